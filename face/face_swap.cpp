@@ -1,0 +1,137 @@
+#include "face/face_swap.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <dlib/error.h>
+
+namespace face {
+
+const char kNoFaceMessage[] = "Please open a photo which has a face!";
+const char kNoPhotoMessage[] = "Please Open an image file!";
+const char kNeedsColourMessage[] =
+    "Face swap needs a colour photo; the current image is not 8-bit with three channels. "
+    "Open the photo again or choose a colour filter first.";
+
+namespace {
+
+FaceSwapOutcome Outcome(FaceSwapOutcome::Kind kind, std::string message = std::string()) {
+  return FaceSwapOutcome{kind, std::move(message), cv::Mat()};
+}
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+  return line;
+}
+
+std::string UnreadablePhotoMessage(const std::string& path, const std::string& reason) {
+  std::string why = FirstLine(reason);
+  // dlib explains a missing decoder in terms of its build switches.
+  if (reason.find("#define") != std::string::npos || reason.find("Unknown image file format") != std::string::npos)
+    why = "it is not a JPEG, PNG or BMP image";
+  return "The photo \"" + path + "\" cannot be read: " + why + ".";
+}
+
+}  // namespace
+
+FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
+                                const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
+                                const dlib::shape_predictor& model) {
+  try {
+    const cv::Mat target = working;  // shares the pixels; only read
+
+    // Building a detector costs far more than a search; the kept one finds
+    // the same faces.
+    dlib::frontal_face_detector& detector = ThreadFaceDetector();
+    std::vector<cv::Point2f> donorLandmarks;
+    if (FindFaceLandmarks(donorGray, model, donorLandmarks, detector) == -1)
+      return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+    std::vector<cv::Point2f> targetLandmarks;
+    if (FindFaceLandmarks(targetGray, model, targetLandmarks, detector) == -1)
+      return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+
+    cv::Mat canvas = target.clone();
+    cv::Mat donor;
+    donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
+    canvas.convertTo(canvas, CV_32F, 1.0, 0.0);
+
+    std::vector<int> hullIndices;
+    cv::convexHull(targetLandmarks, hullIndices, false, false);
+    std::vector<cv::Point2f> donorHull;
+    std::vector<cv::Point2f> targetHull;
+    for (int i : hullIndices) {
+      donorHull.push_back(donorLandmarks[i]);
+      targetHull.push_back(targetLandmarks[i]);
+    }
+
+    std::vector<std::vector<int>> triangles;
+    TriangulateHull(targetHull, triangles, cv::Rect(0, 0, canvas.cols, canvas.rows));
+    for (const std::vector<int>& t : triangles) {
+      const std::vector<cv::Point2f> from = {donorHull[t[0]], donorHull[t[1]], donorHull[t[2]]};
+      const std::vector<cv::Point2f> to = {targetHull[t[0]], targetHull[t[1]], targetHull[t[2]]};
+      PasteWarpedTriangle(donor, canvas, from, to);
+    }
+
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : targetHull)
+      polygon.push_back(cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)));
+    cv::Mat mask = cv::Mat::zeros(target.rows, target.cols, target.depth());
+    cv::fillConvexPoly(mask, polygon.data(), static_cast<int>(polygon.size()),
+                       cv::Scalar(255, 255, 255), cv::LINE_8, 0);
+
+    const cv::Rect r = cv::boundingRect(targetHull);
+    const cv::Point centre((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2);
+
+    canvas.convertTo(canvas, CV_8UC3, 1.0, 0.0);
+    cv::Mat output;
+    cv::seamlessClone(canvas, target, mask, centre, output, cv::NORMAL_CLONE);
+    return FaceSwapOutcome{FaceSwapOutcome::Swapped, std::string(), output};
+  } catch (const cv::Exception& e) {
+    return Outcome(FaceSwapOutcome::Failed, e.what());
+  } catch (const std::exception& e) {
+    return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
+  }
+}
+
+FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& donorPath,
+                                 const std::string& modelPath, std::ostream& out) {
+  if (working.empty()) return Outcome(FaceSwapOutcome::Failed, kNoPhotoMessage);
+  try {
+    dlib::array2d<unsigned char> donorGray;
+    try {
+      LoadGraySearchImage(donorPath, donorGray);
+    } catch (const std::exception& e) {
+      return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, e.what()));
+    }
+
+    // dlib's wrapper would raise a fatal error on any other type.
+    if (working.type() != CV_8UC3) return Outcome(FaceSwapOutcome::Failed, kNeedsColourMessage);
+    dlib::array2d<unsigned char> targetGray;
+    GraySearchImage(working, targetGray);
+
+    // dlib's loader ignores EXIF orientation: OpenCV must too, or the donor
+    // landmarks would not lie on the donor's pixels.
+    const cv::Mat donorPhoto = cv::imread(donorPath, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (donorPhoto.empty()) {
+      out << "No image data \n";
+      return Outcome(FaceSwapOutcome::NoImageData);
+    }
+    out << "image readed by opencv" << std::endl;
+
+    const dlib::shape_predictor* model = nullptr;
+    try {
+      model = &LandmarkModel(modelPath);
+    } catch (const LandmarkModelError& e) {
+      return Outcome(FaceSwapOutcome::Failed, e.what());
+    }
+    return SwapLoadedFaces(working, targetGray, donorPhoto, donorGray, *model);
+  } catch (const cv::Exception& e) {
+    return Outcome(FaceSwapOutcome::Failed, e.what());
+  } catch (const std::exception& e) {
+    return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
+  }
+}
+
+}  // namespace face

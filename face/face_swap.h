@@ -1,0 +1,42 @@
+#pragma once
+// Moving the face of a second photo onto the face of the working image.
+#include <iostream>
+#include <string>
+
+#include <dlib/array2d.h>
+#include <dlib/image_processing/shape_predictor.h>
+#include <opencv2/core.hpp>
+
+#include "face/landmarks.h"
+#include "face/triangle_warp.h"
+
+namespace face {
+
+extern const char kNoFaceMessage[];      // "Please open a photo which has a face!"
+extern const char kNoPhotoMessage[];     // "Please Open an image file!"
+extern const char kNeedsColourMessage[];
+
+struct FaceSwapOutcome {
+  enum Kind { Swapped, NoImageData, NoFace, Failed } kind;
+  std::string message;  // what to show the user; empty for Swapped and NoImageData
+  cv::Mat image;        // the blended result, only for Swapped
+};
+
+// One press of the face swap after the file dialog returned `donorPath`: the
+// face of that photo is warped onto the face of `working` and blended in.
+// `working` is only read; the caller replaces it with `image` on Swapped.
+// Nothing is thrown: OpenCV's errors give Failed with their own text, dlib's
+// give Failed with a message naming the file at fault. Two progress lines go
+// to `out`.
+FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& donorPath,
+                                 const std::string& modelPath, std::ostream& out = std::cout);
+
+// The part of the press after both images are read and the model is loaded:
+// landmarks, warp and seamless clone. `working` must be 8-bit three-channel
+// and `targetGray` its search image; `donorPhoto` is read in colour and
+// `donorGray` is its search image. Nothing is thrown.
+FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
+                                const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
+                                const dlib::shape_predictor& model);
+
+}  // namespace face

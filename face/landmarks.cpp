@@ -1,0 +1,74 @@
+#include "face/landmarks.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include <dlib/image_io.h>
+#include <dlib/opencv/cv_image.h>
+
+namespace face {
+
+const char kLandmarkModelFileName[] = "shape_predictor_68_face_landmarks.dat";
+
+std::string DirectoryOfPath(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string GetProgramDirectory() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer)) return std::string();
+  return DirectoryOfPath(std::string(buffer, static_cast<std::size_t>(length)));
+}
+
+std::string LandmarkModelPath() {
+  return GetProgramDirectory() + "/" + kLandmarkModelFileName;
+}
+
+void GraySearchImage(const cv::Mat& bgr, dlib::array2d<unsigned char>& gray) {
+  if (bgr.type() != CV_8UC3)
+    throw std::invalid_argument("gray search image needs an 8-bit three-channel image");
+  // The bytes are read as red, green, blue without reordering; the mean does
+  // not care.
+  const cv::Mat view = bgr;
+  dlib::cv_image<dlib::rgb_pixel> wrapped(view);
+  dlib::array2d<dlib::rgb_pixel> rgb;
+  dlib::assign_image(rgb, wrapped);
+  dlib::assign_image(gray, rgb);
+}
+
+void LoadGraySearchImage(const std::string& path, dlib::array2d<unsigned char>& gray) {
+  dlib::load_image(gray, path);
+}
+
+int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
+                      const dlib::shape_predictor& predictor,
+                      std::vector<cv::Point2f>& points) {
+  dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+  return FindFaceLandmarks(image, predictor, points, detector);
+}
+
+dlib::frontal_face_detector& ThreadFaceDetector() {
+  thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+  return detector;
+}
+
+int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
+                      const dlib::shape_predictor& predictor,
+                      std::vector<cv::Point2f>& points,
+                      dlib::frontal_face_detector& detector) {
+  const std::vector<dlib::rectangle> faces = detector(image);
+  if (faces.empty()) return -1;
+  // dlib lists faces by falling confidence: the first is the one we want.
+  const dlib::full_object_detection shape = predictor(image, faces.front());
+  for (unsigned long i = 0; i < shape.num_parts(); ++i) {
+    const dlib::point& part = shape.part(i);
+    points.push_back(cv::Point2f(static_cast<float>(part.x()), static_cast<float>(part.y())));
+  }
+  return 0;
+}
+
+}  // namespace face

@@ -1,0 +1,54 @@
+#pragma once
+// Finding one face and its landmark points with dlib.
+#include <string>
+#include <vector>
+
+#include <dlib/array2d.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_processing/shape_predictor.h>
+#include <opencv2/core.hpp>
+
+#include "face/landmark_model.h"
+
+namespace face {
+
+// The folder part of a path: the text before its last '/', empty when the
+// path has none.
+std::string DirectoryOfPath(const std::string& path);
+
+// The running executable's folder (from /proc/self/exe), without a trailing
+// '/'; empty when it cannot be read or holds no '/'.
+std::string GetProgramDirectory();
+
+// GetProgramDirectory() + "/shape_predictor_68_face_landmarks.dat".
+extern const char kLandmarkModelFileName[];
+std::string LandmarkModelPath();
+
+// Gray search image of an 8-bit three-channel image: the truncated mean of
+// each pixel's three bytes. Throws std::invalid_argument for any other type
+// (dlib would raise a fatal error that aborts the program the second time).
+void GraySearchImage(const cv::Mat& bgr, dlib::array2d<unsigned char>& gray);
+
+// Gray search image of a file, decoded by dlib's loader (JPEG, PNG, BMP,
+// chosen by the file's first bytes). Throws dlib::image_load_error.
+void LoadGraySearchImage(const std::string& path, dlib::array2d<unsigned char>& gray);
+
+// Appends the landmark points of the most confident face in `image` to
+// `points`, unclipped, in the model's part order, and returns 0; returns -1
+// and leaves `points` alone when there is no face. Builds its own face
+// detector, which alone takes about 0.3 s.
+int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
+                      const dlib::shape_predictor& predictor,
+                      std::vector<cv::Point2f>& points);
+
+// The same search with a detector the caller keeps; gives the same points.
+int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
+                      const dlib::shape_predictor& predictor,
+                      std::vector<cv::Point2f>& points,
+                      dlib::frontal_face_detector& detector);
+
+// This thread's face detector, built on first use. A detector holds no result
+// between searches, so reusing it changes nothing but the time.
+dlib::frontal_face_detector& ThreadFaceDetector();
+
+}  // namespace face
