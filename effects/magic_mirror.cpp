@@ -1,0 +1,79 @@
+#include <cmath>
+#include <cstdint>
+
+#include "effects/filters.h"
+#include "effects/row_parallel.h"
+
+namespace fx {
+namespace {
+
+// n / d for 0 <= n < nLimit as a multiply and a shift: with m = ceil(2^k / d)
+// the error n * (m - 2^k / d) / 2^k stays below 1 / d whenever n * d < 2^k,
+// which is too little to reach the next integer.
+class ConstantDivisor {
+ public:
+  ConstantDivisor(uint64_t d, uint64_t nLimit) {
+    for (shift_ = 32; shift_ < 64; ++shift_) {
+      const unsigned __int128 twoK = static_cast<unsigned __int128>(1) << shift_;
+      const unsigned __int128 m = (twoK + d - 1) / d;
+      if (static_cast<unsigned __int128>(nLimit) * d < twoK &&
+          static_cast<unsigned __int128>(nLimit) * m < (static_cast<unsigned __int128>(1) << 64)) {
+        multiplier_ = static_cast<uint64_t>(m);
+        usable_ = true;
+        return;
+      }
+    }
+  }
+  bool usable() const { return usable_; }
+  uint64_t operator()(uint64_t n) const { return (n * multiplier_) >> shift_; }
+
+ private:
+  uint64_t multiplier_ = 0;
+  int shift_ = 0;
+  bool usable_ = false;
+};
+
+}  // namespace
+
+cv::Mat MagicMirror(const cv::Mat& base) {
+  // Each pixel within half the diagonal of the centre shows the input pixel
+  // at dist^2 / R along the same ray: the centre bulges, the rim is squeezed.
+  cv::Mat out = base.clone();
+  const int h = base.rows, w = base.cols;
+  const int cx = w / 2, cy = h / 2;
+  const int64_t diag2 = int64_t{h} * h + int64_t{w} * w;
+  const int64_t radius = static_cast<int64_t>(std::sqrt(static_cast<float>(diag2)) * 0.5f);
+  if (radius <= 0) return out;
+
+  // |dx| * dist and |dy| * dist stay below max(w, h) * R.
+  const uint64_t nLimit = static_cast<uint64_t>(std::max(w, h) + 1) * static_cast<uint64_t>(radius);
+  const ConstantDivisor divide(static_cast<uint64_t>(radius), nLimit);
+  auto scaled = [&](int64_t delta, int64_t dist) -> int64_t {
+    // Integer division truncates toward zero, so divide the magnitude.
+    if (!divide.usable()) return (delta * dist) / radius;
+    const int64_t q = static_cast<int64_t>(divide(static_cast<uint64_t>(delta < 0 ? -delta : delta) *
+                                                  static_cast<uint64_t>(dist)));
+    return delta < 0 ? -q : q;
+  };
+
+  detail::ForRowRanges(h, w, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const int64_t dy = y - cy;
+      uchar* o = out.ptr<uchar>(y);
+      for (int x = 0; x < w; ++x) {
+        const int64_t dx = x - cx;
+        const int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        if (dist >= radius) continue;
+        const int sx = static_cast<int>(cx + scaled(dx, dist));
+        const int sy = static_cast<int>(cy + scaled(dy, dist));
+        const uchar* s = base.ptr<uchar>(sy) + sx * 3;
+        o[x * 3] = s[0];
+        o[x * 3 + 1] = s[1];
+        o[x * 3 + 2] = s[2];
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace fx
