@@ -1,0 +1,36 @@
+#include "app/main_dialog_template.h"
+
+#include "app/resource.h"
+#include "platform/win_types.h"
+
+const DialogTemplate& MainDialogTemplate() {
+  static const DialogTemplate t = [] {
+    DialogTemplate d;
+    d.id = IDD_ORLENA_DIALOG;
+    d.caption = "Corvish Orlena";
+    d.cx = 683;
+    d.cy = 461;
+    d.topMost = true;
+    d.sizingFrame = true;
+    d.minMaxBoxes = true;
+    d.fontPointSize = 8;
+    // Template order is tab order.
+    d.controls = {
+        {ControlKind::PictureFrame, IDC_PICTURE, "", 33, 55, 451, 376},
+        {ControlKind::DefPushButton, IDOK, "Face Orlena", 80, 9, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Exit", 595, 9, 50, 14},
+        {ControlKind::PushButton, IDC_OPEN, "Open", 25, 9, 50, 14},
+        {ControlKind::PushButton, IDC_CAMERA, "Camera", 250, 9, 50, 14},
+        {ControlKind::Label, -1, "Filter:", 307, 9, 20, 8},
+        {ControlKind::ComboBox, IDC_FILTER, "", 343, 9, 61, 90},
+        {ControlKind::PushButton, IDC_SAVE, "Save", 465, 9, 50, 14},
+        {ControlKind::PushButton, IDC_FACE_SWAP, "Face swap", 136, 9, 50, 14},
+        {ControlKind::PushButton, IDC_MOSAIC, "Mosaic", 196, 9, 50, 14},
+        {ControlKind::PushButton, IDC_OIL_PAINT, "Oil Paint", 411, 9, 50, 14},
+        {ControlKind::Label, -1, "Brush size:", 413, 30, 48, 8},
+        {ControlKind::Trackbar, IDC_BRUSH_SIZE, "", 463, 26, 100, 15},
+    };
+    return d;
+  }();
+  return t;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Ids of the main window's template and controls.
+
+constexpr int IDD_ORLENA_DIALOG = 102;
+constexpr int IDR_MAINFRAME = 135;
+
+constexpr int IDC_OPEN = 1000;
+constexpr int IDC_PICTURE = 1001;
+constexpr int IDC_CAMERA = 1002;
+constexpr int IDC_FACE_SWAP = 1003;
+constexpr int IDC_FILTER = 1005;
+constexpr int IDC_SAVE = 1006;
+constexpr int IDC_MOSAIC = 1009;
+constexpr int IDC_OIL_PAINT = 1010;
+constexpr int IDC_BRUSH_SIZE = 1011;

@@ -1,0 +1,169 @@
+#include "camera/camera_dlg.h"
+
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "camera/camera_resource.h"
+#include "camera/camera_template.h"
+#include "effects/smooth_skin.h"
+#include "platform/desktop.h"
+#include "platform/image_view.h"
+
+const char* const kCameraViewName = "video";
+
+namespace {
+
+const MessageMapEntry<CameraDlg> kMessageMap[] = {
+    {IDOK, BN_CLICKED, &CameraDlg::OnTakePicture},
+    {IDCANCEL, BN_CLICKED, &CameraDlg::OnCloseCamera},
+    {IDC_LIVE_SMOOTHING, BN_CLICKED, &CameraDlg::OnLiveSmoothing},
+    {IDC_RECORD, BN_CLICKED, &CameraDlg::OnRecord},
+};
+
+constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT kFramePeriodMs = 50;
+
+const char* const kNoCameraMessage =
+    "No picture comes from the camera. Check that a camera is connected and not in use by "
+    "another program, then open this window again.";
+
+}  // namespace
+
+std::string GetDocumentsFolder() { return DocumentsFolder(); }
+
+std::string RecordingPath() { return GetDocumentsFolder() + "/Video.avi"; }
+
+CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent) {}
+
+CameraDlg::~CameraDlg() = default;
+
+void CameraDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialogEx::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_VIDEO, m_videoArea);
+  DDX_Control(pDX, IDC_RECORD, m_btnRecord);
+}
+
+bool CameraDlg::OnCommand(int id, UINT notification) {
+  return DispatchMessageMap(this, kMessageMap, id, notification);
+}
+
+BOOL CameraDlg::OnInitDialog() {
+  m_bNoCameraReported = false;
+  CDialogEx::OnInitDialog();
+  m_videoArea.GetWindowRect(&m_rcVideo);
+  ScreenToClient(&m_rcVideo);
+  cv::namedWindow(kCameraViewName, cv::WINDOW_AUTOSIZE);
+  cv::resizeWindow(kCameraViewName, m_rcVideo.Width(), m_rcVideo.Height());
+  ShowWindow(SW_SHOWMAXIMIZED);
+  SetBackgroundColor(0xEE799F, TRUE);
+  EmbedImageView(kCameraViewName, m_videoArea);
+  m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
+  m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+  return TRUE;
+}
+
+// The view outlives the window: it goes back to its hidden frame, ready
+// for the next opening.
+void CameraDlg::OnDestroy() { ReleaseImageView(kCameraViewName); }
+
+void CameraDlg::OnSize(UINT, int, int) {
+  if (m_videoArea.IsWindow()) {
+    CRect c;
+    GetClientRect(&c);
+    const double w = c.right - c.left;
+    const double h = c.bottom - c.top;
+    m_videoArea.MoveWindow(static_cast<int>(c.left + 0.1 * w), static_cast<int>(c.top + 0.1 * h),
+                           static_cast<int>(0.8 * w), static_cast<int>(0.8 * h), TRUE);
+    m_videoArea.GetWindowRect(&m_rcVideo);
+    cv::resizeWindow(kCameraViewName, m_rcVideo.Width(), m_rcVideo.Height());
+  }
+  OpenCamera();
+  SetTimer(kFrameTimer, kFramePeriodMs);
+}
+
+void CameraDlg::OpenCamera() {
+  if (m_openCamera) {
+    m_openCamera(m_capture);
+  } else {
+    m_capture.open(0);
+  }
+}
+
+void CameraDlg::ReportNoCamera() {
+  if (m_bNoCameraReported) return;
+  m_bNoCameraReported = true;  // before the box: ticks go on while it is open
+  MessageBox(kNoCameraMessage);
+}
+
+void CameraDlg::OnTimer(UINT_PTR) {
+  cv::Mat frame;
+  if (!m_capture.isOpened() || !m_capture.read(frame) || frame.empty()) {
+    ReportNoCamera();
+    return;
+  }
+  CRect area;
+  m_videoArea.GetClientRect(&area);
+  if (area.Width() <= 0 || area.Height() <= 0) return;
+  cv::Mat resized;
+  cv::resize(frame, resized, cv::Size(area.Width(), area.Height()), 0, 0, cv::INTER_LINEAR);
+  m_matFrame = resized.clone();
+  if (m_bSmooth) fx::SmoothSkin(m_matFrame);
+  cv::imshow(kCameraViewName, m_matFrame);
+  if (m_bRecording) RecordFrame();
+}
+
+void CameraDlg::OnTakePicture() {
+  cv::Mat picture;
+  if (!m_capture.isOpened() || !m_capture.read(picture) || picture.empty()) {
+    MessageBox("No picture was taken: the camera gives no picture.");
+    return;
+  }
+  m_matPicture = picture;
+  m_capture.release();
+  OnOK();
+}
+
+void CameraDlg::OnCloseCamera() {
+  m_capture.release();
+  OnCancel();
+}
+
+void CameraDlg::OnLiveSmoothing() { m_bSmooth = true; }
+
+void CameraDlg::OnRecord() {
+  if (m_btnRecord.GetWindowText() == "Record") {
+    CRect area;
+    m_videoArea.GetClientRect(&area);
+    m_btnRecord.SetWindowText("Stop");
+    m_writerSize = cv::Size(area.Width(), area.Height());
+    m_writer.open(RecordingPath(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, m_writerSize, true);
+    m_bNotOpenedReported = false;
+    m_bRecording = true;
+  } else {
+    m_btnRecord.SetWindowText("Record");
+    m_bRecording = false;
+    m_writer.release();
+    const std::string path = RecordingPath();
+    const std::string folder = GetDocumentsFolder();
+    OpenFolderInFileManager(folder);
+    MessageBox("You video file is " + path +
+               " The file explorer which is include it has been opened!");
+  }
+}
+
+void CameraDlg::RecordFrame() {
+  if (m_writer.isOpened()) {
+    // A resize during the recording must not change the file's frame size.
+    if (m_matFrame.size() != m_writerSize) {
+      cv::Mat scaled;
+      cv::resize(m_matFrame, scaled, m_writerSize, 0, 0, cv::INTER_LINEAR);
+      m_writer.write(scaled);
+    } else {
+      m_writer.write(m_matFrame);
+    }
+    return;
+  }
+  if (m_bNotOpenedReported) return;
+  m_bNotOpenedReported = true;
+  MessageBox("Not Opened");
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The camera window: the live picture, live smoothing, stills and video.
+#include <functional>
+#include <opencv2/videoio.hpp>
+#include <string>
+
+#include "platform/dialog.h"
+
+class CameraDlg : public CDialogEx {
+ public:
+  explicit CameraDlg(CWnd* pParent = nullptr);
+  ~CameraDlg() override;
+
+  // Opens the camera into `capture`; by default capture device 0. Tests
+  // put another source (a video file, a test pipeline) in its place.
+  using CameraOpener = std::function<void(cv::VideoCapture& capture)>;
+  void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
+
+  void OnTakePicture();
+  void OnCloseCamera();
+  void OnLiveSmoothing();
+  void OnRecord();
+
+  CRect m_rcVideo;
+  cv::VideoCapture m_capture;
+  bool m_bSmooth = false;
+  cv::Mat m_matFrame;
+  cv::VideoWriter m_writer;
+  bool m_bRecording = false;
+  cv::Mat m_matPicture;
+  CStatic m_videoArea;
+  CButton m_btnRecord;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnSize(UINT nType, int cx, int cy) override;
+  void OnTimer(UINT_PTR nIDEvent) override;
+  bool OnCommand(int id, UINT notification) override;
+  void OnDestroy() override;
+
+ private:
+  void OpenCamera();
+  void RecordFrame();
+  void ReportNoCamera();
+
+  CameraOpener m_openCamera;
+  cv::Size m_writerSize;
+  bool m_bNotOpenedReported = false;
+  bool m_bNoCameraReported = false;
+};
+
+// Where recordings go: the documents folder followed by "/Video.avi".
+std::string GetDocumentsFolder();
+std::string RecordingPath();
+
+extern const char* const kCameraViewName;

@@ -1,0 +1,33 @@
+#include "camera/camera_template.h"
+
+#include "camera/camera_resource.h"
+#include "platform/win_types.h"
+
+const DialogTemplate& CameraDialogTemplate() {
+  static const DialogTemplate t = [] {
+    DialogTemplate d;
+    d.id = IDD_CAMERA;
+    d.caption = "Camera";
+    d.cx = 547;
+    d.cy = 382;
+    d.fontPointSize = 8;
+    d.controls = {
+        {ControlKind::DefPushButton, IDOK, "Take a Picture", 121, 15, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Close", 300, 15, 50, 14},
+        {ControlKind::PictureFrame, IDC_VIDEO, "", 33, 37, 486, 263},
+        {ControlKind::PushButton, IDC_LIVE_SMOOTHING, "Face Orlena", 182, 15, 50, 14},
+        {ControlKind::PushButton, IDC_RECORD, "Record", 242, 15, 50, 14},
+    };
+    // The layout makes the window resizable; the size handler then places
+    // the picture area itself.
+    d.dynamicLayout = {
+        {IDOK, 0, 0, 0, 0},
+        {IDCANCEL, 0, 0, 0, 0},
+        {IDC_VIDEO, 100, 100, 100, 100},
+        {IDC_LIVE_SMOOTHING, 0, 0, 0, 0},
+        {IDC_RECORD, 0, 0, 0, 0},
+    };
+    return d;
+  }();
+  return t;
+}

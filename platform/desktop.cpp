@@ -1,0 +1,31 @@
+#include "platform/desktop.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+std::function<void(const std::string&)>& Opener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+}  // namespace
+
+std::string DocumentsFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+  return QFile::encodeName(folder).toStdString();
+}
+
+void OpenFolderInFileManager(const std::string& folder) {
+  if (Opener()) {
+    Opener()(folder);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));
+}
+
+void SetFolderOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }

@@ -1,0 +1,295 @@
+#include "platform/dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QTimerEvent>
+#include <QWindow>
+
+#include "platform/dialog_window.h"
+
+namespace {
+
+const char* const kIdProperty = "controlId";
+
+// A static control drawn as a one-pixel black frame; whatever is embedded
+// in it covers the whole control.
+class PictureFrame : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
+  switch (item.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+      auto* button = new QPushButton(QString::fromStdString(item.text), parent);
+      button->setDefault(item.kind == ControlKind::DefPushButton);
+      return button;
+    }
+    case ControlKind::Label: {
+      auto* label = new QLabel(QString::fromStdString(item.text), parent);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case ControlKind::PictureFrame:
+      return new PictureFrame(parent);
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);  // typing adds no items
+      return combo;
+    }
+    case ControlKind::Trackbar: {
+      auto* slider = new QSlider(Qt::Horizontal, parent);
+      slider->setTickPosition(QSlider::NoTicks);
+      slider->setRange(0, 100);  // the trackbar's own default range
+      return slider;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(CDialogEx* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!m_owner) return;
+  m_owner->ApplyDynamicLayout();
+  UINT type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  m_owner->OnSize(type, event->size().width(), event->size().height());
+}
+
+void DialogWindow::timerEvent(QTimerEvent* event) {
+  if (!m_owner) return;
+  for (const auto& [id, qtId] : m_owner->m_timers) {
+    if (qtId == event->timerId()) {
+      m_owner->OnTimer(id);
+      return;
+    }
+  }
+}
+
+// Mouse moves anywhere in the dialog are offered to PreTranslateMessage
+// before the control under the pointer sees them.
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (m_owner && event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() == this) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      MSG msg;
+      msg.hwnd = widget;
+      msg.message = WM_MOUSEMOVE;
+      msg.pt = {mouse->globalPos().x(), mouse->globalPos().y()};
+      if (m_owner->PreTranslateMessage(&msg)) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// Escape and the close box: the command of the cancel button.
+void DialogWindow::reject() {
+  if (m_owner) {
+    m_owner->RouteCommand(IDCANCEL, BN_CLICKED);
+  } else {
+    QDialog::reject();
+  }
+}
+
+CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, CWnd* parent)
+    : m_template(dialogTemplate), m_pParentWnd(parent) {}
+
+CDialogEx::~CDialogEx() { DestroyWindow(); }
+
+int CDialogEx::DoModal() {
+  // A dialog without a parent is owned by the active window, as the
+  // framework does, so that it stays above a window that stays on top.
+  QWidget* parent = m_pParentWnd ? m_pParentWnd->m_hWnd : QApplication::activeModalWidget();
+  if (!parent) parent = QApplication::activeWindow();
+  m_window = new DialogWindow(this, parent);
+  m_hWnd = m_window;
+
+  Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  if (m_template.minMaxBoxes) flags |= Qt::WindowMinMaxButtonsHint;
+  if (m_template.topMost) flags |= Qt::WindowStaysOnTopHint;
+  m_window->setWindowFlags(flags);
+  m_window->setWindowModality(Qt::ApplicationModal);
+  m_window->setWindowTitle(QString::fromStdString(m_template.caption));
+  m_window->setSizeGripEnabled(false);
+  QFont font = m_window->font();
+  font.setPointSize(m_template.fontPointSize);
+  m_window->setFont(font);
+
+  CreateControls();
+  qApp->installEventFilter(m_window);
+
+  OnInitDialog();
+  if (!m_window->isVisible()) m_window->show();
+  int result = m_window->exec();
+  DestroyWindow();
+  return result;
+}
+
+void CDialogEx::CreateControls() {
+  DialogBaseUnits units = DialogFontBaseUnits(m_template.fontPointSize);
+  int width = units.ToPixelsX(m_template.cx);
+  int height = units.ToPixelsY(m_template.cy);
+  bool resizable = m_template.sizingFrame || !m_template.dynamicLayout.empty();
+  if (resizable) {
+    m_window->resize(width, height);
+  } else {
+    m_window->setFixedSize(width, height);
+  }
+
+  QWidget* previous = nullptr;
+  for (const ControlTemplate& item : m_template.controls) {
+    QWidget* control = CreateControl(item, m_window);
+    control->setProperty(kIdProperty, item.id);
+    control->setMouseTracking(true);  // moves reach the tooltips like on any window
+    int h = units.ToPixelsY(item.cy);
+    // A combo box's height in the template is that of its dropped list.
+    if (item.kind == ControlKind::ComboBox) h = control->sizeHint().height();
+    control->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y),
+                         units.ToPixelsX(item.cx), h);
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+    if (item.id != -1) {
+      m_items[item.id].m_hWnd = control;
+      m_initialItemRects[item.id] = CRect(control->x(), control->y(),
+                                          control->x() + control->width(),
+                                          control->y() + control->height());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      int id = item.id;
+      QObject::connect(button, &QPushButton::clicked, m_window,
+                       [this, id] { RouteCommand(id, BN_CLICKED); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      int id = item.id;
+      QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), m_window,
+                       [this, id](int) { RouteCommand(id, CBN_SELCHANGE); });
+    }
+  }
+  m_initialClient = CRect(0, 0, width, height);
+  m_window->setMouseTracking(true);
+}
+
+void CDialogEx::DestroyWindow() {
+  if (!m_window) return;
+  OnDestroy();
+  for (auto& [id, timer] : m_timers) m_window->killTimer(timer);
+  m_timers.clear();
+  m_timerPeriods.clear();
+  qApp->removeEventFilter(m_window);
+  m_window->Detach();
+  delete m_window;
+  m_window = nullptr;
+  m_hWnd = nullptr;
+  for (CWnd* control : m_bound) control->m_hWnd = nullptr;
+  m_bound.clear();
+  m_items.clear();
+  m_initialItemRects.clear();
+}
+
+void CDialogEx::RouteCommand(int id, UINT notification) {
+  if (OnCommand(id, notification)) return;
+  if (notification != BN_CLICKED) return;
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
+}
+
+void CDialogEx::ApplyDynamicLayout() {
+  if (m_template.dynamicLayout.empty() || !m_window) return;
+  int dx = m_window->width() - m_initialClient.Width();
+  int dy = m_window->height() - m_initialClient.Height();
+  for (const DynamicLayoutRule& rule : m_template.dynamicLayout) {
+    auto it = m_initialItemRects.find(rule.id);
+    if (it == m_initialItemRects.end()) continue;
+    const CRect& r = it->second;
+    m_items[rule.id].MoveWindow(r.left + dx * rule.moveX / 100, r.top + dy * rule.moveY / 100,
+                                r.Width() + dx * rule.sizeX / 100,
+                                r.Height() + dy * rule.sizeY / 100, TRUE);
+  }
+}
+
+void CDialogEx::EndDialog(int result) {
+  if (m_window) m_window->done(result);
+}
+
+CWnd* CDialogEx::GetDlgItem(int id) {
+  auto it = m_items.find(id);
+  return it == m_items.end() ? nullptr : &it->second;
+}
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
+  CWnd* item = pDX->m_pDlgWnd->GetDlgItem(id);
+  control.m_hWnd = item ? item->m_hWnd : nullptr;
+  pDX->m_pDlgWnd->m_bound.push_back(&control);
+}
+
+void CDialogEx::SetBackgroundColor(COLORREF color, BOOL repaint) {
+  m_background = color;
+  if (!m_window) return;
+  QPalette palette = m_window->palette();
+  palette.setColor(QPalette::Window, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  m_window->setPalette(palette);
+  m_window->setAutoFillBackground(true);
+  if (repaint) m_window->update();
+}
+
+void CDialogEx::SetIcon(const std::string& iconPath, BOOL) {
+  if (m_window && !iconPath.empty()) m_window->setWindowIcon(QIcon(QString::fromStdString(iconPath)));
+}
+
+UINT_PTR CDialogEx::SetTimer(UINT_PTR id, UINT milliseconds) {
+  if (!m_window) return 0;
+  KillTimer(id);
+  m_timers[id] = m_window->startTimer(static_cast<int>(milliseconds), Qt::PreciseTimer);
+  m_timerPeriods[id] = milliseconds;
+  return id;
+}
+
+BOOL CDialogEx::KillTimer(UINT_PTR id) {
+  auto it = m_timers.find(id);
+  if (it == m_timers.end()) return FALSE;
+  if (m_window) m_window->killTimer(it->second);
+  m_timers.erase(it);
+  m_timerPeriods.erase(id);
+  return TRUE;
+}
+
+UINT CDialogEx::TimerPeriod(UINT_PTR id) const {
+  auto it = m_timerPeriods.find(id);
+  return it == m_timerPeriods.end() ? 0 : it->second;
+}
+
+BOOL CDialogEx::IsIconic() const { return m_window && m_window->isMinimized(); }
+
+BOOL CDialogEx::OnInitDialog() {
+  CDataExchange dx(this);
+  DoDataExchange(&dx);
+  return TRUE;
+}
+
+void CDialogEx::DoDataExchange(CDataExchange*) {}
+BOOL CDialogEx::PreTranslateMessage(MSG*) { return FALSE; }
+void CDialogEx::OnSize(UINT, int, int) {}
+void CDialogEx::OnTimer(UINT_PTR) {}
+bool CDialogEx::OnCommand(int, UINT) { return false; }
+void CDialogEx::OnOK() { EndDialog(IDOK); }
+void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+void CDialogEx::OnDestroy() {}

@@ -1,0 +1,97 @@
+#pragma once
+// Modal dialogs built from a template, with controls bound by id and a
+// message map from (control id, notification) to member handlers.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/dialog_template.h"
+#include "platform/wnd.h"
+
+class DialogWindow;
+class CDialogEx;
+
+class CDataExchange {
+ public:
+  explicit CDataExchange(CDialogEx* dialog) : m_pDlgWnd(dialog) {}
+  CDialogEx* m_pDlgWnd;
+};
+
+// Binds `control` to the dialog's control with id `id`.
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
+
+template <class Dialog>
+struct MessageMapEntry {
+  int id;
+  UINT notification;
+  void (Dialog::*handler)();
+};
+
+// Runs the handler of the first entry for (id, notification).
+template <class Dialog, std::size_t N>
+bool DispatchMessageMap(Dialog* dialog, const MessageMapEntry<Dialog> (&map)[N], int id,
+                        UINT notification) {
+  for (const auto& entry : map) {
+    if (entry.id == id && entry.notification == notification) {
+      (dialog->*entry.handler)();
+      return true;
+    }
+  }
+  return false;
+}
+
+class CDialogEx : public CWnd {
+ public:
+  explicit CDialogEx(const DialogTemplate& dialogTemplate, CWnd* parent = nullptr);
+  ~CDialogEx() override;
+  CDialogEx(const CDialogEx&) = delete;
+  CDialogEx& operator=(const CDialogEx&) = delete;
+
+  // Builds the window from the template, initialises it and runs its modal
+  // loop; the window and its controls are gone when it returns.
+  int DoModal();
+  void EndDialog(int result);
+
+  CWnd* GetDlgItem(int id);
+  void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
+  COLORREF GetBackgroundColor() const { return m_background; }
+  void SetIcon(const std::string& iconPath, BOOL bigIcon);
+  UINT_PTR SetTimer(UINT_PTR id, UINT milliseconds);
+  BOOL KillTimer(UINT_PTR id);
+  UINT TimerPeriod(UINT_PTR id) const;  // 0 when not running
+  BOOL IsIconic() const;
+  const DialogTemplate& Template() const { return m_template; }
+
+  // What the window framework calls; the dialogs override them.
+  virtual BOOL OnInitDialog();
+  virtual void DoDataExchange(CDataExchange* pDX);
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual void OnSize(UINT type, int cx, int cy);
+  virtual void OnTimer(UINT_PTR id);
+  // A control notification; true when the message map handled it.
+  virtual bool OnCommand(int id, UINT notification);
+  virtual void OnOK();
+  virtual void OnCancel();
+  // The window is about to go, controls still in place.
+  virtual void OnDestroy();
+
+ private:
+  friend class DialogWindow;
+  friend void DDX_Control(CDataExchange*, int, CWnd&);
+
+  void CreateControls();
+  void RouteCommand(int id, UINT notification);
+  void ApplyDynamicLayout();
+  void DestroyWindow();
+
+  DialogTemplate m_template;
+  CWnd* m_pParentWnd;
+  COLORREF m_background = 0;
+  DialogWindow* m_window = nullptr;
+  std::map<int, CWnd> m_items;
+  std::vector<CWnd*> m_bound;
+  std::map<UINT_PTR, int> m_timers;  // our id -> Qt timer id
+  std::map<UINT_PTR, UINT> m_timerPeriods;
+  CRect m_initialClient;
+  std::map<int, CRect> m_initialItemRects;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The Qt window behind a CDialogEx: forwards size, timer, command and
+// cancel events to the dialog object.
+#include <QDialog>
+
+class CDialogEx;
+
+class DialogWindow : public QDialog {
+ public:
+  DialogWindow(CDialogEx* owner, QWidget* parent);
+  void Detach() { m_owner = nullptr; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void reject() override;
+
+ private:
+  CDialogEx* m_owner;
+};

@@ -1,0 +1,99 @@
+#include "platform/image_view.h"
+
+#include <QEvent>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <map>
+#include <opencv2/highgui/highgui_c.h>
+
+namespace {
+
+// Keeps the view exactly the size of its control, whatever OpenCV resizes
+// it to, and swallows the zoom and menu gestures that would stop it from
+// showing the image at 1:1.
+class ViewKeeper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        return true;
+      case QEvent::Resize:
+      case QEvent::Move: {
+        auto* view = qobject_cast<QGraphicsView*>(watched);
+        if (view && view->parentWidget() && view->geometry() != view->parentWidget()->rect()) {
+          view->setGeometry(view->parentWidget()->rect());
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+struct Embedded {
+  QPointer<QWidget> frame;
+  QPointer<QGraphicsView> view;
+  QPointer<QObject> keeper;
+};
+
+std::map<std::string, Embedded>& Views() {
+  static std::map<std::string, Embedded> views;
+  return views;
+}
+
+}  // namespace
+
+void EmbedImageView(const std::string& windowName, CWnd& control) {
+  auto* frame = static_cast<QWidget*>(cvGetWindowHandle(windowName.c_str()));
+  if (!frame || !control.m_hWnd) return;
+  Embedded& e = Views()[windowName];
+  e.frame = frame;
+  if (!e.view) e.view = frame->findChild<QGraphicsView*>();
+  if (!e.view) return;
+
+  frame->setAttribute(Qt::WA_DontShowOnScreen, true);
+  frame->hide();
+
+  QWidget* host = control.m_hWnd;
+  auto* layout = host->layout();
+  if (!layout) {
+    layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  layout->addWidget(e.view);
+  e.view->setFrameShape(QFrame::NoFrame);
+  e.view->setFocusPolicy(Qt::NoFocus);
+  e.view->setMinimumSize(0, 0);
+  e.view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (!e.keeper) {
+    e.keeper = new ViewKeeper(e.view);
+    e.view->installEventFilter(e.keeper);
+    e.view->viewport()->installEventFilter(e.keeper);
+  }
+  e.view->setGeometry(host->rect());
+  e.view->show();
+}
+
+void ReleaseImageView(const std::string& windowName) {
+  auto it = Views().find(windowName);
+  if (it == Views().end() || !it->second.view || !it->second.frame) return;
+  QGraphicsView* view = it->second.view;
+  if (view->parentWidget() && view->parentWidget()->layout()) {
+    view->parentWidget()->layout()->removeWidget(view);
+  }
+  view->setParent(it->second.frame);
+  if (auto* layout = it->second.frame->layout()) layout->addWidget(view);
+}
+
+HWND ImageViewWidget(const std::string& windowName) {
+  auto it = Views().find(windowName);
+  if (it == Views().end() || !it->second.view) return nullptr;
+  return it->second.view->viewport();
+}

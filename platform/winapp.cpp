@@ -1,0 +1,26 @@
+#include "platform/winapp.h"
+
+#include <QApplication>
+#include <QTextCodec>
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp() { g_app = this; }
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+CWinApp* AfxGetApp() { return g_app; }
+
+int AfxWinMain(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // File names are UTF-8 bytes, whatever the locale says.
+  QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  if (app->InitInstance()) application.exec();
+  return app->ExitInstance();
+}

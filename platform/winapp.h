@@ -1,0 +1,27 @@
+#pragma once
+// The application object: one global instance whose InitInstance runs the
+// program's dialogs.
+#include "platform/wnd.h"
+
+constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x1;
+
+class CWinApp {
+ public:
+  CWinApp();
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // Returns FALSE when the program should end instead of running a
+  // message loop of its own.
+  virtual BOOL InitInstance();
+  virtual int ExitInstance() { return 0; }
+
+  CWnd* m_pMainWnd = nullptr;
+  DWORD m_dwRestartManagerSupportFlags = 0;
+};
+
+CWinApp* AfxGetApp();
+
+// Starts the window system and runs the global application object.
+int AfxWinMain(int argc, char** argv);

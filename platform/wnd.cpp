@@ -1,0 +1,170 @@
+#include "platform/wnd.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QWidget>
+
+namespace {
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
+}  // namespace
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+  if (!m_hWnd) return;
+  m_hWnd->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  if (repaint) m_hWnd->update();
+}
+
+void CWnd::GetWindowRect(CRect* rect) const {
+  if (!m_hWnd) {
+    *rect = CRect();
+    return;
+  }
+  QPoint topLeft = m_hWnd->isWindow() ? m_hWnd->geometry().topLeft() : m_hWnd->mapToGlobal(QPoint(0, 0));
+  *rect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + m_hWnd->width(),
+                topLeft.y() + m_hWnd->height());
+}
+
+void CWnd::GetClientRect(CRect* rect) const {
+  *rect = m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
+}
+
+void CWnd::ScreenToClient(CRect* rect) const {
+  if (!m_hWnd) return;
+  QPoint origin = m_hWnd->isWindow() ? m_hWnd->geometry().topLeft() : m_hWnd->mapToGlobal(QPoint(0, 0));
+  rect->left -= origin.x();
+  rect->right -= origin.x();
+  rect->top -= origin.y();
+  rect->bottom -= origin.y();
+}
+
+void CWnd::SetWindowText(const std::string& text) {
+  if (!m_hWnd) return;
+  QString t = FromUtf8(text);
+  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+    button->setText(t);
+  } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
+    label->setText(t);
+  } else if (auto* combo = qobject_cast<QComboBox*>(m_hWnd)) {
+    combo->setEditText(t);
+  } else {
+    m_hWnd->setWindowTitle(t);
+  }
+}
+
+std::string CWnd::GetWindowText() const {
+  if (!m_hWnd) return {};
+  QString t;
+  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+    t = button->text();
+  } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
+    t = label->text();
+  } else if (auto* combo = qobject_cast<QComboBox*>(m_hWnd)) {
+    t = combo->currentText();
+  } else {
+    t = m_hWnd->windowTitle();
+  }
+  return t.toStdString();
+}
+
+BOOL CWnd::ShowWindow(int command) {
+  if (!m_hWnd) return FALSE;
+  BOOL wasVisible = m_hWnd->isVisible();
+  switch (command) {
+    case SW_HIDE: m_hWnd->hide(); break;
+    case SW_SHOWMAXIMIZED: m_hWnd->showMaximized(); break;
+    case SW_SHOWNORMAL: m_hWnd->showNormal(); break;
+    default: m_hWnd->show(); break;
+  }
+  return wasVisible;
+}
+
+int CWnd::MessageBox(const std::string& text, const char* caption, UINT) {
+  QMessageBox box(m_hWnd ? m_hWnd->window() : nullptr);
+  box.setWindowTitle(caption ? QString::fromUtf8(caption) : FromUtf8(AfxGetAppName()));
+  box.setText(FromUtf8(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return IDOK;
+}
+
+HWND FindChildById(HWND parent, int id) {
+  if (!parent) return nullptr;
+  for (QWidget* child : parent->findChildren<QWidget*>()) {
+    if (ControlId(child) == id) return child;
+  }
+  return nullptr;
+}
+
+int ControlId(HWND control) {
+  QVariant v = control ? control->property("controlId") : QVariant();
+  return v.isValid() ? v.toInt() : 0;
+}
+
+int CComboBox::AddString(const std::string& text) {
+  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
+  if (!combo) return -1;
+  combo->addItem(FromUtf8(text));
+  return combo->count() - 1;
+}
+
+int CComboBox::SetCurSel(int index) {
+  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
+  if (!combo) return -1;
+  combo->setCurrentIndex(index);
+  return combo->currentIndex();
+}
+
+int CComboBox::GetCurSel() const {
+  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
+  return combo ? combo->currentIndex() : -1;
+}
+
+int CComboBox::GetCount() const {
+  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
+  return combo ? combo->count() : 0;
+}
+
+std::string CComboBox::GetLBText(int index) const {
+  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
+  return combo ? combo->itemText(index).toStdString() : std::string();
+}
+
+void CSliderCtrl::SetRange(int minimum, int maximum, BOOL redraw) {
+  auto* slider = qobject_cast<QSlider*>(m_hWnd);
+  if (!slider) return;
+  slider->setRange(minimum, maximum);
+  if (redraw) slider->update();
+}
+
+void CSliderCtrl::SetTicFreq(int frequency) {
+  if (auto* slider = qobject_cast<QSlider*>(m_hWnd)) slider->setTickInterval(frequency);
+}
+
+int CSliderCtrl::GetPos() const {
+  auto* slider = qobject_cast<QSlider*>(m_hWnd);
+  return slider ? slider->value() : 0;
+}
+
+void CSliderCtrl::SetPos(int position) {
+  if (auto* slider = qobject_cast<QSlider*>(m_hWnd)) slider->setValue(position);
+}
+
+int CSliderCtrl::GetRangeMin() const {
+  auto* slider = qobject_cast<QSlider*>(m_hWnd);
+  return slider ? slider->minimum() : 0;
+}
+
+int CSliderCtrl::GetRangeMax() const {
+  auto* slider = qobject_cast<QSlider*>(m_hWnd);
+  return slider ? slider->maximum() : 0;
+}
+
+std::string AfxGetAppName() {
+  QString path = QCoreApplication::applicationFilePath();
+  return path.isEmpty() ? std::string() : QFileInfo(path).completeBaseName().toStdString();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// CWnd and the controls the dialogs bind: thin handles over Qt widgets.
+#include <string>
+
+#include "platform/win_types.h"
+
+class CWnd {
+ public:
+  virtual ~CWnd() = default;
+
+  HWND m_hWnd = nullptr;
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  BOOL IsWindow() const { return m_hWnd != nullptr; }
+
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  // Rectangle in screen coordinates.
+  void GetWindowRect(CRect* rect) const;
+  // (0, 0, width, height).
+  void GetClientRect(CRect* rect) const;
+  void ScreenToClient(CRect* rect) const;
+  void SetWindowText(const std::string& text);
+  std::string GetWindowText() const;
+  BOOL ShowWindow(int command);
+
+  // A modal box owned by this window with an OK button; without a caption
+  // it carries the application's name.
+  int MessageBox(const std::string& text, const char* caption = nullptr, UINT type = MB_OK);
+};
+
+// Parent-relative window handle of a child of `parent` with control id `id`.
+HWND FindChildById(HWND parent, int id);
+int ControlId(HWND control);
+
+class CButton : public CWnd {};
+class CStatic : public CWnd {};
+
+class CComboBox : public CWnd {
+ public:
+  int AddString(const std::string& text);
+  int SetCurSel(int index);
+  int GetCurSel() const;
+  int GetCount() const;
+  std::string GetLBText(int index) const;
+};
+
+class CSliderCtrl : public CWnd {
+ public:
+  void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+  void SetTicFreq(int frequency);
+  int GetPos() const;
+  void SetPos(int position);
+  int GetRangeMin() const;
+  int GetRangeMax() const;
+};
+
+// The application's name: the executable's file name without extension.
+std::string AfxGetAppName();

@@ -1,0 +1,212 @@
+// Open, fit, filter list and save, through the real dialogs.
+#include <sys/resource.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFile>
+#include <QDir>
+#include <QTest>
+#include <csignal>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/resource.h"
+#include "platform/image_view.h"
+#include "tests/app/main_window_fixture.h"
+
+using testing_support::AcceptNextMessageBox;
+using testing_support::AnswerNextModal;
+using testing_support::ChooseFileInNextDialog;
+using testing_support::Pump;
+
+TEST_F(MainWindowTest, FitScalesDownOnlyAndKeepsTheAspect) {
+  struct Case {
+    int cols, rows, areaW, areaH;
+    int w, h;  // control and, when scaled, working size
+    bool scaled;
+  };
+  const Case cases[] = {
+      {4000, 3000, 1000, 600, 800, 600, true},   // s = min(0.25, 0.2)
+      {300, 200, 1000, 600, 300, 200, false},    // smaller: not enlarged
+      {1000, 600, 1000, 600, 1000, 600, false},  // exactly the area
+      {2000, 300, 1000, 600, 1000, 150, true},   // only wider
+      {500, 1200, 1000, 600, 250, 600, true},    // only higher
+      {10000, 3, 1000, 600, 1000, 1, true},      // thin: one side would be 0
+      {3, 10000, 1000, 600, 1, 600, true},
+      {640, 480, 0, 0, 0, 0, false},             // no area (minimised)
+  };
+  Run([&] {
+    for (const Case& c : cases) {
+      dlg.m_rcPicture = CRect(10, 20, 10 + c.areaW, 20 + c.areaH);
+      dlg.m_matWorking = cv::Mat(c.rows, c.cols, CV_8UC3, cv::Scalar(1, 2, 3));
+      dlg.FitToPicture();
+      SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+      QWidget* picture = dlg.m_picture.m_hWnd;
+      EXPECT_EQ(picture->geometry(), QRect(10, 20, c.w, c.h));
+      if (c.scaled) {
+        EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(c.w, c.h));
+        EXPECT_NE(dlg.m_matWorking.data, dlg.m_matScaled.data);
+      } else {
+        EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(c.cols, c.rows));
+      }
+    }
+  });
+}
+
+TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
+  const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
+  Run([&] {
+    OpenThroughDialog(path);
+    ASSERT_FALSE(dlg.m_matWorking.empty());
+    EXPECT_EQ(dlg.m_strImagePath, path);
+    EXPECT_EQ(dlg.m_nOrigWidth, 1600);
+    EXPECT_EQ(dlg.m_nOrigHeight, 1200);
+    EXPECT_LE(dlg.m_matWorking.cols, dlg.m_rcPicture.Width());
+    EXPECT_LE(dlg.m_matWorking.rows, dlg.m_rcPicture.Height());
+    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.m_matWorking.cols);
+    EXPECT_EQ(cv::norm(dlg.m_matWorking, dlg.m_matFilterBase, cv::NORM_INF), 0);
+    EXPECT_NE(dlg.m_matWorking.data, dlg.m_matFilterBase.data);
+
+    // "Save" twice: the file keeps the decoded size both times.
+    for (int i = 0; i < 2; ++i) {
+      dlg.OnSave();
+      cv::Mat saved = cv::imread(path);
+      EXPECT_EQ(saved.size(), cv::Size(1600, 1200));
+    }
+  });
+}
+
+TEST_F(MainWindowTest, AfterAResizeSaveWritesTheWorkingSize) {
+  const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
+  Run([&] {
+    OpenThroughDialog(path);
+    const cv::Size fitted = dlg.m_matWorking.size();
+    dlg.m_hWnd->showNormal();
+    dlg.m_hWnd->resize(1000, 900);  // larger area: the photo is not enlarged
+    Pump(20);
+    EXPECT_EQ(dlg.m_matWorking.size(), fitted);
+    EXPECT_EQ(dlg.m_nOrigWidth, fitted.width);
+    dlg.OnSave();
+    EXPECT_EQ(cv::imread(path).size(), fitted);
+  });
+}
+
+TEST_F(MainWindowTest, CancelledOpenChangesNothingButEndsTheBrush) {
+  const std::string path = WritePhoto("photo.png", Pattern(200, 100));
+  Run([&] {
+    OpenThroughDialog(path);
+    dlg.OnMosaic();
+    const cv::Mat working = dlg.m_matWorking;
+    OpenThroughDialog("");  // cancel
+    EXPECT_EQ(dlg.m_strImagePath, path);
+    EXPECT_EQ(dlg.m_matWorking.data, working.data);
+    // The brush is off: a drag over the view paints nothing.
+    const cv::Mat before = dlg.m_matMosaicPainted.clone();
+    QWidget* view = ImageViewWidget(kMainViewName);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(cv::norm(before, dlg.m_matMosaicPainted, cv::NORM_INF), 0);
+  });
+}
+
+TEST_F(MainWindowTest, AFileThatDoesNotDecodeIsReportedAndChangesNothing) {
+  const std::string good = WritePhoto("good.png", Pattern(120, 90));
+  const std::string bad = Path("broken.jpg");
+  {
+    QFile f(QString::fromStdString(bad));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a photo");
+  }
+  const std::string badBytes = ReadBytes(bad);
+  std::string text;
+  Run([&] {
+    OpenThroughDialog(good);
+    const cv::Mat working = dlg.m_matWorking.clone();
+    AcceptNextMessageBox(&text);
+    OpenThroughDialog(bad);
+    EXPECT_EQ(dlg.m_strImagePath, good);
+    EXPECT_EQ(cv::norm(working, dlg.m_matWorking, cv::NORM_INF), 0);
+    dlg.OnSave();  // writes the photo that is open, to its own file
+  });
+  EXPECT_NE(text.find("broken.jpg"), std::string::npos) << text;
+  EXPECT_EQ(ReadBytes(bad), badBytes);
+}
+
+TEST_F(MainWindowTest, WithoutAPhotoTheListTellsTheUserAndSaveDoesNothing) {
+  std::string text;
+  bool dialogShown = false;
+  Run([&] {
+    AcceptNextMessageBox(&text);
+    auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
+    combo->setCurrentIndex(2);
+    dlg.OnFilterSelChange();
+    AnswerNextModal<QFileDialog>([&](QFileDialog* d) {
+      dialogShown = true;
+      d->reject();
+    });
+    dlg.OnSave();
+    Pump(30);
+  });
+  EXPECT_EQ(text, "Please Open an image file!");
+  EXPECT_FALSE(dialogShown);
+  EXPECT_TRUE(dlg.m_matWorking.empty());
+}
+
+TEST_F(MainWindowTest, AFailedSaveIsReportedAndLeavesTheOriginalIntact) {
+  const std::string path = WritePhoto("photo.png", Pattern(900, 700));
+  const std::string original = ReadBytes(path);
+  std::string text;
+  Run([&] {
+    OpenThroughDialog(path);
+    dlg.OnFilterSelChange();  // "None": any change would do
+    dlg.m_matWorking.setTo(cv::Scalar(9, 9, 9));
+    // A disk that is full after a few bytes.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    AcceptNextMessageBox(&text);
+    dlg.OnSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  });
+  EXPECT_NE(text.find("photo.png"), std::string::npos) << text;
+  EXPECT_EQ(ReadBytes(path), original);
+  QDir dir(tmp.path());
+  EXPECT_EQ(dir.entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+}
+
+TEST_F(MainWindowTest, PhotosWithNonAsciiNamesOpenAndSave) {
+  const std::string path = WritePhoto("café 照片.jpg", Pattern(60, 40));
+  Run([&] {
+    OpenThroughDialog(path);
+    ASSERT_FALSE(dlg.m_matWorking.empty());
+    dlg.m_matWorking.setTo(cv::Scalar(0, 0, 255));
+    dlg.OnSave();
+  });
+  cv::Mat saved = cv::imread(path);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NEAR(saved.at<cv::Vec3b>(20, 30)[2], 255, 3);
+}
+
+TEST_F(MainWindowTest, APhotoWithoutPathIsSavedThroughTheSaveDialogAsJpeg) {
+  Run([&] {
+    dlg.m_matWorking = Pattern(320, 240);  // as a camera picture leaves it
+    dlg.m_strImagePath.clear();
+    QString chosenFilter;
+    AnswerNextModal<QFileDialog>([&](QFileDialog* d) {
+      EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(d->defaultSuffix(), "jpg");
+      chosenFilter = d->selectedNameFilter();
+      d->selectFile(QString::fromStdString(Path("still")));
+      d->accept();
+    });
+    dlg.OnSave();
+    EXPECT_TRUE(chosenFilter.startsWith("JPG Files(*.jpg)"));
+    EXPECT_TRUE(dlg.m_strImagePath.empty());
+  });
+  cv::Mat saved = cv::imread(Path("still.jpg"));
+  EXPECT_EQ(saved.size(), cv::Size(320, 240));
+}

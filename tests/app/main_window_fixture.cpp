@@ -1,0 +1,35 @@
+#include "tests/app/main_window_fixture.h"
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+
+cv::Mat MainWindowTest::Pattern(int cols, int rows) {
+  cv::Mat image(rows, cols, CV_8UC3);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>((x * 7 + y * 3) & 255),
+                                            static_cast<uchar>((x * y) & 255),
+                                            static_cast<uchar>((y * 5) & 255));
+    }
+  }
+  return image;
+}
+
+std::string MainWindowTest::WritePhoto(const std::string& name, const cv::Mat& image) const {
+  std::string path = Path(name);
+  EXPECT_TRUE(cv::imwrite(path, image)) << path;
+  return path;
+}
+
+void MainWindowTest::OpenThroughDialog(const std::string& path) {
+  testing_support::ChooseFileInNextDialog(path);
+  dlg.OnOpen();
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A main window under test, run modally, with a scratch folder.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "app/orlena_dlg.h"
+#include "tests/support/modal.h"
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void Run(const std::function<void()>& body) { testing_support::RunInDialog(dlg, body); }
+  std::string Path(const std::string& name) const { return tmp.path().toStdString() + "/" + name; }
+
+  // A photo with detail everywhere, so that any change shows.
+  static cv::Mat Pattern(int cols, int rows);
+  // Writes `image` to `name` in the scratch folder and returns its path.
+  std::string WritePhoto(const std::string& name, const cv::Mat& image) const;
+  // Opens `path` through the real open dialog.
+  void OpenThroughDialog(const std::string& path);
+
+  COrlenaDlg dlg;
+  QTemporaryDir tmp;
+};
+
+std::string ReadBytes(const std::string& path);

@@ -1,0 +1,153 @@
+// The main window as a user meets it: template, layout, keys, tooltips.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QWidget>
+
+#include "app/main_dialog_template.h"
+#include "app/resource.h"
+#include "platform/image_view.h"
+#include "platform/tooltip.h"
+#include "tests/app/main_window_fixture.h"
+
+using testing_support::AcceptNextMessageBox;
+using testing_support::Pump;
+
+namespace {
+
+QWidget* Control(CDialogEx& dlg, int id) {
+  CWnd* item = dlg.GetDlgItem(id);
+  return item ? item->m_hWnd : nullptr;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
+  Run([&] {
+    QWidget* window = dlg.m_hWnd;
+    EXPECT_EQ(window->windowTitle().toStdString(), "Corvish Orlena");
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));
+
+    // Every control of the template, with its caption, in tab order.
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& item : MainDialogTemplate().controls) {
+      QWidget* w = nullptr;
+      if (item.id != -1) {
+        w = Control(dlg, item.id);
+      } else {
+        for (auto* label : window->findChildren<QLabel*>()) {
+          if (label->text().toStdString() == item.text) w = label;
+        }
+      }
+      ASSERT_NE(w, nullptr) << item.text;
+      if (auto* button = qobject_cast<QPushButton*>(w)) {
+        EXPECT_EQ(button->text().toStdString(), item.text);
+        EXPECT_EQ(button->isDefault(), item.id == IDOK) << item.text;
+      }
+      if (previous && previous->focusPolicy() != Qt::NoFocus && w->focusPolicy() != Qt::NoFocus) {
+        EXPECT_EQ(previous->nextInFocusChain(), w) << item.text;
+      }
+      previous = w;
+    }
+
+    auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
+    ASSERT_NE(combo, nullptr);
+    const char* items[] = {"None", "Lomo",  "Sketch", "Nostalgic", "Comic Strip", "Cartoon", "Magic Mirror",
+                           "Relief", "Carving", "Ghost", "Dark", "Punch", "Neon", "Light"};
+    ASSERT_EQ(combo->count(), 14);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(combo->itemText(i).toStdString(), items[i]);
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    auto* slider = qobject_cast<QSlider*>(Control(dlg, IDC_BRUSH_SIZE));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 8);
+    EXPECT_EQ(slider->value(), 1);
+  });
+}
+
+TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
+  Run([&] {
+    for (QSize size : {QSize(800, 600), QSize(1001, 703), QSize(640, 480)}) {
+      dlg.m_hWnd->showNormal();
+      dlg.m_hWnd->resize(size);
+      Pump(20);
+      const double W = dlg.m_hWnd->width(), H = dlg.m_hWnd->height();
+      EXPECT_EQ(dlg.m_rcPicture, CRect(int(0.1 * W), int(0.1 * H), int(0.1 * W) + int(0.8 * W),
+                                       int(0.1 * H) + int(0.8 * H)))
+          << W << "x" << H;
+      // The image view covers the picture control exactly.
+      QWidget* view = ImageViewWidget(kMainViewName);
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->size(), dlg.m_picture.m_hWnd->size());
+    }
+  });
+}
+
+TEST_F(MainWindowTest, EnterSmoothsAndKeepsTheWindowOpen) {
+  std::string text = "-";
+  bool stillOpen = false;
+  Run([&] {
+    AcceptNextMessageBox(&text);
+    QTest::keyClick(dlg.m_hWnd, Qt::Key_Return);
+    stillOpen = dlg.m_hWnd && dlg.m_hWnd->isVisible();
+  });
+  EXPECT_EQ(text, "Please Open an image file!");
+  EXPECT_TRUE(stillOpen);
+
+  // With a photo, Enter smooths it.
+  cv::Mat before;
+  Run([&] {
+    dlg.m_matWorking = Pattern(64, 48);
+    before = dlg.m_matWorking.clone();
+    QTest::keyClick(dlg.m_hWnd, Qt::Key_Return);
+    EXPECT_GT(cv::norm(before, dlg.m_matWorking, cv::NORM_INF), 0);
+  });
+}
+
+TEST_F(MainWindowTest, EscapeExitAndTheCloseBoxEndTheDialog) {
+  const std::function<void()> closers[] = {
+      [&] { QTest::keyClick(dlg.m_hWnd, Qt::Key_Escape); },
+      [&] { qobject_cast<QPushButton*>(Control(dlg, IDCANCEL))->click(); },
+      [&] { dlg.m_hWnd->close(); },
+  };
+  for (const auto& close : closers) {
+    QTimer::singleShot(0, close);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+}
+
+TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
+  struct Tip {
+    int id;
+    const char* text;
+  };
+  const Tip tips[] = {
+      {IDC_OPEN, "Open a picture to edit."},
+      {IDOK, "Remove scars, acne, and make your face more smooth."},
+      {IDC_FACE_SWAP, "Open a photo which has a face to swap face in your opened photo."},
+      {IDC_MOSAIC, "Hold the left button of the mouse and move to add the mosaic."},
+      {IDC_CAMERA, "It is used to take pictures and record videos, and videos can add special effects."},
+      {IDC_SAVE, "Save the image. It will not change the size of the original image."},
+      {IDCANCEL, "Exit the application."},
+      {IDC_OIL_PAINT, "Select the size of the brush. Click here. Turn the photo into oil painting. "},
+  };
+  Run([&] {
+    EXPECT_EQ(dlg.m_toolTip.DelayTime(), 200u);
+    EXPECT_EQ(dlg.m_toolTip.TextColor(), RGB(0, 0, 255));
+    EXPECT_EQ(dlg.m_toolTip.BackColor(), RGB(255, 255, 255));
+    for (const Tip& tip : tips) {
+      QWidget* button = Control(dlg, tip.id);
+      QTest::mouseMove(button, QPoint(5, 5));
+      EXPECT_EQ(dlg.m_toolTip.ShownText(), "") << "shown before the delay";
+      Pump(300);
+      EXPECT_EQ(dlg.m_toolTip.ShownText(), tip.text);
+      QTest::mouseMove(dlg.m_picture.m_hWnd, QPoint(5, 5));
+      EXPECT_EQ(dlg.m_toolTip.ShownText(), "");
+    }
+  });
+}
