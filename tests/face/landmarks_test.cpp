@@ -1,0 +1,169 @@
+#include "face/landmarks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "face_test_support.h"
+
+namespace {
+
+using face_test::DataPath;
+using face_test::ModelPath;
+using face_test::ReadPhoto;
+
+TEST(ProgramDirectory, IsTheTextBeforeTheLastSlash) {
+  const struct {
+    const char* path;
+    const char* directory;
+  } cases[] = {
+      {"/opt/orlena/bin/orlena", "/opt/orlena/bin"},
+      {"/orlena", ""},
+      {"orlena", ""},
+      {"", ""},
+      {"a/b/", "a/b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(face::DirectoryOfPath(c.path), c.directory) << c.path;
+}
+
+TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutableAndHoldsTheModel) {
+  const std::string bin = std::filesystem::canonical(ORLENA_BIN_DIR).string();
+  EXPECT_EQ(face::GetProgramDirectory(), bin);
+  EXPECT_EQ(face::LandmarkModelPath(), bin + "/shape_predictor_68_face_landmarks.dat");
+  EXPECT_TRUE(std::filesystem::exists(face::LandmarkModelPath()));
+}
+
+// Each gray value is the truncated mean of the three bytes, in any order.
+struct GrayCase {
+  cv::Vec3b bgr;
+  unsigned char gray;
+};
+const GrayCase kGrayCases[] = {
+    {{255, 255, 254}, 254}, {{0, 0, 2}, 0},     {{255, 255, 255}, 255},
+    {{2, 0, 0}, 0},         {{3, 0, 0}, 1},     {{10, 20, 33}, 21},
+};
+
+cv::Mat GrayCaseImage() {
+  cv::Mat image(2, 3, CV_8UC3);
+  for (int i = 0; i < 6; ++i) image.at<cv::Vec3b>(i / 3, i % 3) = kGrayCases[i].bgr;
+  return image;
+}
+
+void ExpectGrayCases(const dlib::array2d<unsigned char>& gray) {
+  ASSERT_EQ(gray.nr(), 2);
+  ASSERT_EQ(gray.nc(), 3);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(int(gray[i / 3][i % 3]), int(kGrayCases[i].gray)) << "pixel " << i;
+}
+
+TEST(GraySearchImage, OfAnImageInMemoryIsTheTruncatedMean) {
+  dlib::array2d<unsigned char> gray;
+  face::GraySearchImage(GrayCaseImage(), gray);
+  ExpectGrayCases(gray);
+
+  // A region of a larger image: rows are not contiguous.
+  cv::Mat larger(6, 7, CV_8UC3, cv::Scalar(9, 9, 9));
+  GrayCaseImage().copyTo(larger(cv::Rect(2, 3, 3, 2)));
+  face::GraySearchImage(larger(cv::Rect(2, 3, 3, 2)), gray);
+  ExpectGrayCases(gray);
+}
+
+TEST(GraySearchImage, OfAFileIsTheTruncatedMean) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("orlena-gray-" + std::to_string(getpid()) + ".png")).string();
+  ASSERT_TRUE(cv::imwrite(path, GrayCaseImage()));
+  dlib::array2d<unsigned char> gray;
+  face::LoadGraySearchImage(path, gray);
+  std::filesystem::remove(path);
+  ExpectGrayCases(gray);
+}
+
+TEST(GraySearchImage, RefusesAnythingButEightBitThreeChannels) {
+  for (int type : {CV_8UC1, CV_8UC4, CV_32FC3, CV_16UC3}) {
+    dlib::array2d<unsigned char> gray;
+    EXPECT_THROW(face::GraySearchImage(cv::Mat(4, 4, type, cv::Scalar::all(0)), gray),
+                 std::invalid_argument)
+        << type;
+  }
+}
+
+class FindFaceLandmarks : public ::testing::Test {
+ protected:
+  static dlib::array2d<unsigned char> Gray(const cv::Mat& image) {
+    dlib::array2d<unsigned char> gray;
+    face::GraySearchImage(image, gray);
+    return gray;
+  }
+  const dlib::shape_predictor& model_ = face::LandmarkModel(ModelPath());
+  const cv::Point2f sentinel_{-7.0f, -9.0f};
+};
+
+TEST_F(FindFaceLandmarks, NoFaceReturnsMinusOneAndLeavesThePointsAlone) {
+  std::vector<cv::Point2f> points{sentinel_};
+  EXPECT_EQ(face::FindFaceLandmarks(Gray(ReadPhoto("baboon.jpg")), model_, points), -1);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], sentinel_);
+}
+
+TEST_F(FindFaceLandmarks, OfSeveralFacesAppendsTheFirstOnesPointsInPartOrder) {
+  std::vector<cv::Point2f> points{sentinel_};
+  ASSERT_EQ(face::FindFaceLandmarks(Gray(ReadPhoto("astronaut.png")), model_, points), 0);
+  ASSERT_EQ(points.size(), 69u);
+  EXPECT_EQ(points[0], sentinel_);
+
+  // The portrait's face, detected at (179,83)-(266,170), not the other one.
+  const cv::Rect around(179 - 15, 83 - 15, 87 + 30, 87 + 30);
+  const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(points.begin() + 1, points.end()));
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    EXPECT_TRUE(around.contains(points[i])) << "part " << i - 1 << " at " << points[i];
+    EXPECT_EQ(points[i].x, std::floor(points[i].x)) << "whole pixels";
+  }
+  EXPECT_GT(box.width, 60);
+  EXPECT_GT(box.height, 60);
+  // Part 0 starts the jaw on the image's left, part 16 ends it on the right,
+  // part 8 is the chin.
+  const cv::Point2f* parts = points.data() + 1;
+  EXPECT_LT(parts[0].x, parts[16].x);
+  EXPECT_GT(parts[8].y, parts[30].y);
+}
+
+TEST_F(FindFaceLandmarks, AFaceCutByTheBorderGivesPointsOutsideTheImage) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png");
+  const cv::Rect crops[] = {
+      {190, 0, 322, 512},  // through the left cheek
+      {0, 0, 512, 150},    // through the chin
+      {0, 95, 512, 417},   // through the forehead
+  };
+  for (const cv::Rect& crop : crops) {
+    const cv::Mat cut = astronaut(crop).clone();
+    std::vector<cv::Point2f> points;
+    ASSERT_EQ(face::FindFaceLandmarks(Gray(cut), model_, points), 0) << crop;
+    ASSERT_EQ(points.size(), 68u);
+    const bool anyOutside = std::any_of(points.begin(), points.end(), [&](const cv::Point2f& p) {
+      return p.x < 0 || p.y < 0 || p.x >= cut.cols || p.y >= cut.rows;
+    });
+    EXPECT_TRUE(anyOutside) << crop;
+  }
+}
+
+TEST_F(FindFaceLandmarks, AKeptDetectorFindsWhatAFreshOneFinds) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png");
+  const cv::Mat photos[] = {astronaut, ReadPhoto("mona.png"), ReadPhoto("baboon.jpg"),
+                            astronaut(cv::Rect(190, 0, 322, 512)).clone(), astronaut};
+  dlib::frontal_face_detector& kept = face::ThreadFaceDetector();
+  for (const cv::Mat& photo : photos) {
+    const dlib::array2d<unsigned char> gray = Gray(photo);
+    std::vector<cv::Point2f> fresh, reused;
+    EXPECT_EQ(face::FindFaceLandmarks(gray, model_, fresh),
+              face::FindFaceLandmarks(gray, model_, reused, kept));
+    EXPECT_EQ(fresh, reused);
+  }
+}
+
+}  // namespace
