@@ -12,8 +12,9 @@ void MakeMosaic(cv::Mat src, cv::Mat& out, int a) {
   CV_Assert(src.depth() == CV_8U && src.channels() <= 4);
   const int rows = src.rows, cols = src.cols;
   cv::Mat padded;
-  cv::copyMakeBorder(src, padded, 0, a - rows % a, 0, a - cols % a, cv::BORDER_REPLICATE,
-                     cv::Scalar(0, 0, 0, 0));
+  // Isolated: a region view repeats its own edge, not the pixels around it.
+  cv::copyMakeBorder(src, padded, 0, a - rows % a, 0, a - cols % a,
+                     cv::BORDER_REPLICATE | cv::BORDER_ISOLATED, cv::Scalar(0, 0, 0, 0));
   cv::Mat mosaic = padded.clone();
   cv::RNG rng;
   for (int y0 = 0; y0 < padded.rows; y0 += a) {

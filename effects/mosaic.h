@@ -1,0 +1,25 @@
+#pragma once
+// The mosaic brush's pure parts: the pixelated copy of an image, the square
+// under the pointer, and copying that square from the mosaic onto a canvas.
+#include <opencv2/core.hpp>
+
+namespace fx {
+
+// out = src pixelated into a x a cells anchored at the top-left corner, each
+// filled with one pixel picked inside it (edge cells may pick from the
+// replicated bottom/right border). The picks come from a fresh default
+// cv::RNG, so equal sizes give equal patterns. src is 8-bit with 1 to 4
+// channels; a one-channel cell takes the picked pixel's grey value. out gets
+// pixels of its own; an empty src or a <= 0 gives an empty out.
+void MakeMosaic(cv::Mat src, cv::Mat& out, int a);
+
+// The brush square of half-width e around (x, y), cut to a cols x rows image.
+// Empty when the point lies outside; x == cols or y == rows still counts.
+cv::Rect MosaicBrushRect(int x, int y, int cols, int rows, int e);
+
+// Copies rectangle r of tiles onto the same rectangle of canvas. Parts of r
+// outside either image are left out; nothing happens for an empty r or when
+// the two images differ in type.
+void PaintMosaic(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& r);
+
+}  // namespace fx
