@@ -1,0 +1,91 @@
+// The fast filters against their literal per-pixel forms, byte for byte.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "effect_test_images.h"
+#include "effects/filters.h"
+#include "effects/plain/plain_filters.h"
+
+namespace {
+
+using fxtest::FirstDifference;
+
+struct Pair {
+  const char* name;
+  cv::Mat (*fast)(const cv::Mat&);
+  cv::Mat (*plain)(const cv::Mat&);
+};
+
+const Pair kPairs[] = {
+    {"Lomo", fx::Lomo, fx::plain::Lomo},
+    {"Sketch", fx::Sketch, fx::plain::Sketch},
+    {"ComicStrip", fx::ComicStrip, fx::plain::ComicStrip},
+    {"Nostalgic", fx::Nostalgic, fx::plain::Nostalgic},
+    {"Dark", fx::Dark, fx::plain::Dark},
+    {"Punch", fx::Punch, fx::plain::Punch},
+    {"Light", fx::Light, fx::plain::Light},
+    {"Relief", fx::Relief, fx::plain::Relief},
+    {"Carving", fx::Carving, fx::plain::Carving},
+    {"Neon", fx::Neon, fx::plain::Neon},
+    {"Ghost", fx::Ghost, fx::plain::Ghost},
+    {"MagicMirror", fx::MagicMirror, fx::plain::MagicMirror},
+};
+
+class FastMatchesPlain : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(FastMatchesPlain, OnRandomImagesOfManyShapes) {
+  const Pair& p = GetParam();
+  std::vector<cv::Size> sizes = fxtest::OddShapes();
+  // Around the Ghost's reach of 16 and band height, and large enough for the
+  // passes to spread over threads.
+  for (cv::Size s : {cv::Size(16, 16), cv::Size(17, 17), cv::Size(32, 48), cv::Size(33, 49),
+                     cv::Size(64, 47), cv::Size(203, 157), cv::Size(640, 481)})
+    sizes.push_back(s);
+  for (const cv::Size& size : sizes) {
+    for (uint64_t seed : {1, 2}) {
+      cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, seed * 1000 + size.area());
+      ASSERT_EQ(FirstDifference(p.fast(in), p.plain(in)), "") << size << " seed " << seed;
+    }
+  }
+}
+
+TEST_P(FastMatchesPlain, OnAPhotoAndARegionOfIt) {
+  const Pair& p = GetParam();
+  cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/astronaut.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  EXPECT_EQ(FirstDifference(p.fast(photo), p.plain(photo)), "");
+  cv::Mat region = photo(cv::Rect(31, 17, 301, 203));
+  EXPECT_EQ(FirstDifference(p.fast(region), p.plain(region)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, FastMatchesPlain, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<Pair>& info) { return std::string(info.param.name); });
+
+// The pixel-wise filters over every 8-bit colour once.
+TEST(FastMatchesPlainEverywhere, EveryColourThroughThePixelwiseFilters) {
+  static const cv::Mat all = fxtest::AllColours();
+  for (const Pair& p : kPairs) {
+    std::string name = p.name;
+    if (name != "Nostalgic" && name != "Dark" && name != "Punch" && name != "Light" && name != "ComicStrip")
+      continue;
+    EXPECT_EQ(FirstDifference(p.fast(all), p.plain(all)), "") << name;
+  }
+}
+
+// Neon saturates at a sum of squares of 651; every sum below it that two
+// differences can make, and some beyond, in both orders.
+TEST(FastMatchesPlainEverywhere, NeonOverAllSmallSumsOfSquares) {
+  cv::Mat in(2, 2 * 40 * 40, CV_8UC3, cv::Scalar::all(100));
+  for (int a = 0; a < 40; ++a) {
+    for (int b = 0; b < 40; ++b) {
+      int x = 2 * (a * 40 + b);
+      in.at<cv::Vec3b>(1, x) = cv::Vec3b(uchar(100 - a), uchar(100 + a), uchar(100 - b));
+      in.at<cv::Vec3b>(0, x + 1) = cv::Vec3b(uchar(100 - b), uchar(100 + b), uchar(100 - a));
+    }
+  }
+  EXPECT_EQ(FirstDifference(fx::Neon(in), fx::plain::Neon(in)), "");
+}
+
+}  // namespace

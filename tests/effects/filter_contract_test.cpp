@@ -1,0 +1,93 @@
+// What every filter promises its caller: the input untouched, a new image of
+// the same size that shares no pixels with it, the documented type, the same
+// result on every run, and no trouble with degenerate shapes.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "effect_test_images.h"
+#include "effects/filters.h"
+
+namespace {
+
+using fxtest::FirstDifference;
+
+TEST(FilterList, EntriesInListOrder) {
+  const struct { const char* item; const char* cli; cv::Mat (*apply)(const cv::Mat&); } expected[] = {
+      {"Lomo", "lomo", fx::Lomo},
+      {"Sketch", "sketch", fx::Sketch},
+      {"Nostalgic", "nostalgic", fx::Nostalgic},
+      {"Comic Strip", "comic-strip", fx::ComicStrip},
+      {"Cartoon", "cartoon", fx::Cartoon},
+      {"Magic Mirror", "magic-mirror", fx::MagicMirror},
+      {"Relief", "relief", fx::Relief},
+      {"Carving", "carving", fx::Carving},
+      {"Ghost", "ghost", fx::Ghost},
+      {"Dark", "dark", fx::Dark},
+      {"Punch", "punch", fx::Punch},
+      {"Neon", "neon", fx::Neon},
+      {"Light", "light", fx::Light},
+  };
+  const auto& filters = fx::Filters();
+  ASSERT_EQ(filters.size(), std::size(expected));
+  for (size_t i = 0; i < filters.size(); ++i) {
+    EXPECT_STREQ(filters[i].listItem, expected[i].item) << i;
+    EXPECT_STREQ(filters[i].cliName, expected[i].cli) << i;
+    EXPECT_EQ(filters[i].apply, expected[i].apply) << i;
+  }
+}
+
+int ResultType(const fx::FilterInfo& f) {
+  std::string item = f.listItem;
+  return item == "Sketch" || item == "Comic Strip" ? CV_8UC1 : CV_8UC3;
+}
+
+class EveryFilter : public ::testing::TestWithParam<fx::FilterInfo> {};
+
+TEST_P(EveryFilter, LeavesItsInputAloneAndReturnsANewImage) {
+  const fx::FilterInfo& f = GetParam();
+  cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/mona.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  const cv::Mat before = photo.clone();
+
+  cv::Mat out = f.apply(photo);
+  EXPECT_EQ(FirstDifference(photo, before), "");
+  EXPECT_EQ(out.size(), photo.size());
+  EXPECT_EQ(out.type(), ResultType(f));
+  EXPECT_FALSE(fxtest::SharesPixels(out, photo));
+  EXPECT_EQ(FirstDifference(f.apply(photo), out), "") << "a second run differs";
+}
+
+TEST_P(EveryFilter, ReadsARegionOfALargerImageLikeACopyOfIt) {
+  const fx::FilterInfo& f = GetParam();
+  cv::Mat parent = fxtest::RandomImage(60, 70, CV_8UC3, 31);
+  cv::Mat region = parent(cv::Rect(5, 7, 41, 33));
+  const cv::Mat before = parent.clone();
+  cv::Mat out = f.apply(region);
+  EXPECT_EQ(FirstDifference(parent, before), "");
+  EXPECT_FALSE(fxtest::SharesPixels(out, parent));
+  EXPECT_EQ(FirstDifference(out, f.apply(region.clone())), "");
+}
+
+TEST_P(EveryFilter, CopesWithDegenerateShapes) {
+  const fx::FilterInfo& f = GetParam();
+  for (const cv::Size& size : fxtest::OddShapes()) {
+    cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, 41);
+    const cv::Mat before = in.clone();
+    cv::Mat out = f.apply(in);
+    EXPECT_EQ(out.size(), size);
+    EXPECT_EQ(out.type(), ResultType(f)) << size;
+    EXPECT_EQ(FirstDifference(in, before), "") << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::Filters()),
+                         [](const ::testing::TestParamInfo<fx::FilterInfo>& info) {
+                           std::string name;
+                           for (const char* c = info.param.listItem; *c; ++c)
+                             if (*c != ' ') name += *c;
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "effect_test_images.h"
+#include "effects/smooth_skin.h"
+
+namespace {
+
+using fxtest::FirstDifference;
+
+// What one sample becomes, given the bilateral filter's value b at it.
+int SmoothedSample(int s, int b) {
+  int h = std::clamp(b - s + 128, 0, 255);
+  int d = std::clamp(s + 2 * h - 255, 0, 255);
+  return static_cast<int>(std::nearbyint((s + d) / 2.0));  // ties to even
+}
+
+TEST(SmoothSkin, UniformImageIsShiftedNotBlurred) {
+  // b = s everywhere: even values stay, odd ones below 255 move up by one.
+  const struct { int in, out; } cases[] = {
+      {0, 0}, {1, 2}, {2, 2}, {100, 100}, {101, 102}, {127, 128}, {128, 128}, {253, 254}, {254, 254}, {255, 255},
+  };
+  for (const auto& c : cases) {
+    for (int type : {CV_8UC3, CV_8UC1}) {
+      cv::Mat img(9, 12, type, cv::Scalar::all(c.in));
+      fx::SmoothSkin(img);
+      EXPECT_EQ(img.type(), type);
+      EXPECT_EQ(cv::countNonZero(img.reshape(1) != c.out), 0) << "value " << c.in << " type " << type;
+    }
+  }
+}
+
+TEST(SmoothSkin, ChannelsOfAUniformColourAreShiftedIndependently) {
+  cv::Mat img = fxtest::Uniform(5, 6, {0, 101, 255});
+  fx::SmoothSkin(img);
+  EXPECT_EQ(FirstDifference(img, fxtest::Uniform(5, 6, {0, 102, 255})), "");
+}
+
+// Every sample follows h = clamp(b - s + 128), d = clamp(s + 2h - 255),
+// round-half-even((s + d) / 2): the offsets reach all channels and the
+// difference b - s is not clipped before 128 is added.
+TEST(SmoothSkin, EverySampleFollowsTheHighPassBlend) {
+  for (int type : {CV_8UC3, CV_8UC1}) {
+    cv::Mat s = fxtest::RandomImage(31, 27, type, 7 + type);
+    cv::Mat b;
+    cv::bilateralFilter(s, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
+    cv::Mat out = s.clone();
+    fx::SmoothSkin(out);
+    ASSERT_EQ(out.type(), type);
+    int checked_negative = 0;
+    for (int y = 0; y < s.rows; ++y) {
+      for (int i = 0; i < s.cols * s.channels(); ++i) {
+        int sv = s.ptr<uchar>(y)[i], bv = b.ptr<uchar>(y)[i];
+        checked_negative += bv < sv;
+        ASSERT_EQ(out.ptr<uchar>(y)[i], SmoothedSample(sv, bv)) << "row " << y << " sample " << i;
+      }
+    }
+    EXPECT_GT(checked_negative, 0);
+  }
+}
+
+TEST(SmoothSkin, SmoothingTwiceSmoothsTheFirstResultAgain) {
+  cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/baboon.jpg", cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  cv::Mat once = photo.clone();
+  fx::SmoothSkin(once);
+  cv::Mat twice = once.clone();
+  fx::SmoothSkin(twice);
+
+  EXPECT_NE(FirstDifference(once, photo), "");
+  EXPECT_NE(FirstDifference(twice, once), "");
+  cv::Mat again = once.clone();
+  fx::SmoothSkin(again);
+  EXPECT_EQ(FirstDifference(again, twice), "");
+}
+
+TEST(SmoothSkin, ResultLandsInTheSharedBuffer) {
+  cv::Mat image = fxtest::RandomImage(40, 50, CV_8UC3, 3);
+  cv::Mat expected = image.clone();
+  fx::SmoothSkin(expected);
+
+  cv::Mat sharer = image;  // e.g. the brush image sharing the working image
+  fx::SmoothSkin(image);
+  EXPECT_EQ(image.data, sharer.data);
+  EXPECT_EQ(FirstDifference(sharer, expected), "");
+}
+
+TEST(SmoothSkin, OneChannelStaysOneChannel) {
+  cv::Mat grey = fxtest::RandomImage(20, 30, CV_8UC1, 11);
+  const uchar* buffer = grey.data;
+  fx::SmoothSkin(grey);
+  EXPECT_EQ(grey.type(), CV_8UC1);
+  EXPECT_EQ(grey.size(), cv::Size(30, 20));
+  EXPECT_EQ(grey.data, buffer);
+}
+
+TEST(SmoothSkin, OddShapesAndEmptyImage) {
+  for (const cv::Size& size : fxtest::OddShapes()) {
+    for (int type : {CV_8UC3, CV_8UC1}) {
+      cv::Mat img = fxtest::RandomImage(size.height, size.width, type, 5);
+      fx::SmoothSkin(img);
+      EXPECT_EQ(img.size(), size);
+      EXPECT_EQ(img.type(), type);
+    }
+  }
+  cv::Mat empty;
+  fx::SmoothSkin(empty);
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
