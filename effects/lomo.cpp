@@ -1,10 +1,25 @@
+#include <array>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
 #include "effects/filters.h"
+#include "effects/row_parallel.h"
 
 namespace fx {
+namespace {
+
+const std::array<uchar, 256>& BlueCurve() {
+  static const std::array<uchar, 256> curve = [] {
+    std::array<uchar, 256> c{};
+    for (int i = 0; i < 256; ++i)
+      c[i] = static_cast<uchar>(static_cast<int>(10.0 * std::sqrt(static_cast<double>(i))));
+    return c;
+  }();
+  return curve;
+}
+
+}  // namespace
 
 cv::Mat Lomo(const cv::Mat& base) {
   cv::Mat w = base.clone();
@@ -14,13 +29,13 @@ cv::Mat Lomo(const cv::Mat& base) {
   cv::cvtColor(w, w, cv::COLOR_HSV2BGR);
 
   // Square-root curve on blue only: lifts dark blues, caps bright ones at 159.
-  cv::Mat curve(1, 256, CV_8UC3);
-  for (int i = 0; i < 256; ++i) {
-    int blue = static_cast<int>(10.0 * std::sqrt(static_cast<double>(i)));
-    curve.at<cv::Vec3b>(0, i) = cv::Vec3b(static_cast<uchar>(blue), static_cast<uchar>(i),
-                                          static_cast<uchar>(i));
-  }
-  cv::LUT(w, curve, w);
+  const uchar* curve = BlueCurve().data();
+  detail::ForRowRanges(w.rows, w.cols, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      uchar* p = w.ptr<uchar>(y);
+      for (int i = 0; i < w.cols * 3; i += 3) p[i] = curve[p[i]];
+    }
+  });
 
   cv::blur(w, w, cv::Size(2, 2), cv::Point(-1, -1), cv::BORDER_DEFAULT);
   return w;

@@ -1,0 +1,94 @@
+#include "cli/apply_to_files.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <set>
+#include <string>
+
+#include "imageio/image_io.h"
+
+namespace cli {
+namespace {
+
+const char kTool[] = "orlena-fx: ";
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Reads, applies and writes one photo; on failure says what went wrong.
+bool ApplyToOne(const Invocation& inv, const std::string& input, const std::string& output,
+                std::string* failure) {
+  std::string why;
+  cv::Mat photo = ReadPhoto(input, &why);
+  if (photo.empty()) {
+    *failure = "cannot read " + Quoted(input) + ": " + why;
+    return false;
+  }
+  cv::Mat result;
+  try {
+    result = inv.effect->run(photo, inv.args);
+  } catch (const std::exception& e) {
+    *failure = std::string(inv.effect->name) + " failed on " + Quoted(input) + ": " + e.what();
+    return false;
+  }
+  if (!WriteImageAtomically(output, result, &why)) {
+    *failure = "cannot write " + Quoted(output) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int ApplyToBatch(const Invocation& inv, std::ostream& log) {
+  struct stat st;
+  if (::stat(inv.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    log << kTool << "cannot write into " << Quoted(inv.outDir) << ": not an existing folder\n";
+    return 1;
+  }
+  const std::string prefix = inv.outDir.back() == '/' ? inv.outDir : inv.outDir + "/";
+  const size_t total = inv.inputs.size();
+  std::set<std::string> written;
+  int failures = 0;
+  for (size_t i = 0; i < total; ++i) {
+    const std::string& input = inv.inputs[i];
+    const std::string output = prefix + FileName(input);
+    const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
+    std::string failure;
+    bool ok;
+    if (FileName(input).empty()) {
+      failure = "cannot read " + Quoted(input) + ": it names a folder, not a photo";
+      ok = false;
+    } else if (written.count(output)) {
+      // Two inputs with one file name would silently overwrite each other.
+      failure = "skipped " + Quoted(input) + ": an earlier input was already written to " + Quoted(output);
+      ok = false;
+    } else {
+      ok = ApplyToOne(inv, input, output, &failure);
+    }
+    if (ok) {
+      written.insert(output);
+      log << kTool << counter << input << " -> " << output << "\n";
+    } else {
+      ++failures;
+      log << kTool << counter << failure << "\n";
+    }
+    log.flush();
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int ApplyToFiles(const Invocation& inv, std::ostream& log) {
+  if (inv.batch) return ApplyToBatch(inv, log);
+  std::string failure;
+  if (ApplyToOne(inv, inv.inputs.front(), inv.output, &failure)) return 0;
+  log << kTool << failure << "\n";
+  return 1;
+}
+
+}  // namespace cli

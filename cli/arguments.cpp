@@ -1,0 +1,164 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+
+namespace cli {
+namespace {
+
+struct OptionSpec {
+  const char* flag;
+  const char* metavar;
+  const char* help;
+  unsigned bit;  // the effect option it sets; 0 for --out-dir
+};
+
+const OptionSpec kOptions[] = {
+    {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
+    {"--brush", "N", "brush size, a whole number from 1 up", kBrush},
+    {"--donor", "PATH", "photo whose face is used", kDonor},
+};
+
+const OptionSpec* FindOption(const std::string& flag) {
+  for (const OptionSpec& o : kOptions)
+    if (flag == o.flag) return &o;
+  return nullptr;
+}
+
+std::string TakersOf(unsigned bit) {
+  std::string names;
+  for (const Effect& e : Effects()) {
+    if (!(e.accepts & bit)) continue;
+    if (!names.empty()) names += ", ";
+    names += e.name;
+  }
+  return names.empty() ? "no effect of this build" : names;
+}
+
+std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv) {
+  const std::string flag = option.flag;
+  if (value.empty()) return flag + " needs a value";
+  if (option.bit == 0) {
+    if (inv->batch) return flag + " given twice";
+    inv->batch = true;
+    inv->outDir = value;
+    return "";
+  }
+  if (inv->args.given & option.bit) return flag + " given twice";
+  inv->args.given |= option.bit;
+  if (option.bit == kBrush) {
+    int n = 0;
+    const char* end = value.data() + value.size();
+    auto [rest, err] = std::from_chars(value.data(), end, n);
+    if (err != std::errc() || rest != end || n < 1)
+      return flag + " needs a whole number of at least 1, not '" + value + "'";
+    inv->args.brush = n;
+  } else if (option.bit == kDonor) {
+    inv->args.donor = value;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv) {
+  *inv = Invocation();
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      inv->help = true;
+      return "";
+    }
+  }
+
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t eq = a.find('=');
+    const std::string flag = a.substr(0, eq);
+    const OptionSpec* option = FindOption(flag);
+    if (!option) return "unknown option '" + a + "'";
+    std::string value;
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) return flag + " needs a value";
+      value = args[++i];
+    }
+    std::string problem = SetOption(*option, value, inv);
+    if (!problem.empty()) return problem;
+  }
+
+  if (positional.empty()) return "no effect given";
+  inv->effect = FindEffect(positional[0]);
+  if (!inv->effect) return "unknown effect '" + positional[0] + "'";
+  const Effect& effect = *inv->effect;
+
+  for (const OptionSpec& o : kOptions) {
+    if (o.bit == 0) continue;
+    if ((inv->args.given & o.bit) && !(effect.accepts & o.bit))
+      return std::string("effect '") + effect.name + "' takes no " + o.flag;
+    if ((effect.needs & o.bit) && !(inv->args.given & o.bit))
+      return std::string("effect '") + effect.name + "' needs " + o.flag + " " + o.metavar;
+  }
+  if (effect.check) {
+    std::string problem = effect.check(inv->args);
+    if (!problem.empty()) return problem;
+  }
+
+  if (inv->batch) {
+    inv->inputs.assign(positional.begin() + 1, positional.end());
+    if (inv->inputs.empty()) return "no INPUT given";
+  } else {
+    if (positional.size() < 3) return "INPUT and OUTPUT are needed";
+    if (positional.size() > 3) return "too many file names (use --out-dir DIR for several inputs)";
+    inv->inputs = {positional[1]};
+    inv->output = positional[2];
+  }
+  return "";
+}
+
+std::string SynopsisText() {
+  return "Usage:\n"
+         "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]\n"
+         "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]\n"
+         "  orlena-fx --help\n";
+}
+
+std::string UsageText() {
+  std::string text = SynopsisText() +
+      "\n"
+      "Applies one effect to photos at their full size. Each OUTPUT is written in\n"
+      "the format that its extension names (.jpg, .png, .bmp, ...), replacing an\n"
+      "existing file only once the new one is complete.\n"
+      "\n"
+      "Effects:\n";
+  for (const Effect& e : Effects()) {
+    std::string line = std::string("  ") + e.name;
+    line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
+    text += line + e.summary + "\n";
+  }
+  text += "\nOptions:\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string line = std::string("  ") + o.flag + " " + o.metavar;
+    line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
+    text += line + o.help;
+    if (o.bit != 0) text += " (taken by: " + TakersOf(o.bit) + ")";
+    text += "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 when every output was written, 1 when a file could not be\n"
+      "read or written (each named on standard error), 2 for a usage error.\n";
+  return text;
+}
+
+}  // namespace cli

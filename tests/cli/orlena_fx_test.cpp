@@ -1,0 +1,299 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "effects/filters.h"
+#include "effects/smooth_skin.h"
+#include "imageio/image_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPhoto = ORLENA_TEST_DATA "/mona.png";
+const std::string kOtherPhoto = ORLENA_TEST_DATA "/baboon.jpg";
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int CountLines(const std::string& text, const std::string& prefix) {
+  int n = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class OrlenaFx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orlena-fx-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+
+  // Runs orlena-fx with `args`; a positive `fileLimit` caps the size of
+  // files it may write, in bytes.
+  ToolRun Tool(const std::vector<std::string>& args, rlim_t fileLimit = 0) const {
+    std::vector<std::string> all = {ORLENA_FX};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(126);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (fileLimit > 0) {
+        struct rlimit limit = {fileLimit, fileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ToolRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = Slurp(outPath);
+    run.err = Slurp(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return run;
+  }
+
+  // The folder's entries, to see that nothing was left behind.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+};
+
+struct EffectCase {
+  std::string name;
+  std::function<cv::Mat(const cv::Mat&)> apply;
+};
+
+std::vector<EffectCase> EveryEffect() {
+  std::vector<EffectCase> cases = {{"smooth", [](const cv::Mat& photo) {
+                                      cv::Mat image = photo.clone();
+                                      fx::SmoothSkin(image);
+                                      return image;
+                                    }}};
+  for (const fx::FilterInfo& f : fx::Filters()) cases.push_back({f.cliName, f.apply});
+  return cases;
+}
+
+std::string Diff(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type()) return "size or type differs";
+  cv::Mat ne = a.reshape(1) != b.reshape(1);
+  return cv::countNonZero(ne) == 0 ? "" : "pixels differ";
+}
+
+TEST_F(OrlenaFx, EveryEffectWritesTheLibraryResult) {
+  std::string error;
+  const cv::Mat photo = ReadPhoto(kPhoto, &error);
+  ASSERT_FALSE(photo.empty()) << error;
+  for (const EffectCase& effect : EveryEffect()) {
+    const std::string out = Path(effect.name + ".png");
+    ToolRun run = Tool({effect.name, kPhoto, out});
+    ASSERT_EQ(run.status, 0) << effect.name << ": " << run.err;
+    cv::Mat written = cv::imread(out, cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(Diff(written, effect.apply(photo)), "") << effect.name;
+  }
+}
+
+TEST_F(OrlenaFx, OutputFormatFollowsTheExtensionAndReplacesAnOldFile) {
+  const struct { const char* name; std::string magic; } formats[] = {
+      {"out.png", "\x89PNG"}, {"out.jpg", "\xFF\xD8\xFF"}, {"OUT.JPEG", "\xFF\xD8\xFF"}, {"out.bmp", "BM"},
+  };
+  for (const auto& f : formats) {
+    std::ofstream(Path(f.name)) << "old contents";
+    ToolRun run = Tool({"dark", kPhoto, Path(f.name)});
+    ASSERT_EQ(run.status, 0) << f.name << ": " << run.err;
+    EXPECT_EQ(Slurp(Path(f.name)).substr(0, f.magic.size()), f.magic) << f.name;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"OUT.JPEG", "out.bmp", "out.jpg", "out.png"}));
+}
+
+TEST_F(OrlenaFx, HelpListsEveryEffect) {
+  ToolRun run = Tool({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const EffectCase& effect : EveryEffect())
+    EXPECT_NE(run.out.find("\n  " + effect.name + " "), std::string::npos) << effect.name;
+  EXPECT_EQ(Tool({"lomo", "--help"}).status, 0);
+}
+
+TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
+  const std::string out = Path("out.png");
+  const struct { std::vector<std::string> args; std::string says; } cases[] = {
+      {{}, "no effect given"},
+      {{"blur", kPhoto, out}, "unknown effect 'blur'"},
+      {{"lomo"}, "INPUT and OUTPUT are needed"},
+      {{"lomo", kPhoto}, "INPUT and OUTPUT are needed"},
+      {{"lomo", kPhoto, out, Path("third.png")}, "too many file names"},
+      {{"lomo", kPhoto, out, "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"lomo", kPhoto, out, "--brush", "3"}, "effect 'lomo' takes no --brush"},
+      {{"smooth", kPhoto, out, "--donor", kOtherPhoto}, "effect 'smooth' takes no --donor"},
+      {{"lomo", kPhoto, out, "--brush"}, "--brush needs a value"},
+      {{"lomo", "--out-dir"}, "--out-dir needs a value"},
+      {{"lomo", "--out-dir", "", kPhoto}, "--out-dir needs a value"},
+      {{"lomo", "--out-dir", "."}, "no INPUT given"},
+      {{"lomo", "--out-dir", ".", "--out-dir", ".", kPhoto}, "--out-dir given twice"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = Tool(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << "\n" << run.err;
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << shown;
+    EXPECT_TRUE(run.out.empty()) << shown;
+    EXPECT_TRUE(Listing().empty()) << shown;
+  }
+}
+
+TEST_F(OrlenaFx, UnreadableInputExitsWith1AndKeepsTheOutput) {
+  fs::create_directory(Path("folder.png"));
+  std::ofstream(Path("empty.png")).flush();
+  std::ofstream(Path("text.png")) << "this is not a picture";
+  std::ofstream(Path("out.png")) << "previous result";
+  const std::string cases[] = {Path("missing.png"), Path("folder.png"), Path("empty.png"), Path("text.png")};
+  for (const std::string& input : cases) {
+    ToolRun run = Tool({"neon", input, Path("out.png")});
+    EXPECT_EQ(run.status, 1) << input;
+    EXPECT_EQ(CountLines(run.err, "orlena-fx: cannot read '" + input + "': "), 1) << run.err;
+    EXPECT_EQ(Slurp(Path("out.png")), "previous result");
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"empty.png", "folder.png", "out.png", "text.png"}));
+}
+
+TEST_F(OrlenaFx, UnreadableForLackOfPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  std::ofstream(Path("locked.png")) << Slurp(kPhoto);
+  fs::permissions(Path("locked.png"), fs::perms::none);
+  ToolRun run = Tool({"neon", Path("locked.png"), Path("out.png")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot read '" + Path("locked.png") + "'"), std::string::npos) << run.err;
+}
+
+TEST_F(OrlenaFx, UnwritableOutputExitsWith1AndKeepsTheOldFile) {
+  std::ofstream(Path("old.xyz")) << "keep me";
+  std::ofstream(Path("old.png")) << "keep me too";
+  fs::create_directory(Path("folder.png"));
+  const struct { std::string output; rlim_t fileLimit; } cases[] = {
+      {Path("old.xyz"), 0},              // no encoder for the extension
+      {Path("no-extension"), 0},         // no format at all
+      {Path("missing/out.png"), 0},      // folder does not exist
+      {Path("folder.png"), 0},           // a folder stands there
+      {Path("old.png"), 1024},           // the write itself fails half way
+  };
+  const auto before = Listing();
+  for (const auto& c : cases) {
+    ToolRun run = Tool({"relief", kPhoto, c.output}, c.fileLimit);
+    EXPECT_EQ(run.status, 1) << c.output << ": " << run.err;
+    EXPECT_EQ(CountLines(run.err, "orlena-fx: cannot write '" + c.output + "': "), 1) << run.err;
+    EXPECT_EQ(Listing(), before) << c.output << ": something was left behind";
+  }
+  EXPECT_EQ(Slurp(Path("old.xyz")), "keep me");
+  EXPECT_EQ(Slurp(Path("old.png")), "keep me too");
+}
+
+TEST_F(OrlenaFx, UnwritableForLackOfPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  fs::create_directory(Path("locked"));
+  std::ofstream(Path("locked/out.png")) << "keep me";
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  ToolRun run = Tool({"relief", kPhoto, Path("locked/out.png")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Slurp(Path("locked/out.png")), "keep me");
+}
+
+TEST_F(OrlenaFx, BatchSkipsABadInputAndWritesTheOthers) {
+  fs::create_directory(Path("out"));
+  std::ofstream(Path("broken.jpg")) << "not a jpeg";
+  const std::vector<std::string> inputs = {kPhoto, Path("broken.jpg"), kOtherPhoto};
+  std::vector<std::string> args = {"punch", "--out-dir", Path("out")};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+
+  ToolRun run = Tool(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: ["), 3) << run.err;
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: [2/3] cannot read '" + Path("broken.jpg") + "': "), 1) << run.err;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(Path("out"))) written.push_back(entry.path().filename());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"baboon.jpg", "mona.png"}));
+
+  // A lossless output equals the library's result; the JPEG is only decodable.
+  std::string error;
+  EXPECT_EQ(Diff(cv::imread(Path("out/mona.png"), cv::IMREAD_UNCHANGED), fx::Punch(ReadPhoto(kPhoto, &error))), "");
+  EXPECT_FALSE(cv::imread(Path("out/baboon.jpg")).empty());
+}
+
+TEST_F(OrlenaFx, BatchWithAllGoodInputsSucceeds) {
+  fs::create_directory(Path("out"));
+  ToolRun run = Tool({"sketch", "--out-dir", Path("out") + "/", kPhoto, kOtherPhoto});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: ["), 2) << run.err;
+  EXPECT_TRUE(fs::exists(Path("out/mona.png")));
+  EXPECT_TRUE(fs::exists(Path("out/baboon.jpg")));
+}
+
+TEST_F(OrlenaFx, BatchFailures) {
+  fs::create_directory(Path("out"));
+  // Two inputs of one name would overwrite each other: the second is refused.
+  fs::create_directory(Path("copy"));
+  fs::copy_file(kPhoto, Path("copy/mona.png"));
+  ToolRun run = Tool({"dark", "--out-dir", Path("out"), kPhoto, Path("copy/mona.png")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: [2/2] skipped '" + Path("copy/mona.png") + "'"), 1) << run.err;
+  std::string error;
+  EXPECT_EQ(Diff(cv::imread(Path("out/mona.png"), cv::IMREAD_UNCHANGED), fx::Dark(ReadPhoto(kPhoto, &error))), "");
+
+  // No folder to write into.
+  run = Tool({"dark", "--out-dir", Path("nowhere"), kPhoto});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot write into '" + Path("nowhere") + "'"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
+}
+
+}  // namespace
