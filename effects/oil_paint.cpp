@@ -12,9 +12,6 @@ namespace fx {
 namespace {
 
 constexpr int kLevels = 129;
-// Counts padded to whole SIMD vectors; the padding stays 0 and never wins,
-// since the winning count is at least 1.
-constexpr int kPaddedLevels = 136;
 
 // One window pixel packed as count 1 plus its blue, green and red values in
 // 17-bit fields, so a single 64-bit add updates all four histograms. A
@@ -28,23 +25,50 @@ inline uint64_t Pack(const uchar* bgr) {
          (uint64_t{bgr[1]} << kGreenShift) | (uint64_t{bgr[2]} << kRedShift);
 }
 
-// Lowest level holding the strictly largest count.
-inline int DominantLevel(const int16_t* counts) {
-#if CV_SIMD128
-  cv::v_int16x8 top = cv::v_load(counts);
-  for (int i = 8; i < kPaddedLevels; i += 8) top = cv::v_max(top, cv::v_load(counts + i));
-  const cv::v_int16x8 wanted = cv::v_setall_s16(static_cast<short>(cv::v_reduce_max(top)));
-  for (int i = 0;; i += 8) {
-    const cv::v_int16x8 hit = cv::v_load(counts + i) == wanted;
-    if (cv::v_check_any(hit)) return i + cv::v_scan_forward(hit);
+// The argmax runs once per pixel, so it is one branch-free SIMD max. Each
+// of levels 0..127 keeps the key count * 128 + (127 - level): the largest key
+// is the largest count and, among equal counts, the lowest level. Stored
+// less 32768, keys up to 289 * 128 + 127 fit a signed 16-bit lane. Level 128
+// (pure white) has no room in the low bits; its entry holds count * 128 and
+// is compared on its own, winning only with a strictly larger count, being
+// the highest level.
+constexpr int kKeyStep = 128, kKeyBias = 32768;
+
+class LevelKeys {
+ public:
+  LevelKeys() {
+    for (int level = 0; level < 128; ++level)
+      keys_[level] = static_cast<int16_t>(127 - level - kKeyBias);
+    keys_[128] = -kKeyBias;
   }
+
+  void Add(int level) { keys_[level] = static_cast<int16_t>(keys_[level] + kKeyStep); }
+  void Remove(int level) { keys_[level] = static_cast<int16_t>(keys_[level] - kKeyStep); }
+
+  int Dominant() const {
+    int top;
+#if CV_SIMD128
+    // Four independent chains keep the reduction short.
+    cv::v_int16x8 m0 = cv::v_load_aligned(keys_), m1 = cv::v_load_aligned(keys_ + 8);
+    cv::v_int16x8 m2 = cv::v_load_aligned(keys_ + 16), m3 = cv::v_load_aligned(keys_ + 24);
+    for (int i = 32; i < 128; i += 32) {
+      m0 = cv::v_max(m0, cv::v_load_aligned(keys_ + i));
+      m1 = cv::v_max(m1, cv::v_load_aligned(keys_ + i + 8));
+      m2 = cv::v_max(m2, cv::v_load_aligned(keys_ + i + 16));
+      m3 = cv::v_max(m3, cv::v_load_aligned(keys_ + i + 24));
+    }
+    top = cv::v_reduce_max(cv::v_max(cv::v_max(m0, m1), cv::v_max(m2, m3)));
 #else
-  int best = 0;
-  for (int level = 1; level < kLevels; ++level)
-    if (counts[level] > counts[best]) best = level;
-  return best;
+    top = *std::max_element(keys_, keys_ + 128);
 #endif
-}
+    top += kKeyBias;
+    const int whiteCount = (keys_[128] + kKeyBias) / kKeyStep;
+    return whiteCount > top / kKeyStep ? 128 : 127 - top % kKeyStep;
+  }
+
+ private:
+  alignas(16) int16_t keys_[kLevels];
+};
 
 // The window of one output row, slid along the row: each step removes the
 // column that leaves and adds the one that enters, so the cost per pixel
@@ -54,14 +78,13 @@ class RowWindow {
   RowWindow(const cv::Mat& levels, const cv::Mat& packed, int top, int bottom)
       : levels_(levels), packed_(packed), top_(top), bottom_(bottom) {
     std::memset(hist_, 0, sizeof(hist_));
-    std::memset(counts_, 0, sizeof(counts_));
   }
 
   void AddColumn(int x) {
     for (int y = top_; y <= bottom_; ++y) {
       const int level = levels_.ptr<uchar>(y)[x];
       hist_[level] += packed_.ptr<uint64_t>(y)[x];
-      ++counts_[level];
+      keys_.Add(level);
     }
   }
 
@@ -69,25 +92,40 @@ class RowWindow {
     for (int y = top_; y <= bottom_; ++y) {
       const int level = levels_.ptr<uchar>(y)[x];
       hist_[level] -= packed_.ptr<uint64_t>(y)[x];
-      --counts_[level];
+      keys_.Remove(level);
     }
   }
 
-  void WriteDominantColour(uchar* bgr) const {
-    const uint64_t h = hist_[DominantLevel(counts_)];
-    const float n = static_cast<float>(h >> kCountShift);
-    bgr[0] = static_cast<uchar>(static_cast<float>((h >> kBlueShift) & kFieldMask) / n);
-    bgr[1] = static_cast<uchar>(static_cast<float>((h >> kGreenShift) & kFieldMask) / n);
-    bgr[2] = static_cast<uchar>(static_cast<float>((h >> kRedShift) & kFieldMask) / n);
-  }
+  // Count and channel sums of the winning level, packed.
+  uint64_t Dominant() const { return hist_[keys_.Dominant()]; }
 
  private:
   const cv::Mat& levels_;
   const cv::Mat& packed_;
   const int top_, bottom_;
   uint64_t hist_[kLevels];
-  alignas(16) int16_t counts_[kPaddedLevels];
+  LevelKeys keys_;
 };
+
+// Each channel is its sum over the count in single precision, truncated.
+// Kept apart from the sliding so that the divisions of a whole row overlap.
+inline void WriteMean(uint64_t h, uchar* bgr) {
+  const float n = static_cast<float>(h >> kCountShift);
+#if CV_SIMD128
+  alignas(16) const int sums[4] = {static_cast<int>((h >> kBlueShift) & kFieldMask),
+                                   static_cast<int>((h >> kGreenShift) & kFieldMask),
+                                   static_cast<int>((h >> kRedShift) & kFieldMask), 0};
+  alignas(16) int mean[4];
+  // Lane by lane the same division and truncation as the scalar form.
+  cv::v_store_aligned(mean,
+                      cv::v_trunc(cv::v_cvt_f32(cv::v_load_aligned(sums)) / cv::v_setall_f32(n)));
+  for (int c = 0; c < 3; ++c) bgr[c] = static_cast<uchar>(mean[c]);
+#else
+  const int shifts[3] = {kBlueShift, kGreenShift, kRedShift};
+  for (int c = 0; c < 3; ++c)
+    bgr[c] = static_cast<uchar>(static_cast<float>((h >> shifts[c]) & kFieldMask) / n);
+#endif
+}
 
 }  // namespace
 
@@ -120,17 +158,18 @@ cv::Mat OilPaint(const cv::Mat& base, int brushSize) {
 
   cv::Mat dst(rows, cols, CV_8UC3);
   cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    std::vector<uint64_t> winners(cols);
     for (int y = range.start; y < range.end; ++y) {
       RowWindow window(levels, packed, std::max(0, y - r), std::min(rows - 1, y + r));
       for (int x = 0; x <= std::min(cols - 1, r); ++x) window.AddColumn(x);
-      uchar* out = dst.ptr<uchar>(y);
-      for (int x = 0; x < cols; ++x) {
-        if (x > 0) {
-          if (x - r - 1 >= 0) window.RemoveColumn(x - r - 1);
-          if (x + r < cols) window.AddColumn(x + r);
-        }
-        window.WriteDominantColour(out + 3 * x);
+      winners[0] = window.Dominant();
+      for (int x = 1; x < cols; ++x) {
+        if (x - r - 1 >= 0) window.RemoveColumn(x - r - 1);
+        if (x + r < cols) window.AddColumn(x + r);
+        winners[x] = window.Dominant();
       }
+      uchar* out = dst.ptr<uchar>(y);
+      for (int x = 0; x < cols; ++x) WriteMean(winners[x], out + 3 * x);
     }
   });
   return dst;
