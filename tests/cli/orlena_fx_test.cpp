@@ -245,6 +245,7 @@ TEST_F(OrlenaFx, UnwritableForLackOfPermission) {
   ToolRun run = Tool({"relief", kPhoto, Path("locked/out.png")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Slurp(Path("locked/out.png")), "keep me");
+  fs::permissions(Path("locked"), fs::perms::owner_all);
 }
 
 TEST_F(OrlenaFx, BatchSkipsABadInputAndWritesTheOthers) {
