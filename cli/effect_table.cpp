@@ -1,6 +1,8 @@
 #include "cli/effect_table.h"
 
 #include "effects/filters.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
 
 namespace cli {
@@ -15,6 +17,24 @@ cv::Mat Smooth(const cv::Mat& photo, const EffectArgs&) {
 template <cv::Mat (*kFilter)(const cv::Mat&)>
 cv::Mat Filter(const cv::Mat& photo, const EffectArgs&) {
   return kFilter(photo);
+}
+
+cv::Mat Oil(const cv::Mat& photo, const EffectArgs& args) {
+  return fx::OilPaint(photo, (args.given & kBrush) ? args.brush : 1);
+}
+
+// The slider of the window goes from 1 to 8; anything else is refused rather
+// than quietly clamped.
+std::string CheckOilBrush(const EffectArgs& args) {
+  if ((args.given & kBrush) && (args.brush < 1 || args.brush > 8))
+    return "--brush for 'oil' is 1 to 8, not " + std::to_string(args.brush);
+  return "";
+}
+
+cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat tiles;
+  fx::MakeMosaic(photo, tiles, 20);
+  return tiles;
 }
 
 }  // namespace
@@ -35,6 +55,9 @@ const std::vector<Effect>& Effects() {
       {"punch", "filter \"Punch\"", Filter<fx::Punch>},
       {"neon", "filter \"Neon\"", Filter<fx::Neon>},
       {"light", "filter \"Light\"", Filter<fx::Light>},
+      {"oil", "oil painting (\"Oil Paint\"), --brush 1 to 8, default 1", Oil, kBrush, 0,
+       CheckOilBrush},
+      {"mosaic", "the whole photo as the mosaic brush paints it, 20 x 20 cells", Mosaic},
   };
   return effects;
 }

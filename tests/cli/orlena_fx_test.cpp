@@ -16,6 +16,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "effects/filters.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
 #include "imageio/image_io.h"
 
@@ -119,6 +121,12 @@ std::vector<EffectCase> EveryEffect() {
                                       return image;
                                     }}};
   for (const fx::FilterInfo& f : fx::Filters()) cases.push_back({f.cliName, f.apply});
+  cases.push_back({"oil", [](const cv::Mat& photo) { return fx::OilPaint(photo, 1); }});
+  cases.push_back({"mosaic", [](const cv::Mat& photo) {
+                     cv::Mat tiles;
+                     fx::MakeMosaic(photo, tiles, 20);
+                     return tiles;
+                   }});
   return cases;
 }
 
@@ -138,6 +146,22 @@ TEST_F(OrlenaFx, EveryEffectWritesTheLibraryResult) {
     ASSERT_EQ(run.status, 0) << effect.name << ": " << run.err;
     cv::Mat written = cv::imread(out, cv::IMREAD_UNCHANGED);
     EXPECT_EQ(Diff(written, effect.apply(photo)), "") << effect.name;
+  }
+}
+
+TEST_F(OrlenaFx, OilTakesItsBrushSize) {
+  std::string error;
+  const cv::Mat photo = ReadPhoto(kPhoto, &error);
+  ASSERT_FALSE(photo.empty()) << error;
+  const struct { std::vector<std::string> brushArgs; int brush; } cases[] = {
+      {{"--brush", "8"}, 8}, {{"--brush=3"}, 3}, {{"--brush", "1"}, 1}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"oil", kPhoto, Path("oil.png")};
+    args.insert(args.end(), c.brushArgs.begin(), c.brushArgs.end());
+    ToolRun run = Tool(args);
+    ASSERT_EQ(run.status, 0) << c.brush << ": " << run.err;
+    EXPECT_EQ(Diff(cv::imread(Path("oil.png"), cv::IMREAD_UNCHANGED), fx::OilPaint(photo, c.brush)), "")
+        << c.brush;
   }
 }
 
@@ -172,6 +196,9 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"lomo", kPhoto, out, Path("third.png")}, "too many file names"},
       {{"lomo", kPhoto, out, "--frobnicate"}, "unknown option '--frobnicate'"},
       {{"lomo", kPhoto, out, "--brush", "3"}, "effect 'lomo' takes no --brush"},
+      {{"mosaic", kPhoto, out, "--brush", "3"}, "effect 'mosaic' takes no --brush"},
+      {{"oil", kPhoto, out, "--brush", "9"}, "--brush for 'oil' is 1 to 8, not 9"},
+      {{"oil", kPhoto, out, "--brush", "0"}, "--brush needs a whole number of at least 1"},
       {{"smooth", kPhoto, out, "--donor", kOtherPhoto}, "effect 'smooth' takes no --donor"},
       {{"lomo", kPhoto, out, "--brush"}, "--brush needs a value"},
       {{"lomo", "--out-dir"}, "--out-dir needs a value"},
