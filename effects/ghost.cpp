@@ -1,7 +1,5 @@
 #include <algorithm>
 
-#include <opencv2/core/utility.hpp>
-
 #include "effects/filters.h"
 
 namespace fx {
@@ -28,8 +26,7 @@ void FeedbackRow(cv::Mat& m, int y) {
   }
 }
 
-// Any other row reads two other rows only: the row above is final and the
-// row below is still untouched, so the row's own pixels are independent.
+// Any other row reads two other rows only, so its pixels are independent.
 void InnerRow(cv::Mat& m, int y) {
   const int h = m.rows, w = m.cols;
   const uchar* up = m.ptr<uchar>(std::max(y - kReach, 0));
@@ -54,28 +51,14 @@ void InnerRow(cv::Mat& m, int y) {
 
 cv::Mat Ghost(const cv::Mat& base) {
   // The pass rewrites the image it reads, in raster order: a row reads the
-  // already rewritten row 16 above it. Rows of one 16-row band never read one
-  // another (apart from the first and the last row of the image, which read
-  // themselves and run on their own), so each band can be split across
-  // threads once the band before it is done.
+  // already rewritten row 16 above it and the still untouched row 16 below.
+  // Rows run in order; only within the inner rows, whose pixels do not read
+  // one another, is the order free, which lets the loop vectorise.
   cv::Mat m = base.clone();
   const int h = m.rows, w = m.cols;
   if (h == 0 || w == 0) return m;
-
   FeedbackRow(m, 0);
-  const bool threaded = static_cast<long long>(w) * kReach >= 8 * 1024;
-  for (int bandStart = 0; bandStart < h; bandStart += kReach) {
-    const int begin = std::max(bandStart, 1);
-    const int end = std::min(bandStart + kReach, h - 1);
-    if (begin >= end) continue;
-    auto rows = [&](const cv::Range& r) {
-      for (int y = r.start; y < r.end; ++y) InnerRow(m, y);
-    };
-    if (threaded)
-      cv::parallel_for_(cv::Range(begin, end), rows);
-    else
-      rows(cv::Range(begin, end));
-  }
+  for (int y = 1; y < h - 1; ++y) InnerRow(m, y);
   if (h > 1) FeedbackRow(m, h - 1);
   return m;
 }

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include <opencv2/core/hal/intrin.hpp>
 
 #include "effects/filters.h"
 #include "effects/row_parallel.h"
@@ -33,6 +36,27 @@ class ConstantDivisor {
   bool usable_ = false;
 };
 
+// Truncated distance from the centre for every pixel of a row, the square
+// root taken in double precision. Needs dx^2 + dy^2 to fit in 32 bits.
+void RowDistances(int width, int cx, int dy, int* dist) {
+  int x = 0;
+#if CV_SIMD128_64F
+  using namespace cv;
+  const v_int32x4 dy2 = v_setall_s32(dy * dy), four = v_setall_s32(4);
+  v_int32x4 dx(-cx, 1 - cx, 2 - cx, 3 - cx);
+  for (; x + 4 <= width; x += 4, dx += four) {
+    const v_int32x4 s = dx * dx + dy2;
+    const v_int32x4 lo = v_trunc(v_sqrt(v_cvt_f64(s)));
+    const v_int32x4 hi = v_trunc(v_sqrt(v_cvt_f64_high(s)));
+    v_store(dist + x, v_combine_low(lo, hi));
+  }
+#endif
+  for (; x < width; ++x) {
+    const int dx = x - cx;
+    dist[x] = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+  }
+}
+
 }  // namespace
 
 cv::Mat MagicMirror(const cv::Mat& base) {
@@ -56,13 +80,21 @@ cv::Mat MagicMirror(const cv::Mat& base) {
     return delta < 0 ? -q : q;
   };
 
+  // The farthest pixel from the centre decides whether 32-bit squares do.
+  const int64_t farX = std::max(cx, w - 1 - cx), farY = std::max(cy, h - 1 - cy);
+  const bool smallSquares = farX * farX + farY * farY < (int64_t{1} << 31);
+
   detail::ForRowRanges(h, w, [&](int begin, int end) {
+    std::vector<int> rowDist(smallSquares ? w : 0);
     for (int y = begin; y < end; ++y) {
       const int64_t dy = y - cy;
+      if (smallSquares) RowDistances(w, cx, static_cast<int>(dy), rowDist.data());
       uchar* o = out.ptr<uchar>(y);
       for (int x = 0; x < w; ++x) {
         const int64_t dx = x - cx;
-        const int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        const int64_t dist = smallSquares
+                                 ? rowDist[x]
+                                 : static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
         if (dist >= radius) continue;
         const int sx = static_cast<int>(cx + scaled(dx, dist));
         const int sy = static_cast<int>(cy + scaled(dy, dist));
