@@ -89,8 +89,10 @@ void DialogWindow::timerEvent(QTimerEvent* event) {
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (m_owner && event->type() == QEvent::MouseMove && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() == this) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Only the window under the pointer gets the move, not the parents that
+    // Qt offers it to afterwards.
+    if (widget->window() == this && !widget->childAt(mouse->pos())) {
       MSG msg;
       msg.hwnd = widget;
       msg.message = WM_MOUSEMOVE;
@@ -138,9 +140,13 @@ int CDialogEx::DoModal() {
   CreateControls();
   qApp->installEventFilter(m_window);
 
+  m_ended = false;
   OnInitDialog();
-  if (!m_window->isVisible()) m_window->show();
-  int result = m_window->exec();
+  int result = m_endResult;
+  if (!m_ended) {
+    if (!m_window->isVisible()) m_window->show();
+    result = m_window->exec();
+  }
   DestroyWindow();
   return result;
 }
@@ -227,6 +233,9 @@ void CDialogEx::ApplyDynamicLayout() {
 }
 
 void CDialogEx::EndDialog(int result) {
+  // Ending before the modal loop runs (during initialisation) skips it.
+  m_ended = true;
+  m_endResult = result;
   if (m_window) m_window->done(result);
 }
 

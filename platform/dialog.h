@@ -92,6 +92,8 @@ class CDialogEx : public CWnd {
   std::vector<CWnd*> m_bound;
   std::map<UINT_PTR, int> m_timers;  // our id -> Qt timer id
   std::map<UINT_PTR, UINT> m_timerPeriods;
+  bool m_ended = false;
+  int m_endResult = IDCANCEL;
   CRect m_initialClient;
   std::map<int, CRect> m_initialItemRects;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <map>
+#include <opencv2/highgui.hpp>
 #include <opencv2/highgui/highgui_c.h>
 
 namespace {
@@ -23,9 +24,13 @@ class ViewKeeper : public QObject {
         return true;
       case QEvent::Resize:
       case QEvent::Move: {
-        auto* view = qobject_cast<QGraphicsView*>(watched);
-        if (view && view->parentWidget() && view->geometry() != view->parentWidget()->rect()) {
-          view->setGeometry(view->parentWidget()->rect());
+        // The view fills the control, and its drawing area fills the view.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!m_fixing && widget && widget->parentWidget() &&
+            widget->geometry() != widget->parentWidget()->rect()) {
+          m_fixing = true;
+          widget->setGeometry(widget->parentWidget()->rect());
+          m_fixing = false;
         }
         break;
       }
@@ -34,6 +39,9 @@ class ViewKeeper : public QObject {
     }
     return false;
   }
+
+ private:
+  bool m_fixing = false;
 };
 
 struct Embedded {
@@ -57,6 +65,9 @@ void EmbedImageView(const std::string& windowName, CWnd& control) {
   if (!e.view) e.view = frame->findChild<QGraphicsView*>();
   if (!e.view) return;
 
+  // OpenCV keeps the image's aspect by resizing the view itself; here the
+  // control already has the image's size, and the view must fill it.
+  cv::setWindowProperty(windowName, cv::WND_PROP_ASPECT_RATIO, cv::WINDOW_FREERATIO);
   frame->setAttribute(Qt::WA_DontShowOnScreen, true);
   frame->hide();
 
@@ -78,6 +89,7 @@ void EmbedImageView(const std::string& windowName, CWnd& control) {
     e.view->viewport()->installEventFilter(e.keeper);
   }
   e.view->setGeometry(host->rect());
+  e.view->viewport()->setGeometry(e.view->rect());
   e.view->show();
 }
 

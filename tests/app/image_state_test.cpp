@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, WithoutAPhotoTheListTellsTheUserAndSaveDoesNothing) {
     auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
     combo->setCurrentIndex(2);
     dlg.OnFilterSelChange();
-    AnswerNextModal<QFileDialog>([&](QFileDialog* d) {
+    testing_support::ModalAnswerer<QFileDialog> answer([&](QFileDialog* d) {
       dialogShown = true;
       d->reject();
     });
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, APhotoWithoutPathIsSavedThroughTheSaveDialogAsJpeg) {
       EXPECT_EQ(d->defaultSuffix(), "jpg");
       chosenFilter = d->selectedNameFilter();
       d->selectFile(QString::fromStdString(Path("still")));
-      d->accept();
+      static_cast<QDialog*>(d)->accept();
     });
     dlg.OnSave();
     EXPECT_TRUE(chosenFilter.startsWith("JPG Files(*.jpg)"));

@@ -5,6 +5,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
+#include <QGraphicsView>
+#include <QScrollBar>
 
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
@@ -34,6 +36,7 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
 
     // Every control of the template, with its caption, in tab order.
     QWidget* previous = nullptr;
+    std::vector<QWidget*> tabOrder;
     for (const ControlTemplate& item : MainDialogTemplate().controls) {
       QWidget* w = nullptr;
       if (item.id != -1) {
@@ -48,11 +51,15 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
         EXPECT_EQ(button->text().toStdString(), item.text);
         EXPECT_EQ(button->isDefault(), item.id == IDOK) << item.text;
       }
-      if (previous && previous->focusPolicy() != Qt::NoFocus && w->focusPolicy() != Qt::NoFocus) {
-        EXPECT_EQ(previous->nextInFocusChain(), w) << item.text;
-      }
+      if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
       previous = w;
     }
+    // Tab moves through the controls in template order.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = tabOrder.front(); chain.size() < tabOrder.size(); w = w->nextInFocusChain()) {
+      if (std::find(tabOrder.begin(), tabOrder.end(), w) != tabOrder.end()) chain.push_back(w);
+    }
+    EXPECT_EQ(chain, tabOrder);
 
     auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
     ASSERT_NE(combo, nullptr);
@@ -84,7 +91,7 @@ TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
       QWidget* view = ImageViewWidget(kMainViewName);
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->size(), dlg.m_picture.m_hWnd->size());
-    }
+          }
   });
 }
 
@@ -116,7 +123,7 @@ TEST_F(MainWindowTest, EscapeExitAndTheCloseBoxEndTheDialog) {
       [&] { dlg.m_hWnd->close(); },
   };
   for (const auto& close : closers) {
-    QTimer::singleShot(0, close);
+    testing_support::WhenModal(dlg, close);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   }
 }
@@ -142,11 +149,11 @@ TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
     EXPECT_EQ(dlg.m_toolTip.BackColor(), RGB(255, 255, 255));
     for (const Tip& tip : tips) {
       QWidget* button = Control(dlg, tip.id);
-      QTest::mouseMove(button, QPoint(5, 5));
+      testing_support::SendMouse(button, QEvent::MouseMove, QPoint(5, 5));
       EXPECT_EQ(dlg.m_toolTip.ShownText(), "") << "shown before the delay";
       Pump(300);
       EXPECT_EQ(dlg.m_toolTip.ShownText(), tip.text);
-      QTest::mouseMove(dlg.m_picture.m_hWnd, QPoint(5, 5));
+      testing_support::SendMouse(dlg.m_hWnd, QEvent::MouseMove, QPoint(2, 2));  // bare background
       EXPECT_EQ(dlg.m_toolTip.ShownText(), "");
     }
   });

@@ -2,11 +2,26 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace testing_support {
 
+void WhenModal(CDialogEx& dialog, const std::function<void()>& action) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, &dialog, action] {
+    if (dialog.m_hWnd && QApplication::activeModalWidget() == dialog.m_hWnd) {
+      poll->stop();
+      poll->deleteLater();
+      action();
+    }
+  });
+  poll->start();
+}
+
 void RunInDialog(CDialogEx& dialog, const std::function<void()>& body) {
-  QTimer::singleShot(0, [&dialog, body] {
+  WhenModal(dialog, [&dialog, body] {
     body();
     dialog.EndDialog(IDCANCEL);
   });
@@ -20,7 +35,7 @@ void ChooseFileInNextDialog(const std::string& path) {
       return;
     }
     dialog->selectFile(QFile::decodeName(path.c_str()));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept
   });
 }
 
@@ -30,6 +45,25 @@ void AcceptNextMessageBox(std::string* text, std::string* caption) {
     if (caption) *caption = box->windowTitle().toStdString();
     box->button(QMessageBox::Ok)->click();
   });
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  m_timer.setInterval(5);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      texts.push_back(box->text().toStdString());
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  m_timer.start();
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { m_timer.stop(); }
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button) {
+  Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
 }
 
 void Pump(int ms) {

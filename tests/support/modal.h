@@ -7,10 +7,15 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 
 namespace testing_support {
+
+// Runs `action` once the dialog's own modal loop runs (not while it
+// initialises).
+void WhenModal(CDialogEx& dialog, const std::function<void()>& action);
 
 // Runs `body` inside the dialog's modal loop, then ends the dialog.
 void RunInDialog(CDialogEx& dialog, const std::function<void()>& body);
@@ -31,11 +36,43 @@ void AnswerNextModal(std::function<void(W*)> answer) {
   timer->start();
 }
 
+// While it lives, answers every modal widget of type W.
+template <class W>
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::function<void(W*)> answer) {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [answer] {
+      if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) answer(w);
+    });
+    m_timer.start();
+  }
+
+ private:
+  QTimer m_timer;
+};
+
 // Chooses `path` in the next file dialog (or cancels it when empty).
 void ChooseFileInNextDialog(const std::string& path);
 
 // Records the text of the next message box into `text` and presses OK.
 void AcceptNextMessageBox(std::string* text, std::string* caption = nullptr);
+
+// While it lives, answers every message box with OK and keeps its text.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  std::vector<std::string> texts;
+
+ private:
+  QTimer m_timer;
+};
+
+// A real mouse event for `widget` at `pos` (widget coordinates), delivered
+// the way the window system delivers one, through the application's filters.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos,
+               Qt::MouseButton button = Qt::NoButton);
 
 // Lets queued events run for `ms` milliseconds.
 void Pump(int ms);
