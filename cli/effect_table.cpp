@@ -1,9 +1,13 @@
 #include "cli/effect_table.h"
 
+#include <sstream>
+#include <stdexcept>
+
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
+#include "face/face_swap.h"
 
 namespace cli {
 namespace {
@@ -37,6 +41,21 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   return tiles;
 }
 
+// The photo receives the face of --donor, at its full size.
+cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
+  std::ostringstream progress;  // the window's progress lines; not ours to print
+  face::FaceSwapOutcome outcome =
+      face::SwapFaceFromFile(photo, args.donor, face::LandmarkModelPath(), progress);
+  switch (outcome.kind) {
+    case face::FaceSwapOutcome::Swapped:
+      return outcome.image;
+    case face::FaceSwapOutcome::NoImageData:
+      throw std::runtime_error("cannot decode the donor photo '" + args.donor + "'");
+    default:
+      throw std::runtime_error(outcome.message);
+  }
+}
+
 }  // namespace
 
 const std::vector<Effect>& Effects() {
@@ -58,6 +77,8 @@ const std::vector<Effect>& Effects() {
       {"oil", "oil painting (\"Oil Paint\"), --brush 1 to 8, default 1", Oil, kBrush, 0,
        CheckOilBrush},
       {"mosaic", "the whole photo as the mosaic brush paints it, 20 x 20 cells", Mosaic},
+      {"faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
+       FaceSwap, kDonor, kDonor},
   };
   return effects;
 }

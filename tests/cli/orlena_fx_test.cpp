@@ -19,6 +19,7 @@
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
+#include "face/face_swap.h"
 #include "imageio/image_io.h"
 
 namespace {
@@ -200,6 +201,8 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"oil", kPhoto, out, "--brush", "9"}, "--brush for 'oil' is 1 to 8, not 9"},
       {{"oil", kPhoto, out, "--brush", "0"}, "--brush needs a whole number of at least 1"},
       {{"smooth", kPhoto, out, "--donor", kOtherPhoto}, "effect 'smooth' takes no --donor"},
+      {{"faceswap", kPhoto, out}, "effect 'faceswap' needs --donor PATH"},
+      {{"faceswap", kPhoto, out, "--brush", "3", "--donor", kPhoto}, "effect 'faceswap' takes no --brush"},
       {{"lomo", kPhoto, out, "--brush"}, "--brush needs a value"},
       {{"lomo", "--out-dir"}, "--out-dir needs a value"},
       {{"lomo", "--out-dir", "", kPhoto}, "--out-dir needs a value"},
@@ -322,6 +325,38 @@ TEST_F(OrlenaFx, BatchFailures) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot write into '" + Path("nowhere") + "'"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(Path("nowhere")));
+}
+
+TEST_F(OrlenaFx, FaceSwapPutsTheDonorsFaceIntoTheTarget) {
+  const std::string astronaut = ORLENA_TEST_DATA "/astronaut.png";
+  std::string error;
+  const cv::Mat target = ReadPhoto(astronaut, &error);
+  ASSERT_FALSE(target.empty()) << error;
+  std::ostringstream progress;
+  const face::FaceSwapOutcome expected =
+      face::SwapFaceFromFile(target, kPhoto, face::LandmarkModelPath(), progress);
+  ASSERT_EQ(expected.kind, face::FaceSwapOutcome::Swapped) << expected.message;
+
+  ToolRun run = Tool({"faceswap", astronaut, Path("swapped.png"), "--donor", kPhoto});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Diff(cv::imread(Path("swapped.png"), cv::IMREAD_UNCHANGED), expected.image), "");
+}
+
+TEST_F(OrlenaFx, FaceSwapFailuresExitWith1AndWriteNothing) {
+  const std::string astronaut = ORLENA_TEST_DATA "/astronaut.png";
+  std::ofstream(Path("notes.jpg")) << "not a photo";
+  const struct { std::string target, donor, says; } cases[] = {
+      {kOtherPhoto, kPhoto, "Please open a photo which has a face!"},
+      {astronaut, kOtherPhoto, "Please open a photo which has a face!"},
+      {astronaut, Path("notes.jpg"), "\"" + Path("notes.jpg") + "\" cannot be read"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = Tool({"faceswap", c.target, Path("out.png"), "--donor", c.donor});
+    EXPECT_EQ(run.status, 1) << c.target << " <- " << c.donor;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+  }
 }
 
 }  // namespace
