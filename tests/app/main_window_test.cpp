@@ -149,6 +149,10 @@ TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
     EXPECT_EQ(dlg.m_toolTip.BackColor(), RGB(255, 255, 255));
     for (const Tip& tip : tips) {
       QWidget* button = Control(dlg, tip.id);
+      EXPECT_EQ(dlg.m_toolTip.ToolText(button), tip.text);
+      // The headless screen is 800 pixels wide; a pointer cannot reach a
+      // button beyond it.
+      if (!dlg.m_hWnd->rect().contains(button->geometry())) continue;
       testing_support::SendMouse(button, QEvent::MouseMove, QPoint(5, 5));
       EXPECT_EQ(dlg.m_toolTip.ShownText(), "") << "shown before the delay";
       Pump(300);

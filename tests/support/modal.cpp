@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -62,6 +63,8 @@ MessageBoxRecorder::~MessageBoxRecorder() { m_timer.stop(); }
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button) {
   Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  // The pointer itself moves too, so moves that Qt makes up later agree.
+  QCursor::setPos(widget->mapToGlobal(pos));
   QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
 }
