@@ -122,6 +122,7 @@ TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {
 }
 
 TEST_F(CameraTest, RecordThenStopWritesAnMjpegFileAtTwentyFramesPerSecond) {
+  double changeUnderSmoothing[2] = {0, 0};
   for (bool smooth : {false, true}) {
     camera().m_bSmooth = smooth;
     std::string report;
@@ -150,17 +151,12 @@ TEST_F(CameraTest, RecordThenStopWritesAnMjpegFileAtTwentyFramesPerSecond) {
     cv::Mat frame;
     ASSERT_TRUE(video.read(frame));
     EXPECT_EQ(frame.size(), area);
-    // Smoothed frames are flatter: compare the file's first frame with a
-    // smoothed copy of itself.
+    // Smoothed frames are flatter: smoothing them again changes less.
     cv::Mat again = frame.clone();
     fx::SmoothSkin(again);
-    double change = cv::norm(frame, again, cv::NORM_L1) / frame.total();
-    if (smooth) {
-      EXPECT_LT(change, 6.0);
-    } else {
-      EXPECT_GT(change, 1.0);
-    }
+    changeUnderSmoothing[smooth] = cv::norm(frame, again, cv::NORM_L1) / frame.total();
   }
+  EXPECT_LT(changeUnderSmoothing[1], changeUnderSmoothing[0]);
 }
 
 TEST_F(CameraTest, OnlyTheExactCaptionRecordStartsARecording) {
