@@ -1,0 +1,179 @@
+// The effect buttons, the filter list and the mosaic brush as the user
+// drives them in the main window.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/resource.h"
+#include "effects/filters.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
+#include "effects/smooth_skin.h"
+#include "platform/cursor.h"
+#include "platform/image_view.h"
+#include "tests/app/main_window_fixture.h"
+
+using testing_support::AcceptNextMessageBox;
+using testing_support::ChooseFileInNextDialog;
+using testing_support::MessageBoxRecorder;
+using testing_support::SendMouse;
+
+namespace {
+
+double Diff(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() ? cv::norm(a, b, cv::NORM_INF) : 1e9;
+}
+
+class EffectsInWindowTest : public MainWindowTest {
+ protected:
+  void Choose(int index) {
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(index);
+    dlg.OnFilterSelChange();
+  }
+  void Click(int id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id)->m_hWnd)->click(); }
+};
+
+}  // namespace
+
+TEST_F(EffectsInWindowTest, FiltersStartFromTheFittedPhotoEveryTime) {
+  const std::string path = WritePhoto("photo.png", Pattern(300, 200));
+  std::vector<CursorShape> cursors;
+  SetCursorObserver([&](CursorShape c) { cursors.push_back(c); });
+  Run([&] {
+    OpenThroughDialog(path);
+    const cv::Mat base = dlg.m_matFilterBase.clone();
+    Choose(1);  // "Lomo"
+    Choose(2);  // then "Sketch": as if "Sketch" alone
+    EXPECT_EQ(Diff(dlg.m_matWorking, fx::Sketch(base)), 0);
+    EXPECT_EQ(dlg.m_matWorking.channels(), 1);
+    Click(IDOK);  // smoothing keeps the grey image grey
+    EXPECT_EQ(dlg.m_matWorking.channels(), 1);
+    Choose(0);  // "None" brings the fitted photo back
+    EXPECT_EQ(Diff(dlg.m_matWorking, base), 0);
+    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+  });
+  SetCursorObserver(nullptr);
+  const std::vector<CursorShape> expected = {CursorShape::Wait, CursorShape::Arrow, CursorShape::Wait,
+                                             CursorShape::Arrow, CursorShape::Wait, CursorShape::Arrow};
+  EXPECT_EQ(cursors, expected);
+}
+
+TEST_F(EffectsInWindowTest, FaceOrlenaSmoothsAgainAtEveryPress) {
+  const std::string path = WritePhoto("photo.png", Pattern(200, 150));
+  Run([&] {
+    OpenThroughDialog(path);
+    cv::Mat once = dlg.m_matFilterBase.clone();
+    fx::SmoothSkin(once);
+    Click(IDOK);
+    EXPECT_EQ(Diff(dlg.m_matWorking, once), 0);
+    Click(IDOK);
+    EXPECT_GT(Diff(dlg.m_matWorking, once), 0);
+    EXPECT_EQ(dlg.m_nOrigWidth, 200);  // nothing else changes
+  });
+}
+
+TEST_F(EffectsInWindowTest, OilPaintReadsTheSliderAndTheFilterBase) {
+  const std::string path = WritePhoto("photo.png", Pattern(120, 90));
+  std::string text;
+  Run([&] {
+    AcceptNextMessageBox(&text);
+    Click(IDC_OIL_PAINT);  // no photo yet
+    OpenThroughDialog(path);
+    const cv::Mat base = dlg.m_matFilterBase.clone();
+    Click(IDOK);  // effects before are not carried in
+    qobject_cast<QSlider*>(dlg.GetDlgItem(IDC_BRUSH_SIZE)->m_hWnd)->setValue(5);
+    Click(IDC_OIL_PAINT);
+    EXPECT_EQ(Diff(dlg.m_matWorking, fx::OilPaint(base, 5)), 0);
+    const cv::Mat first = dlg.m_matWorking.clone();
+    Click(IDC_OIL_PAINT);
+    EXPECT_EQ(Diff(dlg.m_matWorking, first), 0);
+    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+  });
+  EXPECT_EQ(text, "Please Open an image file!");
+}
+
+TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
+  const std::string path = WritePhoto("photo.png", Pattern(200, 120));
+  Run([&] {
+    OpenThroughDialog(path);
+    Click(IDC_MOSAIC);
+    EXPECT_EQ(dlg.m_matWorking.data, dlg.m_matMosaicPainted.data);
+    cv::Mat tiles;
+    fx::MakeMosaic(dlg.m_matFilterBase, tiles, 20);
+    EXPECT_EQ(Diff(dlg.m_matMosaicTiles, tiles), 0);
+
+    QWidget* view = ImageViewWidget(kMainViewName);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->size(), QSize(200, 120));  // the image at 1:1
+    const cv::Mat photo = dlg.m_matFilterBase;
+
+    // A stroke at x = 0 paints a 20-wide rectangle from the tiles.
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(0, 60), Qt::LeftButton);
+    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(0, 40, 20, 40)), tiles(cv::Rect(0, 40, 20, 40))), 0);
+    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(20, 40, 20, 40)), photo(cv::Rect(20, 40, 20, 40))), 0);
+    // Moves paint while the button is held...
+    SendMouse(view, QEvent::MouseMove, QPoint(100, 60), Qt::LeftButton);
+    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(80, 40, 40, 40)), tiles(cv::Rect(80, 40, 40, 40))), 0);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(100, 60), Qt::LeftButton);
+    // ...and not after the release.
+    SendMouse(view, QEvent::MouseMove, QPoint(160, 20));
+    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(140, 0, 40, 40)), photo(cv::Rect(140, 0, 40, 40))), 0);
+    // The right edge (x equal to the column count) is accepted.
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(200, 60), Qt::LeftButton);
+    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(180, 40, 20, 40)), tiles(cv::Rect(180, 40, 20, 40))), 0);
+
+    // "Face Orlena" afterwards smooths the canvas too.
+    Click(IDOK);
+    EXPECT_EQ(dlg.m_matWorking.data, dlg.m_matMosaicPainted.data);
+    const cv::Mat strokes = dlg.m_matWorking.clone();
+    dlg.OnSave();
+    EXPECT_LT(Diff(cv::imread(path), strokes), 1);  // PNG keeps the strokes exactly
+
+    // A filter gives the photo new pixels and ends the brush.
+    Choose(0);
+    const cv::Mat after = dlg.m_matWorking.clone();
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::LeftButton);
+    EXPECT_EQ(Diff(dlg.m_matWorking, after), 0);
+  });
+}
+
+TEST_F(EffectsInWindowTest, FaceSwapBlendsTheDonorAndExplainsEveryRefusal) {
+  const std::string data = ORLENA_TEST_DATA;
+  MessageBoxRecorder boxes;
+  bool fileDialogShown = false;
+  Run([&] {
+    {
+      testing_support::ModalAnswerer<QFileDialog> watch([&](QFileDialog* d) {
+        fileDialogShown = true;
+        d->reject();
+      });
+      Click(IDC_FACE_SWAP);  // no photo: a message and no file dialog
+    }
+    OpenThroughDialog(data + "/astronaut.png");
+    const cv::Mat before = dlg.m_matWorking.clone();
+    const cv::Mat base = dlg.m_matFilterBase.clone();
+
+    ChooseFileInNextDialog("");  // cancelled
+    Click(IDC_FACE_SWAP);
+    EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+
+    ChooseFileInNextDialog(data + "/baboon.jpg");  // no face
+    Click(IDC_FACE_SWAP);
+    EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+
+    ChooseFileInNextDialog(data + "/mona.png");
+    Click(IDC_FACE_SWAP);
+    EXPECT_EQ(dlg.m_matWorking.size(), before.size());
+    EXPECT_EQ(dlg.m_matWorking.type(), CV_8UC3);
+    EXPECT_GT(Diff(dlg.m_matWorking, before), 0);
+    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+  });
+  EXPECT_FALSE(fileDialogShown);
+  const std::vector<std::string> expected = {"Please Open an image file!",
+                                             "Please open a photo which has a face!"};
+  EXPECT_EQ(boxes.texts, expected);
+}
