@@ -75,7 +75,7 @@ void COrlenaDlg::FitToPicture() {
   m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, w, h, TRUE);
   if (cols * s <= 0) return;
   cv::resize(m_matWorking, m_matScaled, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-  m_matWorking = m_matScaled.clone();
+  ReplaceWorking(m_matScaled.clone());
 }
 
 void COrlenaDlg::OnFilterSelChange() {
@@ -96,7 +96,7 @@ void COrlenaDlg::OnSave() {
   if (!m_strImagePath.empty() && m_matWorking.data) {
     cv::resize(m_matWorking, m_matScaled, cv::Size(m_nOrigWidth, m_nOrigHeight), 0, 0,
                cv::INTER_LINEAR);
-    m_matWorking = m_matScaled.clone();
+    ReplaceWorking(m_matScaled.clone());
     std::string error;
     if (!WriteImageAtomically(m_strImagePath, m_matWorking, &error)) {
       MessageBox("Could not save \"" + m_strImagePath + "\": " + error);

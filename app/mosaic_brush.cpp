@@ -40,8 +40,9 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y, int, void* dialog) {
 
 void COrlenaDlg::EndMosaicBrush() { cv::setMouseCallback(kMainViewName, nullptr, nullptr); }
 
-// New pixels for the working image leave the brush's canvas behind, so the
-// brush ends, as it does on "Open", rather than show a stale canvas.
+// New pixels for the working image (an effect, a fit, a save at another
+// size) leave the brush's canvas behind: the brush ends, as it does on
+// "Open", so no stroke is ever painted where "Save" would not find it.
 void COrlenaDlg::ReplaceWorking(cv::Mat image) {
   EndMosaicBrush();
   m_matWorking = std::move(image);

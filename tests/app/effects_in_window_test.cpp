@@ -132,12 +132,19 @@ TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
     dlg.OnSave();
     EXPECT_LT(Diff(cv::imread(path), strokes), 1);  // PNG keeps the strokes exactly
 
-    // A filter gives the photo new pixels and ends the brush.
-    Choose(0);
-    const cv::Mat after = dlg.m_matWorking.clone();
-    SendMouse(view, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
-    SendMouse(view, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::LeftButton);
-    EXPECT_EQ(Diff(dlg.m_matWorking, after), 0);
+    // Whatever gives the photo new pixels ends the brush, so no stroke is
+    // painted where "Save" would not find it: the save itself, a filter.
+    const std::function<void()> renewals[] = {[&] { dlg.OnSave(); }, [&] { Choose(0); }};
+    for (const auto& renew : renewals) {
+      Click(IDC_MOSAIC);
+      renew();
+      const cv::Mat after = dlg.m_matWorking.clone();
+      const cv::Mat canvas = dlg.m_matMosaicPainted.clone();
+      SendMouse(view, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
+      SendMouse(view, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::LeftButton);
+      EXPECT_EQ(Diff(dlg.m_matWorking, after), 0);
+      EXPECT_EQ(Diff(dlg.m_matMosaicPainted, canvas), 0) << "the canvas is not painted either";
+    }
   });
 }
 
