@@ -1,23 +1,46 @@
 #pragma once
-// Median wall-clock time of a callable, for the benchmark programs.
+// Median wall-clock times for the benchmark programs.
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace bench {
 
+inline double ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+inline double Median(std::vector<double> ms) {
+  if (ms.empty()) return -1.0;
+  std::sort(ms.begin(), ms.end());
+  const std::size_t n = ms.size();
+  return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2.0;
+}
+
+// Runs f once to warm caches and lazy initialisation, then as often as about
+// budgetMs allows (at least minRuns, at most maxRuns) and returns the median.
 template <typename F>
-double MedianMs(F&& f, int runs = 9) {
-  f();  // warm caches and lazy initialisation
+double MedianMs(F&& f, double budgetMs = 1500.0, int minRuns = 5, int maxRuns = 31) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  const double first = std::max(ElapsedMs(t0), 1e-3);
+  const int runs = std::clamp(static_cast<int>(budgetMs / first), minRuns, maxRuns);
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
+    const auto t = std::chrono::steady_clock::now();
     f();
-    auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ms.push_back(ElapsedMs(t));
   }
-  std::nth_element(ms.begin(), ms.begin() + runs / 2, ms.end());
-  return ms[runs / 2];
+  return Median(ms);
 }
+
+// Wall-clock time of one whole process (fork, exec, run, exit), its output
+// discarded; negative when it could not start or did not exit with 0.
+double ProcessMs(const std::vector<std::string>& argv);
+
+// Median of `runs` whole-process times after one warm-up run; negative when
+// any run failed.
+double ProcessMedianMs(const std::vector<std::string>& argv, int runs);
 
 }  // namespace bench

@@ -1,0 +1,95 @@
+// One tick of the camera window's 50 ms timer without smoothing: read a
+// frame, scale it to the picture area, copy it, show it. A video file stands
+// in for the camera; the view is an OpenCV window on Qt's offscreen platform.
+#include <chrono>
+#include <vector>
+
+#include <QCoreApplication>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "bench/rows.h"
+#include "bench/timing.h"
+
+namespace bench {
+namespace {
+
+constexpr int kTicks = 61;
+const char* const kViewName = "video";
+
+class Frames {
+ public:
+  explicit Frames(std::string path) : path_(std::move(path)) { Open(); }
+  bool IsOpened() const { return capture_.isOpened(); }
+  cv::Size FrameSize() const {
+    return {static_cast<int>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)),
+            static_cast<int>(capture_.get(cv::CAP_PROP_FRAME_HEIGHT))};
+  }
+  // Starts the file again when it has run out: a camera never does.
+  void Rewind() { Open(); }
+  bool Read(cv::Mat& frame) { return capture_.read(frame) && !frame.empty(); }
+
+ private:
+  void Open() { capture_.open(path_, cv::CAP_FFMPEG); }
+  std::string path_;
+  cv::VideoCapture capture_;
+};
+
+// Median over kTicks ticks, each timed on its own: a tick that finds the end
+// of the file is dropped, and the file started again. Negative when a frame
+// cannot be read even from the start of the file.
+template <typename Show>
+double TickMs(Frames& frames, cv::Size viewSize, Show&& show) {
+  std::vector<double> ms;
+  cv::Mat frame, shown;
+  bool rewound = false;
+  while (static_cast<int>(ms.size()) < kTicks + 1) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!frames.Read(frame)) {
+      if (rewound) return -1.0;
+      frames.Rewind();
+      rewound = true;
+      continue;
+    }
+    rewound = false;
+    cv::Mat resized;
+    cv::resize(frame, resized, viewSize, 0, 0, cv::INTER_LINEAR);
+    shown = resized.clone();
+    show(shown);
+    ms.push_back(ElapsedMs(t0));
+  }
+  ms.erase(ms.begin());  // the first tick warms up
+  return Median(ms);
+}
+
+}  // namespace
+
+void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table) {
+  Frames frames(videoPath);
+  if (!frames.IsOpened()) {
+    table.Note("camera tick not measured: cannot open " + videoPath + " with FFmpeg");
+    return;
+  }
+  const std::string size = SizeText(frames.FrameSize()) + " -> " + SizeText(viewSize);
+
+  Row bare{"camera tick: read, resize, copy", size};
+  bare.oursMs = TickMs(frames, viewSize, [](const cv::Mat&) {});
+  table.Add(bare);
+
+  // The display as the window's event loop would do it after the tick: the
+  // image handed to the view, then the view repainted.
+  Row shown{"camera tick + imshow, offscreen", size};
+  cv::namedWindow(kViewName, cv::WINDOW_AUTOSIZE);
+  shown.oursMs = TickMs(frames, viewSize, [](const cv::Mat& image) {
+    cv::imshow(kViewName, image);
+    QCoreApplication::processEvents();
+  });
+  cv::destroyWindow(kViewName);
+  shown.goal = "< 10 ms";
+  shown.met = shown.oursMs >= 0 && shown.oursMs < 10.0;
+  table.Add(shown);
+  if (bare.oursMs < 0 || shown.oursMs < 0) table.Note("CAMERA TICK FAILED: a frame could not be read.");
+}
+
+}  // namespace bench

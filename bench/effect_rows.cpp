@@ -1,0 +1,165 @@
+// The effects at the picture-area size, against their literal per-pixel
+// forms and against the library calls or the library effect they compete with.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/xphoto/oilpainting.hpp>
+
+#include "bench/rows.h"
+#include "bench/timing.h"
+#include "effects/filters.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
+#include "effects/plain/mosaic_plain.h"
+#include "effects/plain/oil_paint_plain.h"
+#include "effects/plain/plain_filters.h"
+#include "effects/smooth_skin.h"
+
+namespace bench {
+namespace {
+
+constexpr int kMosaicCell = 20;  // the main window's mosaic cell and brush half-width
+constexpr int kOilBrush = 8;
+
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+  if (a.size() != b.size() || a.type() != b.type()) return false;
+  return a.empty() || cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+void CheckSame(const std::string& what, const cv::Mat& ours, const cv::Mat& plain, Table& table) {
+  if (!SameBytes(ours, plain)) table.Note("DIFFERENT BYTES: " + what + " differs from its plain form.");
+}
+
+// Pure wall-time goal: at most `limit` ms.
+void TimeGoal(Row& row, double limit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "<= %g ms", limit);
+  row.goal = text;
+  row.met = row.oursMs <= limit;
+}
+
+// Overhead goal: no more than 10 % above the library calls alone.
+void OverheadGoal(Row& row) {
+  row.goal = "<= 1.10x library";
+  row.met = row.oursMs <= 1.10 * row.peerMs;
+}
+
+void AddSmoothRow(const cv::Mat& photo, Table& table) {
+  Row row{"smooth skin (Face Orlena)", SizeText(photo.size())};
+  cv::Mat image;
+  row.oursMs = MedianMs([&] {
+    image = photo.clone();
+    fx::SmoothSkin(image);
+  });
+  cv::Mat b;
+  row.peer = "bilateralFilter 15 alone";
+  row.peerMs = MedianMs([&] { cv::bilateralFilter(photo, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT); });
+  OverheadGoal(row);
+  table.Add(row);
+}
+
+// The library calls Cartoon is built on, without its own mask and
+// quantisation arithmetic.
+void CartoonLibraryCalls(const cv::Mat& photo) {
+  cv::Mat median, edges, smooth;
+  cv::medianBlur(photo, median, 7);
+  cv::Canny(median, edges, 20.0, 150.0, 3, false);
+  const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+  cv::dilate(edges, edges, kernel);
+  cv::bilateralFilter(photo, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
+}
+
+struct FilterPlan {
+  cv::Mat (*plain)(const cv::Mat&);
+  double limitMs;  // 0: judged against its library calls instead
+};
+
+const std::map<std::string, FilterPlan>& FilterPlans() {
+  static const std::map<std::string, FilterPlan> plans = {
+      {"lomo", {fx::plain::Lomo, 15}},           {"sketch", {fx::plain::Sketch, 15}},
+      {"nostalgic", {fx::plain::Nostalgic, 5}},  {"comic-strip", {fx::plain::ComicStrip, 5}},
+      {"cartoon", {nullptr, 0}},                 {"magic-mirror", {fx::plain::MagicMirror, 5}},
+      {"relief", {fx::plain::Relief, 5}},        {"carving", {fx::plain::Carving, 5}},
+      {"ghost", {fx::plain::Ghost, 15}},         {"dark", {fx::plain::Dark, 5}},
+      {"punch", {fx::plain::Punch, 5}},          {"neon", {fx::plain::Neon, 5}},
+      {"light", {fx::plain::Light, 5}},
+  };
+  return plans;
+}
+
+void AddFilterRows(const cv::Mat& photo, Table& table) {
+  for (const fx::FilterInfo& filter : fx::Filters()) {
+    const FilterPlan& plan = FilterPlans().at(filter.cliName);
+    Row row{std::string("filter ") + filter.cliName, SizeText(photo.size())};
+    cv::Mat ours, plain;
+    row.oursMs = MedianMs([&] { ours = filter.apply(photo); });
+    if (plan.plain) {
+      row.plainMs = MedianMs([&] { plain = plan.plain(photo); }, 1500.0, 3);
+      CheckSame(row.operation, ours, plain, table);
+    }
+    if (plan.limitMs > 0) {
+      TimeGoal(row, plan.limitMs);
+    } else {
+      row.peer = "its library calls alone";
+      row.peerMs = MedianMs([&] { CartoonLibraryCalls(photo); });
+      OverheadGoal(row);
+    }
+    table.Add(row);
+  }
+}
+
+void AddOilRow(const cv::Mat& photo, Table& table) {
+  Row row{"oil paint, brush 8", SizeText(photo.size())};
+  cv::Mat ours, plain, peer;
+  row.oursMs = MedianMs([&] { ours = fx::OilPaint(photo, kOilBrush); });
+  row.plainMs = MedianMs([&] { plain = fx::plain::OilPaint(photo, kOilBrush); }, 3000.0, 3);
+  CheckSame(row.operation, ours, plain, table);
+  row.peer = "xphoto::oilPainting 17,1";
+  row.peerMs = MedianMs([&] { cv::xphoto::oilPainting(photo, peer, 2 * kOilBrush + 1, 1); }, 3000.0, 3);
+  row.goal = "< 60 ms, < peer";
+  row.met = row.oursMs < 60.0 && row.oursMs < row.peerMs;
+  table.Add(row);
+}
+
+void AddMosaicRows(const cv::Mat& photo, Table& table) {
+  Row whole{"mosaic, whole picture", SizeText(photo.size())};
+  cv::Mat tiles, plainTiles;
+  whole.oursMs = MedianMs([&] { fx::MakeMosaic(photo, tiles, kMosaicCell); });
+  whole.plainMs = MedianMs([&] { fx::plain::MakeMosaic(photo, plainTiles, kMosaicCell); });
+  CheckSame(whole.operation, tiles, plainTiles, table);
+  TimeGoal(whole, 5);
+  table.Add(whole);
+
+  // One mouse event of a drag, as the window's callback handles it, less the
+  // display: bounds check, brush square, copy from the tiles. The pointer
+  // moves on each event so the squares fall on fresh pixels.
+  Row stroke{"mosaic brush, one drag event", SizeText(photo.size())};
+  cv::Mat canvas = photo.clone();
+  int step = 0;
+  auto event = [&] {
+    const int x = (step * 7) % (canvas.cols + 1);
+    const int y = (step * 3) % (canvas.rows + 1);
+    ++step;
+    if (x < 0 || y < 0 || x > canvas.cols || y > canvas.rows) return;
+    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, kMosaicCell);
+    fx::PaintMosaic(canvas, tiles, brush);
+  };
+  stroke.oursMs = MedianMs(event, 100.0, 101, 1001);
+  TimeGoal(stroke, 1);
+  table.Add(stroke);
+}
+
+}  // namespace
+
+std::string SizeText(cv::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+void AddEffectRows(const cv::Mat& photo, Table& table) {
+  AddSmoothRow(photo, table);
+  AddFilterRows(photo, table);
+  AddOilRow(photo, table);
+  AddMosaicRows(photo, table);
+}
+
+}  // namespace bench

@@ -1,0 +1,118 @@
+// orlena-bench: every benchmark of the program in one run, printed as one
+// table. bench/run builds it in Release and runs it; see BENCHMARKS.md.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <QtGlobal>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench/rows.h"
+
+namespace {
+
+// About the picture area of a maximised main window on a 1920x1080 screen.
+const cv::Size kPictureArea(1536, 806);
+const cv::Size kCameraPhoto(6000, 4000);
+
+const char* const kUsage =
+    "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
+    "Groups: effects, face, camera, files, cli (all by default).\n";
+
+std::string FirstLineWith(const std::string& path, const std::string& key) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) {
+      std::string value = line.substr(line.find_first_of(":=") + 1);
+      value.erase(0, value.find_first_not_of(" \t\""));
+      while (!value.empty() && (value.back() == '"' || value.back() == ' ')) value.pop_back();
+      return value;
+    }
+  }
+  return "unknown";
+}
+
+std::set<std::string> Groups(const std::string& list) {
+  std::set<std::string> groups;
+  std::stringstream in(list);
+  for (std::string g; std::getline(in, g, ',');) groups.insert(g);
+  return groups;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
+  std::string dataDir = (repo / "tests/data").string();
+  std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
+  std::string convert = "/usr/bin/convert";
+  std::set<std::string> only = Groups("effects,face,camera,files,cli");
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--data" && hasValue) dataDir = argv[++i];
+    else if (a == "--orlena-fx" && hasValue) orlenaFx = argv[++i];
+    else if (a == "--convert" && hasValue) convert = argv[++i];
+    else if (a == "--only" && hasValue) only = Groups(argv[++i]);
+    else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  // The views are real OpenCV windows, drawn off screen so that a run looks
+  // the same with or without a display.
+  // Their platform's remarks and OpenCV's warnings would only clutter the table.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+
+  const cv::Mat fixture = cv::imread(dataDir + "/astronaut.png", cv::IMREAD_COLOR);
+  if (fixture.empty()) {
+    std::fprintf(stderr, "cannot read %s/astronaut.png (give the folder with --data)\n", dataDir.c_str());
+    return 2;
+  }
+  cv::Mat photo;
+  cv::resize(fixture, photo, kPictureArea, 0, 0, cv::INTER_LINEAR);
+
+  char pattern[] = "/tmp/orlena-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::string tempDir = pattern;
+  const std::string photoFile = tempDir + "/photo.jpg";
+  cv::imwrite(photoFile, photo);
+
+  std::printf("Machine: %u logical CPUs, %s, %s; OpenCV %s with %d threads.\n",
+              std::thread::hardware_concurrency(), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
+              FirstLineWith("/etc/os-release", "PRETTY_NAME").c_str(), CV_VERSION, cv::getNumThreads());
+  std::printf("Times in ms, median of several runs; a ratio above 1.00x means ours is faster.\n\n");
+  std::fflush(stdout);
+
+  bench::Table table;
+  if (only.count("effects")) bench::AddEffectRows(photo, table);
+  if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
+  if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
+  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, tempDir, table);
+  if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, photoFile, tempDir, table);
+  table.Print(stdout);
+  std::printf("\nGoals missed: %d\n", table.Missed());
+
+  fs::remove_all(tempDir);
+  return 0;
+}

@@ -1,0 +1,66 @@
+// "Open" and "Save" of a large camera JPEG: decode, fit to the picture area,
+// and back to the decoded size on save, written atomically.
+#include <algorithm>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench/rows.h"
+#include "bench/timing.h"
+#include "imageio/image_io.h"
+
+namespace bench {
+namespace {
+
+// The size the main window scales a photo down to, with its arithmetic.
+cv::Size FittedSize(cv::Size photo, cv::Size area) {
+  if (photo.width <= area.width && photo.height <= area.height) return photo;
+  const float sw = static_cast<float>(area.width) / static_cast<float>(photo.width);
+  const float sh = static_cast<float>(area.height) / static_cast<float>(photo.height);
+  const float s = photo.width > area.width && photo.height > area.height ? std::min(sw, sh)
+                  : photo.width > area.width                              ? sw
+                                                                          : sh;
+  return {std::max(static_cast<int>(photo.width * s), 1), std::max(static_cast<int>(photo.height * s), 1)};
+}
+
+}  // namespace
+
+void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea,
+                      const std::string& tempDir, Table& table) {
+  cv::Mat big;
+  cv::resize(fixture, big, bigSize, 0, 0, cv::INTER_CUBIC);
+  const std::string path = tempDir + "/large.jpg";
+  if (!cv::imwrite(path, big)) {
+    table.Note("Open and Save not measured: cannot write " + path);
+    return;
+  }
+  const cv::Size fitted = FittedSize(bigSize, pictureArea);
+  const std::string size = SizeText(bigSize) + " JPEG <-> " + SizeText(fitted);
+
+  cv::Mat working, filterBase;
+  bool ok = true;
+  Row open{"Open+fit: ReadPhoto, resize", size};
+  open.oursMs = MedianMs([&] {
+    std::string error;
+    cv::Mat photo = ReadPhoto(path, &error);
+    ok &= !photo.empty();
+    cv::Mat scaled;
+    cv::resize(photo, scaled, fitted, 0, 0, cv::INTER_LINEAR);
+    working = scaled.clone();
+    filterBase = working.clone();
+  }, 3000.0, 5);
+  table.Add(open);
+
+  Row save{"Save: resize back, write atomically", size};
+  save.oursMs = MedianMs([&] {
+    cv::Mat scaled;
+    cv::resize(working, scaled, bigSize, 0, 0, cv::INTER_LINEAR);
+    const cv::Mat full = scaled.clone();
+    std::string error;
+    ok &= WriteImageAtomically(path, full, &error);
+  }, 3000.0, 5);
+  table.Add(save);
+  if (!ok) table.Note("OPEN OR SAVE FAILED for " + path);
+}
+
+}  // namespace bench

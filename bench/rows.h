@@ -1,0 +1,33 @@
+#pragma once
+// The groups of rows of the benchmark table. Each measures its operations
+// and adds them, with their goals, to the table.
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "bench/table.h"
+
+namespace bench {
+
+std::string SizeText(cv::Size size);
+
+// Skin smoothing, the thirteen filters, oil painting, the mosaic and one
+// mosaic brush event on `photo`, each beside its plain form and peer.
+void AddEffectRows(const cv::Mat& photo, Table& table);
+
+// The face swap of two 512 x 512 photos made from the test photos in
+// dataDir: the first press of the process, then later presses.
+void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Table& table);
+
+// One camera timer tick, with frames from a video file in place of the camera.
+void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table);
+
+// Open+fit and Save of a large JPEG made by scaling `fixture` up.
+void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea,
+                      const std::string& tempDir, Table& table);
+
+// Whole processes: orlena-fx against ImageMagick's convert on one file.
+void AddCommandLineRows(const std::string& orlenaFx, const std::string& convert,
+                        const std::string& photoFile, const std::string& tempDir, Table& table);
+
+}  // namespace bench

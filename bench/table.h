@@ -1,0 +1,35 @@
+#pragma once
+// One row per measured operation, printed as a single Markdown table.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr double kNone = -1.0;  // no such measurement for this row
+
+struct Row {
+  std::string operation;
+  std::string size;
+  double oursMs = kNone;
+  double plainMs = kNone;  // the literal per-pixel form, where one exists
+  std::string peer;        // what the peer column measured
+  double peerMs = kNone;
+  std::string goal;        // empty: no goal for this row
+  bool met = true;         // only read when there is a goal
+};
+
+class Table {
+ public:
+  void Add(Row row);
+  // A remark printed under the table, e.g. an output that differs from plain.
+  void Note(std::string text);
+  void Print(std::FILE* out) const;
+  int Missed() const;
+
+ private:
+  std::vector<Row> rows_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace bench
