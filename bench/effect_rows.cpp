@@ -15,6 +15,7 @@
 #include "effects/plain/mosaic_plain.h"
 #include "effects/plain/oil_paint_plain.h"
 #include "effects/plain/plain_filters.h"
+#include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
 
 namespace bench {
@@ -48,11 +49,16 @@ void OverheadGoal(Row& row) {
 
 void AddSmoothRow(const cv::Mat& photo, Table& table) {
   Row row{"smooth skin (Face Orlena)", SizeText(photo.size())};
-  cv::Mat image;
+  cv::Mat image, plain;
   row.oursMs = MedianMs([&] {
     image = photo.clone();
     fx::SmoothSkin(image);
   });
+  row.plainMs = MedianMs([&] {
+    plain = photo.clone();
+    fx::plain::SmoothSkin(plain);
+  });
+  CheckSame(row.operation, image, plain, table);
   cv::Mat b;
   row.peer = "bilateralFilter 15 alone";
   row.peerMs = MedianMs([&] { cv::bilateralFilter(photo, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT); });
@@ -80,7 +86,7 @@ const std::map<std::string, FilterPlan>& FilterPlans() {
   static const std::map<std::string, FilterPlan> plans = {
       {"lomo", {fx::plain::Lomo, 15}},           {"sketch", {fx::plain::Sketch, 15}},
       {"nostalgic", {fx::plain::Nostalgic, 5}},  {"comic-strip", {fx::plain::ComicStrip, 5}},
-      {"cartoon", {nullptr, 0}},                 {"magic-mirror", {fx::plain::MagicMirror, 5}},
+      {"cartoon", {fx::plain::Cartoon, 0}},                 {"magic-mirror", {fx::plain::MagicMirror, 5}},
       {"relief", {fx::plain::Relief, 5}},        {"carving", {fx::plain::Carving, 5}},
       {"ghost", {fx::plain::Ghost, 15}},         {"dark", {fx::plain::Dark, 5}},
       {"punch", {fx::plain::Punch, 5}},          {"neon", {fx::plain::Neon, 5}},

@@ -2,6 +2,7 @@
 // One row per measured operation, printed as a single Markdown table.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -9,6 +10,7 @@ namespace bench {
 constexpr double kNone = -1.0;  // no such measurement for this row
 
 struct Row {
+  Row(std::string op, std::string imageSize) : operation(std::move(op)), size(std::move(imageSize)) {}
   std::string operation;
   std::string size;
   double oursMs = kNone;

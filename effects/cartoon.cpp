@@ -1,14 +1,108 @@
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "effects/filters.h"
+#include "effects/row_parallel.h"
 
 namespace fx {
+namespace {
+
+// Per-sample steps of the look, each evaluated once for all 256 inputs by the
+// very library conversions that define it, so the tables are exact.
+struct CartoonTables {
+  std::array<float, 256> mask;      // edge byte -> 1 away from edges, 0 on them
+  std::array<uchar, 256> quantised;  // smoothed byte -> nearest multiple of 25
+};
+
+const CartoonTables& Tables() {
+  static const CartoonTables tables = [] {
+    cv::Mat all(1, 256, CV_8UC1);
+    for (int v = 0; v < 256; ++v) all.at<uchar>(0, v) = static_cast<uchar>(v);
+    cv::Mat edges = all / 255.0;
+    edges = cv::Scalar(1) - edges;
+    cv::Mat mask;
+    edges.convertTo(mask, CV_32F, 1.0, 0.0);
+    cv::Mat quantised = all / 25.0;
+    quantised = quantised * 25.0;
+    CartoonTables t{};
+    for (int v = 0; v < 256; ++v) {
+      t.mask[v] = mask.at<float>(0, v);
+      t.quantised[v] = quantised.at<uchar>(0, v);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// cv::medianBlur with its rows split over the worker threads (the library
+// runs this kernel size on one). Each strip is filtered as an image of its
+// own with ksize / 2 rows of context above and below, or the photo's edge, so
+// every kept row sees the same window, edge replication included.
+void MedianBlurInStrips(const cv::Mat& src, cv::Mat& dst, int ksize) {
+  const int strips = std::min(cv::getNumThreads(), src.rows / (4 * ksize));
+  if (strips < 2 || static_cast<long long>(src.rows) * src.cols < 64 * 1024) {
+    cv::medianBlur(src, dst, ksize);
+    return;
+  }
+  dst.create(src.size(), src.type());
+  const int reach = ksize / 2;
+  cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& part) {
+    for (int i = part.start; i < part.end; ++i) {
+      const int begin = src.rows * i / strips, end = src.rows * (i + 1) / strips;
+      const int top = std::max(begin - reach, 0), bottom = std::min(end + reach, src.rows);
+      const cv::Mat strip = src.rowRange(top, bottom).clone();
+      cv::Mat filtered;
+      cv::medianBlur(strip, filtered, ksize);
+      filtered.rowRange(begin - top, end - top).copyTo(dst.rowRange(begin, end));
+    }
+  }, strips);
+}
+
+// One row of the darkened flat colours: q holds the quantised samples, m
+// the mask; each sample becomes saturate(round(float(q) * m)), rounding half
+// to even as the library's float-to-byte conversion does.
+void DarkenRow(const uchar* q, const float* m, uchar* o, int cols) {
+  int x = 0;
+#if CV_SIMD128
+  using namespace cv;
+  auto scale = [&](const v_uint8x16& plane, const v_float32x4 (&mv)[4]) {
+    v_uint16x8 lo16, hi16;
+    v_expand(plane, lo16, hi16);
+    v_uint32x4 w[4];
+    v_expand(lo16, w[0], w[1]);
+    v_expand(hi16, w[2], w[3]);
+    v_int32x4 r[4];
+    for (int k = 0; k < 4; ++k) r[k] = v_round(v_cvt_f32(v_reinterpret_as_s32(w[k])) * mv[k]);
+    return v_pack_u(v_pack(r[0], r[1]), v_pack(r[2], r[3]));
+  };
+  for (; x + 16 <= cols; x += 16) {
+    const v_float32x4 mv[4] = {v_load(m + x), v_load(m + x + 4), v_load(m + x + 8), v_load(m + x + 12)};
+    v_uint8x16 b, g, r;
+    v_load_deinterleave(q + 3 * x, b, g, r);
+    v_store_interleave(o + 3 * x, scale(b, mv), scale(g, mv), scale(r, mv));
+  }
+#endif
+  for (; x < cols; ++x)
+    for (int c = 0; c < 3; ++c)
+      o[3 * x + c] = cv::saturate_cast<uchar>(static_cast<float>(q[3 * x + c]) * m[x]);
+}
+
+}  // namespace
 
 cv::Mat Cartoon(const cv::Mat& base) {
-  cv::Mat s = base.clone();
+  // The fused pass below reads three samples per mask value.
+  CV_Assert(base.type() == CV_8UC3);
+  const CartoonTables& t = Tables();
+  // A region is read like a copy of itself: the filters below would
+  // otherwise take their borders from the pixels around it.
+  const cv::Mat s = base.isSubmatrix() ? base.clone() : base;
 
   cv::Mat median;
-  cv::medianBlur(s, median, 7);
+  MedianBlurInStrips(s, median, 7);
   cv::Mat edges;
   cv::Canny(median, edges, 20.0, 150.0, 3, false);
   cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(-1, -1));
@@ -16,27 +110,31 @@ cv::Mat Cartoon(const cv::Mat& base) {
              cv::morphologyDefaultBorderValue());
 
   // 1 away from the thickened edges, 0 on them, then softened.
-  edges = edges / 255.0;
-  edges = cv::Scalar(1) - edges;
-  cv::Mat mask;
-  edges.convertTo(mask, CV_32F, 1.0, 0.0);
+  cv::Mat mask(edges.size(), CV_32F);
+  detail::ForRowRanges(edges.rows, edges.cols, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uchar* e = edges.ptr<uchar>(y);
+      float* m = mask.ptr<float>(y);
+      for (int x = 0; x < edges.cols; ++x) m[x] = t.mask[e[x]];
+    }
+  });
   cv::blur(mask, mask, cv::Size(5, 5), cv::Point(-1, -1), cv::BORDER_DEFAULT);
 
   cv::Mat smooth;
   cv::bilateralFilter(s, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 
-  // Flat colour areas: every sample becomes a multiple of 25.
-  cv::Mat quantised = smooth / 25.0;
-  quantised = quantised * 25.0;
-
-  cv::Mat mask3;
-  cv::merge(std::vector<cv::Mat>{mask, mask, mask}, mask3);
-
-  cv::Mat result;
-  quantised.convertTo(result, CV_32F, 1.0, 0.0);
-  cv::multiply(result, mask3, result, 1.0, -1);
-  cv::Mat out;
-  result.convertTo(out, CV_8U, 1.0, 0.0);
+  // Flat colour areas (every sample a multiple of 25) darkened by the mask:
+  // the float product rounded back to a byte, as the library's
+  // multiply-then-convert does it, in one pass.
+  cv::Mat out(smooth.size(), CV_8UC3);
+  detail::ForRowRanges(out.rows, out.cols, [&](int begin, int end) {
+    std::vector<uchar> q(static_cast<size_t>(out.cols) * 3);
+    for (int y = begin; y < end; ++y) {
+      const uchar* in = smooth.ptr<uchar>(y);
+      for (size_t i = 0; i < q.size(); ++i) q[i] = t.quantised[in[i]];
+      DarkenRow(q.data(), mask.ptr<float>(y), out.ptr<uchar>(y), out.cols);
+    }
+  });
   return out;
 }
 

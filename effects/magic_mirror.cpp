@@ -72,29 +72,62 @@ cv::Mat MagicMirror(const cv::Mat& base) {
   // |dx| * dist and |dy| * dist stay below max(w, h) * R.
   const uint64_t nLimit = static_cast<uint64_t>(std::max(w, h) + 1) * static_cast<uint64_t>(radius);
   const ConstantDivisor divide(static_cast<uint64_t>(radius), nLimit);
+  auto shrink = [&](int64_t delta, int64_t dist) -> int64_t {  // delta >= 0
+    const uint64_t n = static_cast<uint64_t>(delta) * static_cast<uint64_t>(dist);
+    return static_cast<int64_t>(divide.usable() ? divide(n) : n / static_cast<uint64_t>(radius));
+  };
+  // Integer division truncates toward zero, so divide the magnitude.
   auto scaled = [&](int64_t delta, int64_t dist) -> int64_t {
-    // Integer division truncates toward zero, so divide the magnitude.
-    if (!divide.usable()) return (delta * dist) / radius;
-    const int64_t q = static_cast<int64_t>(divide(static_cast<uint64_t>(delta < 0 ? -delta : delta) *
-                                                  static_cast<uint64_t>(dist)));
-    return delta < 0 ? -q : q;
+    return delta < 0 ? -shrink(-delta, dist) : shrink(delta, dist);
   };
 
   // The farthest pixel from the centre decides whether 32-bit squares do.
-  const int64_t farX = std::max(cx, w - 1 - cx), farY = std::max(cy, h - 1 - cy);
-  const bool smallSquares = farX * farX + farY * farY < (int64_t{1} << 31);
+  const int farX = std::max(cx, w - 1 - cx), farY = std::max(cy, h - 1 - cy);
+  const bool smallSquares = int64_t{farX} * farX + int64_t{farY} * farY < (int64_t{1} << 31);
+
+  if (smallSquares) {
+    // The distance and both shrunk offsets depend on |dx| and |dy| only, so
+    // each is worked out once for the up to four pixels mirrored about the
+    // centre; the signs come back when the source pixel is picked.
+    detail::ForRowRanges(farY + 1, w, [&](int begin, int end) {
+      std::vector<int> dist(farX + 1), sx(farX + 1), sy(farX + 1);
+      for (int ady = begin; ady < end; ++ady) {
+        RowDistances(farX + 1, 0, ady, dist.data());
+        for (int adx = 0; adx <= farX; ++adx) {
+          sx[adx] = static_cast<int>(shrink(adx, dist[adx]));
+          sy[adx] = static_cast<int>(shrink(ady, dist[adx]));
+        }
+        for (int sign : {1, -1}) {
+          if (sign < 0 && ady == 0) break;
+          const int y = cy + sign * ady;
+          if (y < 0 || y >= h) continue;
+          uchar* o = out.ptr<uchar>(y);
+          for (int adx = 0; adx <= farX; ++adx) {
+            if (dist[adx] >= radius) continue;
+            const uchar* src = base.ptr<uchar>(cy + sign * sy[adx]);
+            const int right = cx + adx, left = cx - adx;
+            if (right < w) {
+              const uchar* p = src + (cx + sx[adx]) * 3;
+              o[right * 3] = p[0], o[right * 3 + 1] = p[1], o[right * 3 + 2] = p[2];
+            }
+            if (adx > 0 && left >= 0) {
+              const uchar* p = src + (cx - sx[adx]) * 3;
+              o[left * 3] = p[0], o[left * 3 + 1] = p[1], o[left * 3 + 2] = p[2];
+            }
+          }
+        }
+      }
+    });
+    return out;
+  }
 
   detail::ForRowRanges(h, w, [&](int begin, int end) {
-    std::vector<int> rowDist(smallSquares ? w : 0);
     for (int y = begin; y < end; ++y) {
       const int64_t dy = y - cy;
-      if (smallSquares) RowDistances(w, cx, static_cast<int>(dy), rowDist.data());
       uchar* o = out.ptr<uchar>(y);
       for (int x = 0; x < w; ++x) {
         const int64_t dx = x - cx;
-        const int64_t dist = smallSquares
-                                 ? rowDist[x]
-                                 : static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        const int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
         if (dist >= radius) continue;
         const int sx = static_cast<int>(cx + scaled(dx, dist));
         const int sy = static_cast<int>(cy + scaled(dy, dist));

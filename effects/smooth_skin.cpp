@@ -1,28 +1,84 @@
 #include "effects/smooth_skin.h"
 
+#include <algorithm>
+
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "effects/row_parallel.h"
+
 namespace fx {
+namespace {
+
+// The high-pass blend of one sample s with the bilateral filter's value b:
+//   high   = clamp(b - s + 128)        (b - s is not clipped on its own)
+//   detail = clamp(s + 2 * high - 255)
+//   result = (s + detail) / 2, rounded half to even
+// Every step is exact in integers, as it is in the float weighted sums.
+inline uchar Blend(int s, int b) {
+  const int high = std::clamp(b - s + 128, 0, 255);
+  const int detail = std::clamp(s + 2 * high - 255, 0, 255);
+  const int sum = s + detail;
+  return static_cast<uchar>((sum + ((sum >> 1) & 1)) >> 1);
+}
+
+// Blend() over samples [0, n) of one row, sixteen at a time where the
+// vector unit allows; the result overwrites s.
+void BlendRow(uchar* s, const uchar* b, int n) {
+  int i = 0;
+#if CV_SIMD128
+  using namespace cv;
+  const v_int16x8 zero = v_setzero_s16(), one = v_setall_s16(1), k128 = v_setall_s16(128),
+                  k255 = v_setall_s16(255);
+  // 16-bit lanes hold every intermediate (-255..765) without overflow.
+  auto blend = [&](v_int16x8 sv, v_int16x8 bv) {
+    const v_int16x8 high = v_min(v_max(bv - sv + k128, zero), k255);
+    const v_int16x8 detail = v_min(v_max(sv + high + high - k255, zero), k255);
+    const v_int16x8 sum = sv + detail;
+    return (sum + ((sum >> 1) & one)) >> 1;
+  };
+  for (; i + 16 <= n; i += 16) {
+    v_uint16x8 s0, s1, b0, b1;
+    v_expand(v_load(s + i), s0, s1);
+    v_expand(v_load(b + i), b0, b1);
+    const v_int16x8 r0 = blend(v_reinterpret_as_s16(s0), v_reinterpret_as_s16(b0));
+    const v_int16x8 r1 = blend(v_reinterpret_as_s16(s1), v_reinterpret_as_s16(b1));
+    v_store(s + i, v_pack_u(r0, r1));
+  }
+#endif
+  for (; i < n; ++i) s[i] = Blend(s[i], b[i]);
+}
+
+// The same blend as OpenCV's matrix expressions, for samples that are not
+// 8-bit. The scalars carry their value in the first component only: OpenCV
+// then folds each expression into one weighted sum that adds the value to
+// every channel, without saturating the difference b - s on its own first.
+void BlendByExpressions(cv::Mat& image, const cv::Mat& b) {
+  const cv::Mat& s = image;
+  cv::Mat high = (b - s) + cv::Scalar(128);
+  cv::Mat blurred;
+  cv::GaussianBlur(high, blurred, cv::Size(1, 1), 0, 0, cv::BORDER_DEFAULT);
+  cv::Mat detail = (s + 2.0 * blurred) - cv::Scalar(255);
+  cv::Mat result = (s * 50.0 + detail * 50.0) / 100.0;
+  result.copyTo(image);
+}
+
+}  // namespace
 
 void SmoothSkin(cv::Mat& image) {
   if (image.empty()) return;
-  const cv::Mat& s = image;
-
   cv::Mat b;
-  cv::bilateralFilter(s, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
-
-  // The scalars carry their value in the first component only: OpenCV then
-  // folds each expression into one weighted sum that adds the value to every
-  // channel, without saturating the difference b - s on its own first.
-  cv::Mat high = (b - s) + cv::Scalar(128);
-
-  cv::Mat blurred;
-  cv::GaussianBlur(high, blurred, cv::Size(1, 1), 0, 0, cv::BORDER_DEFAULT);
-
-  cv::Mat detail = (s + 2.0 * blurred) - cv::Scalar(255);
-  cv::Mat result = (s * 50.0 + detail * 50.0) / 100.0;
-
-  result.copyTo(image);
+  cv::bilateralFilter(image, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
+  if (image.depth() != CV_8U) {
+    BlendByExpressions(image, b);
+    return;
+  }
+  // One pass instead of five whole-image expressions; each sample depends on
+  // itself and b alone, so the result can go straight into the buffer.
+  const int samples = image.cols * image.channels();
+  detail::ForRowRanges(image.rows, image.cols, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) BlendRow(image.ptr<uchar>(y), b.ptr<uchar>(y), samples);
+  });
 }
 
 }  // namespace fx

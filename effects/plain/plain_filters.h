@@ -11,6 +11,7 @@ namespace fx::plain {
 cv::Mat Lomo(const cv::Mat& base);
 cv::Mat Sketch(const cv::Mat& base);
 cv::Mat ComicStrip(const cv::Mat& base);
+cv::Mat Cartoon(const cv::Mat& base);
 
 cv::Mat Nostalgic(const cv::Mat& base);
 cv::Mat Dark(const cv::Mat& base);

@@ -22,6 +22,7 @@ const Pair kPairs[] = {
     {"Lomo", fx::Lomo, fx::plain::Lomo},
     {"Sketch", fx::Sketch, fx::plain::Sketch},
     {"ComicStrip", fx::ComicStrip, fx::plain::ComicStrip},
+    {"Cartoon", fx::Cartoon, fx::plain::Cartoon},
     {"Nostalgic", fx::Nostalgic, fx::plain::Nostalgic},
     {"Dark", fx::Dark, fx::plain::Dark},
     {"Punch", fx::Punch, fx::plain::Punch},

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "effect_test_images.h"
+#include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
 
 namespace {
@@ -109,6 +110,41 @@ TEST(SmoothSkin, OddShapesAndEmptyImage) {
   cv::Mat empty;
   fx::SmoothSkin(empty);
   EXPECT_TRUE(empty.empty());
+}
+
+// The fused pass against the library's matrix expressions, byte for byte:
+// photos, a region smoothed in place inside its photo, random images of many
+// shapes in one and three channels, and a float image.
+TEST(SmoothSkin, MatchesTheLiteralExpressions) {
+  auto expectSame = [](const cv::Mat& in, const std::string& what) {
+    cv::Mat fast = in.clone(), plain = in.clone();
+    fx::SmoothSkin(fast);
+    fx::plain::SmoothSkin(plain);
+    EXPECT_EQ(cv::norm(fast, plain, cv::NORM_INF), 0.0) << what;
+  };
+  for (const char* name : {"/astronaut.png", "/baboon.jpg"}) {
+    cv::Mat photo = cv::imread(std::string(ORLENA_TEST_DATA) + name, cv::IMREAD_COLOR);
+    ASSERT_FALSE(photo.empty());
+    expectSame(photo, name);
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    expectSame(grey, std::string(name) + " grey");
+
+    cv::Mat fast = photo.clone(), plain = photo.clone();
+    cv::Mat fastRegion = fast(cv::Rect(31, 17, 301, 203)), plainRegion = plain(cv::Rect(31, 17, 301, 203));
+    fx::SmoothSkin(fastRegion);
+    fx::plain::SmoothSkin(plainRegion);
+    EXPECT_EQ(FirstDifference(fast, plain), "") << name << " region";
+  }
+  std::vector<cv::Size> sizes = fxtest::OddShapes();
+  sizes.push_back({640, 481});
+  for (const cv::Size& size : sizes)
+    for (int type : {CV_8UC3, CV_8UC1})
+      expectSame(fxtest::RandomImage(size.height, size.width, type, 17 + size.area()),
+                 std::to_string(size.width) + "x" + std::to_string(size.height));
+  cv::Mat floats;
+  fxtest::RandomImage(23, 29, CV_8UC3, 4).convertTo(floats, CV_32FC3);
+  expectSame(floats, "float");
 }
 
 }  // namespace
