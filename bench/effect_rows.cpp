@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
@@ -49,19 +50,19 @@ void OverheadGoal(Row& row) {
 
 void AddSmoothRow(const cv::Mat& photo, Table& table) {
   Row row{"smooth skin (Face Orlena)", SizeText(photo.size())};
-  cv::Mat image, plain;
-  row.oursMs = MedianMs([&] {
-    image = photo.clone();
-    fx::SmoothSkin(image);
-  });
-  row.plainMs = MedianMs([&] {
-    plain = photo.clone();
-    fx::plain::SmoothSkin(plain);
-  });
-  CheckSame(row.operation, image, plain, table);
-  cv::Mat b;
+  cv::Mat once = photo.clone(), plainOnce = photo.clone();
+  fx::SmoothSkin(once);
+  fx::plain::SmoothSkin(plainOnce);
+  CheckSame(row.operation, once, plainOnce, table);
+
+  // In place, as each press of the button smooths the working image again.
+  cv::Mat working = photo.clone(), b;
   row.peer = "bilateralFilter 15 alone";
-  row.peerMs = MedianMs([&] { cv::bilateralFilter(photo, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT); });
+  std::tie(row.oursMs, row.peerMs) = PairedMedianMs(
+      [&] { fx::SmoothSkin(working); },
+      [&] { cv::bilateralFilter(photo, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT); });
+  working = photo.clone();
+  row.plainMs = MedianMs([&] { fx::plain::SmoothSkin(working); });
   OverheadGoal(row);
   table.Add(row);
 }
@@ -100,17 +101,18 @@ void AddFilterRows(const cv::Mat& photo, Table& table) {
     const FilterPlan& plan = FilterPlans().at(filter.cliName);
     Row row{std::string("filter ") + filter.cliName, SizeText(photo.size())};
     cv::Mat ours, plain;
-    row.oursMs = MedianMs([&] { ours = filter.apply(photo); });
-    if (plan.plain) {
-      row.plainMs = MedianMs([&] { plain = plan.plain(photo); }, 1500.0, 3);
-      CheckSame(row.operation, ours, plain, table);
-    }
     if (plan.limitMs > 0) {
+      row.oursMs = MedianMs([&] { ours = filter.apply(photo); });
       TimeGoal(row, plan.limitMs);
     } else {
       row.peer = "its library calls alone";
-      row.peerMs = MedianMs([&] { CartoonLibraryCalls(photo); });
+      std::tie(row.oursMs, row.peerMs) =
+          PairedMedianMs([&] { ours = filter.apply(photo); }, [&] { CartoonLibraryCalls(photo); });
       OverheadGoal(row);
+    }
+    if (plan.plain) {
+      row.plainMs = MedianMs([&] { plain = plan.plain(photo); }, 1500.0, 3);
+      CheckSame(row.operation, ours, plain, table);
     }
     table.Add(row);
   }

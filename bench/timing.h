@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -33,6 +34,29 @@ double MedianMs(F&& f, double budgetMs = 1500.0, int minRuns = 5, int maxRuns = 
     ms.push_back(ElapsedMs(t));
   }
   return Median(ms);
+}
+
+// Medians of f and g timed in turns, so that a drift in the machine's speed
+// weighs on both alike: for comparing an operation with the calls it is
+// made of.
+template <typename F, typename G>
+std::pair<double, double> PairedMedianMs(F&& f, G&& g, double budgetMs = 3000.0, int minRuns = 5,
+                                         int maxRuns = 31) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  g();
+  const double first = std::max(ElapsedMs(t0), 1e-3);
+  const int runs = std::clamp(static_cast<int>(budgetMs / first), minRuns, maxRuns);
+  std::vector<double> fs, gs;
+  for (int i = 0; i < runs; ++i) {
+    t0 = std::chrono::steady_clock::now();
+    f();
+    fs.push_back(ElapsedMs(t0));
+    t0 = std::chrono::steady_clock::now();
+    g();
+    gs.push_back(ElapsedMs(t0));
+  }
+  return {Median(fs), Median(gs)};
 }
 
 // Wall-clock time of one whole process (fork, exec, run, exit), its output
