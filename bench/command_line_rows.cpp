@@ -40,6 +40,14 @@ void AddCommandLineRows(const std::string& orlenaFx, const std::string& convert,
   const std::string size = "process, 1536x806 JPEG";
   const std::string ourOut = tempDir + "/orlena-fx-out.jpg";
   const std::string peerOut = tempDir + "/convert-out.jpg";
+  // Start-up alone bounds every row below: loading the program and its
+  // libraries, then exiting.
+  Row start{"orlena-fx --help (start-up only)", "process"};
+  start.oursMs = ProcessMedianMs({orlenaFx, "--help"}, kRuns);
+  start.peer = "convert -version";
+  start.peerMs = ProcessMedianMs({convert, "-version"}, kRuns);
+  table.Add(start);
+
   for (const Pair& pair : Pairs()) {
     std::vector<std::string> ours{orlenaFx};
     ours.insert(ours.end(), pair.ours.begin(), pair.ours.end());

@@ -1,5 +1,5 @@
-// Dark, Punch and Light map each sample through a fixed curve, so each is one
-// table lookup per sample.
+// Dark, Punch and Light map each sample through a fixed curve: Punch and
+// Light look it up in a table, Dark works it out.
 #include <algorithm>
 #include <cmath>
 
@@ -25,12 +25,17 @@ cv::Mat ApplyCurve(const cv::Mat& base, const cv::Mat& table) {
 }  // namespace
 
 cv::Mat Dark(const cv::Mat& base) {
-  static const cv::Mat table = [] {
-    cv::Mat t(1, 256, CV_8UC1);
-    for (int v = 0; v < 256; ++v) t.at<uchar>(0, v) = static_cast<uchar>((v * v) >> 8);
-    return t;
-  }();
-  return ApplyCurve(base, table);
+  // v * v >> 8 is cheaper worked out than looked up: it vectorises. One
+  // thread keeps up with memory here; splitting the rows only adds hand-offs.
+  CV_Assert(base.depth() == CV_8U);
+  cv::Mat out(base.size(), base.type());
+  const int samples = base.cols * base.channels();
+  for (int y = 0; y < base.rows; ++y) {
+    const uchar* a = base.ptr<uchar>(y);
+    uchar* o = out.ptr<uchar>(y);
+    for (int i = 0; i < samples; ++i) o[i] = static_cast<uchar>((a[i] * a[i]) >> 8);
+  }
+  return out;
 }
 
 cv::Mat Punch(const cv::Mat& base) {
