@@ -1,58 +1,234 @@
 #!/usr/bin/env bash
-# End to end: the built program on a real X server with a window manager.
-# Finds the main window, checks that it is maximised, keeps a screenshot,
-# presses Escape and expects the program to end with status 0.
-set -euo pipefail
+# End to end, as a user would: the built program on a real X server with a
+# window manager, driven only by input events (pointer clicks on the buttons
+# where they are on screen, typing into the file dialog, keys). It opens a
+# photo, sketches and saves it, opens it again, paints mosaic strokes and
+# saves, tries the camera on a machine without one, checks the window still
+# works and exits. A screenshot of every step lands in the artefacts folder.
+#
+#   user_session.sh PROGRAM E2E_PROBE TEST_DATA_DIR ARTIFACTS_DIR
+set -uo pipefail
 program=$1
-artifacts=$2
-mkdir -p "$artifacts"
+probe=$2
+data=$3
+artifacts=$4
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=x_session.sh
+source "$here/x_session.sh"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" "${wm:-}" "${app:-}" 2>/dev/null || true; }
+rm -rf "$artifacts"
+mkdir -p "$artifacts/work"
+work=$artifacts/work
+passed=0
+failed=0
+app=""
+
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+# A step that later steps cannot do without.
+require() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; echo "(the remaining steps need this)"; finish; fi
+}
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  stop_x_session
+}
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
 
-unset QT_QPA_PLATFORM
+step=0
+shot() {
+  step=$((step + 1))
+  last_shot=$artifacts/$(printf '%02d' "$step")-$1.png
+  screenshot "$last_shot"
+}
+
+start_x_session "$artifacts/x" || { fail "an X server with openbox starts"; finish; }
+
+# Where the controls sit, from the templates and the dialog font on this
+# display: "window<TAB>name" -> "x y w h" in client pixels.
+declare -A place
+while IFS=$'\t' read -r window name x y w h; do
+  place["$window/$name"]="$x $y $w $h"
+done < <("$probe" places 2>/dev/null)
+require "the control places are known" test -n "${place[main/Open]:-}"
+
+# Clicks a control of the window with the given title (main or camera).
+click_control() {
+  local window_kind=$1 name=$2 title id x y w h
+  [ "$window_kind" = main ] && title='^Corvish Orlena$' || title='^Camera$'
+  id=$(wait_for_window "$title" 5) || return 1
+  client_area "$id"
+  read -r x y w h <<<"${place[$window_kind/$name]}"
+  xdotool mousemove $((client_x + x + w / 2)) $((client_y + y + h / 2)) click 1
+}
+# Opens the drop-down list of "Filter:" with a click on its arrow.
+open_filter_list() {
+  local id x y w h
+  id=$(wait_for_window '^Corvish Orlena$' 5) || return 1
+  client_area "$id"
+  read -r x y w h <<<"${place[main/ComboBox]}"
+  xdotool mousemove $((client_x + x + w - 6)) $((client_y + y + h / 2)) click 1
+}
+# Picks a file in the "Open" dialog by typing its full path.
+open_photo() {
+  click_control main Open || return 1
+  wait_for_window '^Open$' 10 >/dev/null || return 1
+  sleep 0.5
+  shot open-dialog
+  xdotool type --delay 15 "$1"
+  xdotool key Return
+  wait_for_no_window '^Open$' 10
+}
+# Waits until a file's contents differ from the given checksum.
+wait_for_change() {
+  for _ in $(seq 100); do
+    [ "$(md5sum <"$1")" != "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+still_running() { kill -0 "$app" 2>/dev/null; }
+# Whether the last screenshot shows the photo in the picture area exactly as
+# opened (photo), or with a filter (sketch, nostalgic).
+shows() {
+  "$probe" shown "$last_shot" $((client_x + area_x)) $((client_y + area_y)) "$1" "$2" "$client_w" "$client_h"
+}
+
+# A photo larger than the picture area, so that it is scaled down on screen
+# and "Save" has to scale it back.
+photo=$work/photo.png
+convert "$data/mona.png" -resize 200% "$photo"
+cp "$photo" "$work/original.png"
+
+# --- Start ------------------------------------------------------------------
 "$program" >"$artifacts/stdout.txt" 2>"$artifacts/stderr.txt" &
 app=$!
-
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Corvish Orlena$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the main window did not appear"; exit 1; }
+main=$(wait_for_window '^Corvish Orlena$' 20)
+require "the main window appears" test -n "$main"
 sleep 1
+shot started
+state=$(xprop -id "$main" _NET_WM_STATE)
+check "the main window is maximised" \
+  grep -q '_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT' <<<"$state"
+check "the main window stays above others" grep -q '_NET_WM_STATE_ABOVE' <<<"$state"
+client_area "$main"
+echo "client area ${client_w}x${client_h} at $client_x,$client_y"
+check "the main window fills the screen" test "$client_w" -ge 1800
+check "the window carries the 128 x 128 icon" grep -q 'Icon (128 x 128)' <(xprop -id "$main" _NET_WM_ICON)
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window $window at $X,$Y size ${WIDTH}x${HEIGHT}"
-state=$(xprop -id "$window" _NET_WM_STATE)
-echo "$state"
-import -window root "$artifacts/main-window.png"
+# --- Open a photo, "Sketch", "Save" -------------------------------------------
+read -r area_x area_y _ _ fitted_w fitted_h < <("$probe" fit "$client_w" "$client_h" "$photo")
+require "the photo opens through the file dialog" open_photo "$photo"
+sleep 1
+shot photo-open
+check "the photo is shown fitted into the picture area" shows photo "$work/original.png"
 
-case "$state" in
-  *_NET_WM_STATE_MAXIMIZED_VERT*_NET_WM_STATE_MAXIMIZED_HORZ*|*_NET_WM_STATE_MAXIMIZED_HORZ*_NET_WM_STATE_MAXIMIZED_VERT*) ;;
-  *) echo "the main window is not maximised"; exit 1 ;;
-esac
-[ "$WIDTH" -ge 1800 ] || { echo "the main window does not fill the screen"; exit 1; }
-case "$state" in
-  *_NET_WM_STATE_ABOVE*) ;;
-  *) echo "the main window does not stay above others"; exit 1 ;;
-esac
+open_filter_list
+sleep 0.7
+shot filter-list
+xdotool key Down Down Return
+sleep 2
+shot sketch
+check "Sketch shows the sketch of the photo" shows sketch "$work/original.png"
 
-xdotool windowactivate --sync "$window" key Escape
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "Escape did not end the program"; exit 1; fi
-wait "$app"
-status=$?
-app=""
-echo "exit status $status"
-[ "$status" -eq 0 ]
-echo "1 passed, 0 failed"
+sum=$(md5sum <"$photo")
+click_control main Save
+check "Save writes the file" wait_for_change "$photo" "$sum"
+sleep 0.5
+shot sketch-saved
+check "the saved sketch is one grey channel at the photo's size, as the window sketched it" \
+  "$probe" sketch-saved "$photo" "$work/original.png" "$client_w" "$client_h"
+cp "$photo" "$work/sketch.png"
+
+# --- Open it again, "Mosaic", drag, "Save" ------------------------------------
+read -r area_x area_y _ _ fitted_w fitted_h < <("$probe" fit "$client_w" "$client_h" "$photo")
+require "the saved photo opens again" open_photo "$photo"
+sleep 1
+shot reopened
+
+click_control main Mosaic
+sleep 0.5
+# A stroke across the middle of the photo, in the photo's pixels on screen.
+stroke_y=$((fitted_h / 2))
+stroke_x0=$((fitted_w / 5))
+stroke_x1=$((fitted_w * 4 / 5))
+screen_x=$((client_x + area_x))
+screen_y=$((client_y + area_y + stroke_y))
+xdotool mousemove $((screen_x + stroke_x0)) "$screen_y"
+sleep 0.2
+xdotool mousedown 1
+for ((x = stroke_x0; x < stroke_x1; x += 8)); do
+  xdotool mousemove $((screen_x + x)) "$screen_y"
+  sleep 0.03
+done
+xdotool mousemove $((screen_x + stroke_x1)) "$screen_y"
+sleep 0.1
+xdotool mouseup 1
+sleep 0.5
+shot mosaic-stroke
+
+sum=$(md5sum <"$photo")
+click_control main Save
+check "Save writes the strokes" wait_for_change "$photo" "$sum"
+sleep 0.5
+shot mosaic-saved
+mosaic_shot=$last_shot
+check "the saved file holds 20 x 20 mosaic cells along the stroke and nothing else changed" \
+  "$probe" mosaic-saved "$photo" "$work/sketch.png" "$client_w" "$client_h" \
+  "$stroke_x0" "$stroke_x1" "$stroke_y"
+
+# --- "Camera" without a camera ------------------------------------------------
+click_control main Camera
+camera=$(wait_for_window '^Camera$' 10)
+check "the camera window opens" test -n "$camera"
+box=$(wait_for_window '^orlena$' 15)
+require "a message box captioned with the program's name appears" test -n "$box"
+sleep 0.5
+shot no-camera-message
+client_area "$box"
+check "the message says no picture comes from the camera" \
+  "$probe" message-box "$last_shot" "$client_x" "$client_y" "$client_w" "$client_h" orlena \
+  "No picture comes from the camera. Check that a camera is connected and not in use by another program, then open this window again."
+xdotool key Return
+check "OK closes the message box" wait_for_no_window '^orlena$' 5
+click_control camera Close
+check "Close closes the camera window" wait_for_no_window '^Camera$' 5
+sleep 0.5
+shot camera-closed
+check "the program still runs" still_running
+client_area "$main"
+check "the main window shows the photo with its strokes as before" \
+  "$probe" same-area "$mosaic_shot" "$last_shot" $((client_x + area_x)) $((client_y + area_y)) "$fitted_w" "$fitted_h"
+
+open_filter_list
+sleep 0.7
+xdotool key Down Return
+sleep 2
+shot nostalgic
+check "the filter list still works: Nostalgic shows on the photo as opened" shows nostalgic "$work/sketch.png"
+
+# --- "Exit" ---------------------------------------------------------------------
+click_control main Exit
+for _ in $(seq 100); do still_running || break; sleep 0.1; done
+shot exited
+if still_running; then
+  fail "Exit ends the program"
+else
+  wait "$app"
+  status=$?
+  app=""
+  check "the program ends with status 0 (it was $status)" test "$status" -eq 0
+fi
+finish

@@ -1,0 +1,69 @@
+# Sourced by the scripts that start the program on a real X server: a private
+# Xvfb with openbox, and helpers to find windows and take screenshots.
+# After start_x_session, DISPLAY points at the server; stop_x_session (or the
+# EXIT trap the caller sets) ends both.
+
+start_x_session() {
+  local scratch=$1
+  mkdir -p "$scratch"
+  # The server picks a free display itself, so parallel runs do not collide.
+  rm -f "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  [ -s "$scratch/display" ] || { echo "Xvfb did not start"; return 1; }
+  export DISPLAY=:$(head -1 "$scratch/display")
+  unset QT_QPA_PLATFORM
+  export XDG_RUNTIME_DIR=$scratch/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start"; return 1; }
+}
+
+stop_x_session() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wm_pid="" xvfb_pid=""
+  return 0
+}
+
+# Prints the id of the first visible window whose title matches the
+# extended regular expression, waiting up to $2 seconds (default 10).
+wait_for_window() {
+  local pattern=$1 seconds=${2:-10} id=""
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until no visible window's title matches.
+wait_for_no_window() {
+  local pattern=$1 seconds=${2:-10}
+  for _ in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets client_x, client_y, client_w, client_h: a window's client area on screen.
+client_area() {
+  local info
+  info=$(xwininfo -id "$1")
+  client_x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  client_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  client_w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+  client_h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+screenshot() {
+  import -window root "$1" 2>/dev/null
+}
