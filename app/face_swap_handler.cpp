@@ -18,7 +18,6 @@ void COrlenaDlg::OnFaceSwap() {
       ShowWorking();
       break;
     case face::FaceSwapOutcome::NoImageData:
-      break;  // reported on standard output only
     case face::FaceSwapOutcome::NoFace:
     case face::FaceSwapOutcome::Failed:
       MessageBox(outcome.message);

@@ -6,6 +6,8 @@
 
 #include <dlib/error.h>
 
+#include "imageio/image_io.h"
+
 namespace face {
 
 const char kNoFaceMessage[] = "Please open a photo which has a face!";
@@ -26,11 +28,16 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
+// dlib's loader knows no decoder for the file (it explains a missing one in
+// terms of its build switches).
+bool IsUnknownFormat(const std::string& reason) {
+  return reason.find("#define") != std::string::npos ||
+         reason.find("Unknown image file format") != std::string::npos;
+}
+
 std::string UnreadablePhotoMessage(const std::string& path, const std::string& reason) {
   std::string why = FirstLine(reason);
-  // dlib explains a missing decoder in terms of its build switches.
-  if (reason.find("#define") != std::string::npos || reason.find("Unknown image file format") != std::string::npos)
-    why = "it is not a JPEG, PNG or BMP image";
+  if (IsUnknownFormat(reason)) why = "it is not a JPEG, PNG or BMP image";
   return "The photo \"" + path + "\" cannot be read: " + why + ".";
 }
 
@@ -99,11 +106,23 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
                                  const std::string& modelPath, std::ostream& out) {
   if (working.empty()) return Outcome(FaceSwapOutcome::Failed, kNoPhotoMessage);
   try {
+    // Checked as "Open" checks a photo, before any loader gets the file: a
+    // pipe or a device would block it, and a folder would puzzle it.
+    std::vector<uchar> donorBytes;
+    std::string why;
+    if (!ReadPhotoFile(donorPath, &donorBytes, &why))
+      return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, why));
+
     dlib::array2d<unsigned char> donorGray;
     try {
       LoadGraySearchImage(donorPath, donorGray);
     } catch (const std::exception& e) {
-      return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, e.what()));
+      std::string reason = e.what();
+      // dlib speaks of its parsers; when the photo reader fails too, its
+      // reason is the one "Open" gives for the same file.
+      std::string decodeWhy;
+      if (DecodePhoto(donorBytes, &decodeWhy).empty()) reason = decodeWhy;
+      return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, reason));
     }
 
     // dlib's wrapper would raise a fatal error on any other type.
@@ -113,12 +132,15 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
 
     // dlib's loader ignores EXIF orientation: OpenCV must too, or the donor
     // landmarks would not lie on the donor's pixels.
-    const cv::Mat donorPhoto = cv::imread(donorPath, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    const cv::Mat donorPhoto = DecodePhoto(donorBytes, &why, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (donorPhoto.empty()) {
       out << "No image data \n";
-      return Outcome(FaceSwapOutcome::NoImageData);
+      return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
     }
     out << "image readed by opencv" << std::endl;
+    // dlib's loader takes the four channels of a CMYK JPEG for red, green,
+    // blue and alpha: its search image would not show the face.
+    if (JpegComponentCount(donorBytes) == 4) GraySearchImage(donorPhoto, donorGray);
 
     const dlib::shape_predictor* model = nullptr;
     try {

@@ -18,7 +18,7 @@ extern const char kNeedsColourMessage[];
 
 struct FaceSwapOutcome {
   enum Kind { Swapped, NoImageData, NoFace, Failed } kind;
-  std::string message;  // what to show the user; empty for Swapped and NoImageData
+  std::string message;  // what to show the user; empty for Swapped
   cv::Mat image;        // the blended result, only for Swapped
 };
 
@@ -26,8 +26,10 @@ struct FaceSwapOutcome {
 // face of that photo is warped onto the face of `working` and blended in.
 // `working` is only read; the caller replaces it with `image` on Swapped.
 // Nothing is thrown: OpenCV's errors give Failed with their own text, dlib's
-// give Failed with a message naming the file at fault. Two progress lines go
-// to `out`.
+// give Failed with a message naming the file at fault. A donor that is not a
+// readable file gives Failed, one that OpenCV cannot decode NoImageData, both
+// with a message naming the file and the reason. Two progress lines go to
+// `out`.
 FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& donorPath,
                                  const std::string& modelPath, std::ostream& out = std::cout);
 

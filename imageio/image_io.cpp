@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <vector>
 
 namespace {
@@ -54,37 +54,178 @@ std::string Extension(const std::string& path) {
   return path.substr(dot);
 }
 
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool StartsWith(const std::vector<uchar>& bytes, const char* magic, std::size_t n) {
+  return bytes.size() >= n && std::equal(magic, magic + n, bytes.begin(),
+                                         [](char a, uchar b) { return static_cast<uchar>(a) == b; });
+}
+
+// What the file's own structure says, read before any decoder runs.
+struct Layout {
+  bool endsEarly = false;  // the file stops before the picture's end
+  long width = 0, height = 0;  // as the header claims; 0 when unknown
+  int components = 0;  // of a JPEG frame; 0 when unknown
+};
+
+unsigned BigEndian16(const std::vector<uchar>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+unsigned long BigEndian32(const std::vector<uchar>& b, std::size_t at) {
+  return (static_cast<unsigned long>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+}
+
+// A JPEG ends with an EOI marker after its first scan. Segments are walked
+// by their lengths up to that scan; a marker that is not where the lengths
+// say leaves the judgement to the decoder.
+Layout JpegLayout(const std::vector<uchar>& b) {
+  Layout layout;
+  std::size_t at = 2;
+  for (;;) {
+    if (at >= b.size()) {
+      layout.endsEarly = true;
+      return layout;
+    }
+    if (b[at] != 0xFF) return layout;
+    while (at < b.size() && b[at] == 0xFF) ++at;  // fill bytes
+    if (at >= b.size()) {
+      layout.endsEarly = true;
+      return layout;
+    }
+    const uchar marker = b[at++];
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0xD9) return layout;  // EOI before any scan: the decoder decides
+    if (at + 2 > b.size()) {
+      layout.endsEarly = true;
+      return layout;
+    }
+    const std::size_t length = BigEndian16(b, at);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 8 && at + 8 <= b.size()) {
+      layout.height = BigEndian16(b, at + 3);
+      layout.width = BigEndian16(b, at + 5);
+      layout.components = b[at + 7];
+    }
+    if (marker == 0xDA) {
+      static const uchar kEnd[] = {0xFF, 0xD9};
+      layout.endsEarly = std::search(b.begin() + static_cast<std::ptrdiff_t>(at), b.end(), kEnd, kEnd + 2) == b.end();
+      return layout;
+    }
+    at += length;
+  }
+}
+
+// A PNG is a chain of chunks that ends with IEND.
+Layout PngLayout(const std::vector<uchar>& b) {
+  Layout layout;
+  if (b.size() >= 24) {
+    layout.width = static_cast<long>(BigEndian32(b, 16));
+    layout.height = static_cast<long>(BigEndian32(b, 20));
+  }
+  std::size_t at = 8;
+  for (;;) {
+    if (at + 12 > b.size()) {
+      layout.endsEarly = true;
+      return layout;
+    }
+    const unsigned long length = BigEndian32(b, at);
+    if (length > 0x7FFFFFFFul) return layout;  // not a PNG chunk: the decoder decides
+    if (std::equal(b.begin() + static_cast<std::ptrdiff_t>(at + 4), b.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
+      return layout;
+    at += 12 + length;
+  }
+}
+
+const char kPngMagic[] = "\x89PNG\r\n\x1a\n";
+
+Layout LayoutOf(const std::vector<uchar>& bytes) {
+  if (StartsWith(bytes, "\xFF\xD8", 2)) return JpegLayout(bytes);
+  if (StartsWith(bytes, kPngMagic, 8)) return PngLayout(bytes);
+  return Layout();
+}
+
 }  // namespace
 
-cv::Mat ReadPhoto(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int JpegComponentCount(const std::vector<uchar>& bytes) {
+  return StartsWith(bytes, "\xFF\xD8", 2) ? JpegLayout(bytes).components : 0;
+}
+
+bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::string* error) {
+  bytes->clear();
+  // Not blocking: opening a pipe waits for a writer, and some devices wait too.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     SetError(error, SystemError(errno));
-    return {};
+    return false;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
     ::close(fd);
-    SetError(error, "it is a folder, not a photo");
-    return {};
+    SetError(error, SystemError(code));
+    return false;
   }
-  std::vector<uchar> bytes;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError(error, S_ISDIR(st.st_mode) ? "it is a folder, not a photo"
+                                        : "it is not a regular file but a pipe, a device or a socket");
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int code = 0;
-  bool ok = ReadAll(fd, bytes, &code);
+  bool ok;
+  try {
+    bytes->reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+    ok = ReadAll(fd, *bytes, &code);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    code = ENOMEM;
+  }
   ::close(fd);
   if (!ok) {
+    bytes->clear();
     SetError(error, SystemError(code));
-    return {};
+    return false;
   }
+  if (bytes->empty()) {
+    SetError(error, "the file is empty");
+    return false;
+  }
+  return true;
+}
+
+cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags) {
   if (bytes.empty()) {
     SetError(error, "the file is empty");
     return {};
   }
+  const Layout layout = LayoutOf(bytes);
+  const std::string size = layout.width > 0 && layout.height > 0
+                               ? " (" + std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels)"
+                               : std::string();
+  if (layout.endsEarly) {
+    SetError(error, "the file ends before the photo does: it is incomplete");
+    return {};
+  }
+  if (StartsWith(bytes, "GIF8", 4)) {
+    SetError(error, "it is a GIF image, and GIF images cannot be opened");
+    return {};
+  }
   cv::Mat photo;
   try {
-    photo = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    photo = cv::imdecode(bytes, flags);
   } catch (const cv::Exception& e) {
-    SetError(error, "the photo cannot be decoded (" + e.msg + ")");
+    if (e.err.find("CV_IO_MAX_IMAGE") != std::string::npos) {
+      SetError(error, "the photo is too large to open" + size);
+    } else {
+      SetError(error, "the photo cannot be decoded (" + e.err + ")");
+    }
+    return {};
+  } catch (const std::bad_alloc&) {
+    SetError(error, "the photo is too large to open" + size);
     return {};
   }
   if (photo.empty()) {
@@ -92,6 +233,84 @@ cv::Mat ReadPhoto(const std::string& path, std::string* error) {
     return {};
   }
   return photo;
+}
+
+cv::Mat ReadPhoto(const std::string& path, std::string* error) {
+  std::vector<uchar> bytes;
+  if (!ReadPhotoFile(path, &bytes, error)) return {};
+  return DecodePhoto(bytes, error);
+}
+
+std::string ReplacementTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return resolved;
+  }
+  return path;
+}
+
+std::string CreateTemporaryBeside(const std::string& target, const std::string& suffix, std::string* error) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX" + suffix;
+  const int fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    const std::string shown = folder.empty() ? "/" : folder;
+    if (code == ENOENT || code == ENOTDIR) {
+      SetError(error, "the folder \"" + shown + "\" does not exist");
+    } else if (code == EACCES || code == EPERM || code == EROFS) {
+      SetError(error, "the folder \"" + shown + "\" cannot be written to (" + SystemError(code) + ")");
+    } else {
+      SetError(error, SystemError(code));
+    }
+    return {};
+  }
+  ::close(fd);
+  return temp;
+}
+
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    ::unlink(temp.c_str());
+    SetError(error, why);
+    return false;
+  };
+  struct stat st;
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) return fail("it is a folder");
+  // Renaming would get past a write-protected file; the user protected it
+  // for a reason.
+  if (existed && ::access(target.c_str(), W_OK) != 0) {
+    return fail(errno == EACCES ? "the file is read-only" : SystemError(errno));
+  }
+  // The new file keeps the old one's permissions, or gets the usual ones.
+  mode_t mode;
+  if (existed) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::chmod(temp.c_str(), mode) != 0) return fail(SystemError(errno));
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(SystemError(errno));
+  // A full disk may only show here, when the data really goes to it.
+  const bool synced = ::fsync(fd) == 0;
+  const int code = errno;
+  ::close(fd);
+  if (!synced) return fail(SystemError(code));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError(errno));
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
 }
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error) {
@@ -111,50 +330,35 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     return false;
   }
 
-  // Write through a link to the file it names, so the link stays a link.
-  std::string target = path;
+  const std::string target = ReplacementTarget(path);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
-  }
-  bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) {
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetError(error, "it is a folder");
     return false;
   }
-  std::size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + name + ".XXXXXX";
-
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, SystemError(errno));
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0 && errno == EACCES) {
+    SetError(error, "the file is read-only");
     return false;
   }
-  // The new file keeps the old one's permissions, or gets the usual ones.
-  mode_t mode;
-  if (existed) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  const std::string temp = CreateTemporaryBeside(target, "", error);
+  if (temp.empty()) return false;
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    SetError(error, SystemError(code));
+    return false;
   }
   int code = 0;
-  bool ok = ::fchmod(fd, mode) == 0 || (code = errno, false);
-  ok = ok && WriteAll(fd, encoded, &code);
-  ok = ok && (::fsync(fd) == 0 || (code = errno, false));
+  bool ok = WriteAll(fd, encoded, &code);
   if (::close(fd) != 0 && ok) {
     code = errno;
     ok = false;
   }
-  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || (code = errno, false));
   if (!ok) {
     ::unlink(temp.c_str());
     SetError(error, SystemError(code));
     return false;
   }
-  return true;
+  return ReplaceWithTemporary(temp, target, error);
 }

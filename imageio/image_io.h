@@ -2,14 +2,48 @@
 // Reading photos and writing images without ever leaving a half-written
 // file behind.
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <vector>
 
 // The photo at `path` as 8-bit BGR (CV_8UC3), as "Open" reads it; empty,
 // with the reason in `error`, when it cannot be read or decoded.
+// ReadPhotoFile followed by DecodePhoto.
 cv::Mat ReadPhoto(const std::string& path, std::string* error);
+
+// The bytes of the file at `path`. Refuses, without blocking, what is not a
+// regular file (a folder, a pipe, a device), and says why in `error`.
+bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::string* error);
+
+// Decodes the bytes of a photo file with `flags` (cv::imread's), refusing a
+// JPEG or PNG whose file ends before the picture does, a size over the image
+// library's limit and undecodable data, with the reason in `error`. Never
+// throws.
+cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags = cv::IMREAD_COLOR);
+
+// The number of colour components a JPEG's frame header gives (4 for CMYK);
+// 0 for anything else.
+int JpegComponentCount(const std::vector<uchar>& bytes);
 
 // Encodes `image` in the format the extension of `path` names, then
 // replaces the file in one step (a temporary file in the same folder,
 // flushed, then renamed over it). On failure the file at `path` is as it
-// was, nothing is left behind, and `error` says why.
+// was, nothing is left behind, and `error` says why. A file that exists
+// but may not be written is not replaced.
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error);
+
+// The pieces of that replacement, for writers that produce the file
+// themselves (the video recorder).
+//
+// The file that writing `path` replaces: what a symbolic link points to, so
+// the link stays a link; `path` itself otherwise.
+std::string ReplacementTarget(const std::string& path);
+// Creates a new empty file in the folder of `target`, named after it and
+// ending in `suffix`, and returns its path; empty, with `error`, when the
+// folder is missing or cannot be written.
+std::string CreateTemporaryBeside(const std::string& target, const std::string& suffix,
+                                  std::string* error);
+// Flushes the complete file `temp` to disk and renames it over `target`,
+// which keeps its permissions. Refuses a `target` that may not be written.
+// On failure `temp` is removed and `target` is as it was.
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error);

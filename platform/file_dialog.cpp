@@ -3,6 +3,99 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QTextCodec>
+
+namespace {
+
+// Linux file names are bytes, and Qt turns them into text with the locale's
+// codec. Under UTF-8, a name that is not valid UTF-8 would not come back
+// (its bad bytes become U+FFFD), so Qt lists no such file at all. This codec
+// is UTF-8 that carries each byte it cannot decode as the lone surrogate
+// U+DC00 + byte, and turns that back into the byte: every name survives.
+class FileNameCodec : public QTextCodec {
+ public:
+  QByteArray name() const override { return "UTF-8 (keeping undecodable bytes)"; }
+  int mibEnum() const override { return 2106; }  // not UTF-8's 106: Qt would test names itself
+
+ protected:
+  QString convertToUnicode(const char* in, int length, ConverterState*) const override {
+    QString out;
+    out.reserve(length);
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    int i = 0;
+    while (i < length) {
+      const unsigned char c = s[i];
+      int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      uint code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+      bool valid = n > 0 && i + n <= length;
+      for (int k = 1; valid && k < n; ++k) {
+        valid = (s[i + k] & 0xC0) == 0x80;
+        code = (code << 6) | (s[i + k] & 0x3F);
+      }
+      // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+      static const uint kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      valid = valid && code >= kLeast[n] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+      if (!valid) {
+        out += QChar(static_cast<ushort>(0xDC00 + c));
+        ++i;
+        continue;
+      }
+      if (code >= 0x10000) {
+        out += QChar(QChar::highSurrogate(code));
+        out += QChar(QChar::lowSurrogate(code));
+      } else {
+        out += QChar(static_cast<ushort>(code));
+      }
+      i += n;
+    }
+    return out;
+  }
+
+  QByteArray convertFromUnicode(const QChar* in, int length, ConverterState*) const override {
+    QByteArray out;
+    out.reserve(length * 3);
+    for (int i = 0; i < length; ++i) {
+      uint code = in[i].unicode();
+      if (QChar::isHighSurrogate(code) && i + 1 < length && in[i + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(in[i], in[i + 1]);
+        ++i;
+      } else if (code >= 0xDC80 && code <= 0xDCFF) {
+        out += static_cast<char>(code - 0xDC00);  // a byte that was kept
+        continue;
+      } else if (QChar::isSurrogate(code)) {
+        code = 0xFFFD;
+      }
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    return out;
+  }
+};
+
+// Once, before the first dialog lists a folder. Other locales' codecs are
+// left alone: single-byte ones keep every byte already.
+void KeepEveryFileName() {
+  static const bool done = [] {
+    if (QTextCodec::codecForLocale()->mibEnum() == 106) QTextCodec::setCodecForLocale(new FileNameCodec);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName,
                          DWORD flags, const char* filter, CWnd* parent)
@@ -47,6 +140,7 @@ std::string ToNameFilters(const std::string& filter) {
 int CFileDialog::DoModal() {
   // Owned by the active window so that it opens above a window that stays
   // on top, as the framework does for dialogs without a parent.
+  KeepEveryFileName();
   QWidget* owner = m_parent ? m_parent->m_hWnd : QApplication::activeModalWidget();
   if (!owner) owner = QApplication::activeWindow();
   QFileDialog dialog(owner);

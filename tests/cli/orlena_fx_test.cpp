@@ -21,6 +21,7 @@
 #include "effects/smooth_skin.h"
 #include "face/face_swap.h"
 #include "imageio/image_io.h"
+#include "tests/support/photo_fixtures.h"
 
 namespace {
 
@@ -358,5 +359,35 @@ TEST_F(OrlenaFx, FaceSwapFailuresExitWith1AndWriteNothing) {
     EXPECT_FALSE(fs::exists(Path("out.png")));
   }
 }
+
+// The bad-input table, as orlena-fx inputs: a failed read is one line on
+// standard error naming the file and the reason, with status 1, and the
+// output's old contents stay.
+class OrlenaFxInput : public OrlenaFx,
+                      public ::testing::WithParamInterface<testing_support::PhotoFixture> {};
+
+TEST_P(OrlenaFxInput, ReadsOrRefusesCleanly) {
+  const testing_support::PhotoFixture& fixture = GetParam();
+  if (fixture.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string input = testing_support::FixturePath(fixture, dir_);
+  fixture.make(input);
+  if (fixture.removedAfterChoosing) fs::remove(input);
+  std::ofstream(Path("out.png")) << "previous result";
+  const auto before = testing_support::FolderContents(dir_);
+
+  ToolRun run = Tool({"sketch", input, Path("out.png")});
+  if (fixture.opens) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(cv::imread(Path("out.png"), cv::IMREAD_UNCHANGED).size(), fixture.size);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(CountLines(run.err, "orlena-fx: cannot read '" + input + "': "), 1) << run.err;
+    EXPECT_NE(run.err.find(fixture.reason), std::string::npos) << run.err;
+    EXPECT_TRUE(testing_support::FolderContents(dir_) == before) << "a file was changed or left behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, OrlenaFxInput, ::testing::ValuesIn(testing_support::PhotoFixtures()),
+                         [](const auto& info) { return testing_support::FixtureTestName(info.param); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -35,9 +36,17 @@ void ChooseFileInNextDialog(const std::string& path) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(QFile::decodeName(path.c_str()));
+    SelectFileIn(dialog, path);
     static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept
   });
+}
+
+void SelectFileIn(QFileDialog* dialog, const std::string& path) {
+  const QString name = QFile::decodeName(path.c_str());
+  dialog->selectFile(name);
+  // selectFile leaves the name field alone once it has the focus, which it
+  // gets at some moment after the dialog shows: type the name in as well.
+  if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
 }
 
 void AcceptNextMessageBox(std::string* text, std::string* caption) {

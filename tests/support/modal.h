@@ -55,6 +55,10 @@ class ModalAnswerer {
 // Chooses `path` in the next file dialog (or cancels it when empty).
 void ChooseFileInNextDialog(const std::string& path);
 
+// Puts `path` (the file system's bytes) into an open file dialog, as the
+// user would pick it; accept() then takes it.
+void SelectFileIn(QFileDialog* dialog, const std::string& path);
+
 // Records the text of the next message box into `text` and presses OK.
 void AcceptNextMessageBox(std::string* text, std::string* caption = nullptr);
 

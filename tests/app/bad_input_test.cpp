@@ -1,0 +1,185 @@
+// Every file of the bad-input table handed to "Open" and to the face swap
+// through the real file dialog: no crash, a message that names the file and
+// the reason, a window that still works, and no file changed.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/resource.h"
+#include "face/face_swap.h"
+#include "platform/image_view.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/support/photo_fixtures.h"
+
+using testing_support::AnswerNextModal;
+using testing_support::FixturePath;
+using testing_support::FolderContents;
+using testing_support::MessageBoxRecorder;
+using testing_support::PhotoFixture;
+using testing_support::SendMouse;
+
+namespace {
+
+class BadInput : public MainWindowTest, public ::testing::WithParamInterface<PhotoFixture> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    path = FixturePath(GetParam(), tmp.path().toStdString());
+    GetParam().make(path);
+  }
+
+  // What the scratch folder must hold afterwards: what it held, less a
+  // file that went away by itself.
+  void ExpectFolderUnchanged() {
+    if (GetParam().absolute) return;
+    auto expected = folderBefore;
+    if (GetParam().removedAfterChoosing) {
+      expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                    [&](const auto& entry) { return entry.first == path; }),
+                     expected.end());
+    }
+    EXPECT_TRUE(FolderContents(tmp.path().toStdString()) == expected) << "a file was changed or left behind";
+  }
+
+  // Chooses the fixture in the next file dialog, removing it right after
+  // when the row says so. A folder is not chosen: the dialog goes into it,
+  // and the user cancels.
+  void ChooseFixture() {
+    const std::string chosen = path;
+    const bool remove = GetParam().removedAfterChoosing;
+    AnswerNextModal<QFileDialog>([chosen, remove](QFileDialog* d) {
+      testing_support::SelectFileIn(d, chosen);
+      static_cast<QDialog*>(d)->accept();
+      if (d->isVisible()) {
+        EXPECT_EQ(d->directory().absolutePath(), QFile::decodeName(chosen.c_str()));
+        d->reject();
+      }
+      if (remove) ::unlink(chosen.c_str());
+    });
+  }
+
+  // The message for a refused file; none for a folder, which the dialog
+  // itself does not give out.
+  void ExpectRefusal(const std::vector<std::string>& texts) {
+    if (GetParam().isFolder) {
+      EXPECT_TRUE(texts.empty());
+      return;
+    }
+    ExpectReportNamesTheFileAndReason(texts);
+  }
+
+  void ExpectReportNamesTheFileAndReason(const std::vector<std::string>& texts) {
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(testing_support::PrintablePrefix(testing_support::BaseName(path))), std::string::npos)
+        << texts[0];
+    EXPECT_NE(texts[0].find(GetParam().reason), std::string::npos) << texts[0];
+  }
+
+  void Click(int id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id)->m_hWnd)->click(); }
+
+  // Every effect of the window on the photo that is open, each followed by
+  // smoothing and a mosaic stroke on its result (one channel after Sketch
+  // and Comic Strip).
+  void RunEveryEffect() {
+    const cv::Size fitted = dlg.m_matWorking.size();
+    auto* list = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
+    QWidget* view = ImageViewWidget(kMainViewName);
+    for (int i = 1; i < list->count(); ++i) {
+      SCOPED_TRACE(list->itemText(i).toStdString());
+      list->setCurrentIndex(i);
+      dlg.OnFilterSelChange();
+      Click(IDOK);
+      Click(IDC_MOSAIC);
+      SendMouse(view, QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton);
+      SendMouse(view, QEvent::MouseMove, QPoint(fitted.width, fitted.height), Qt::LeftButton);
+      SendMouse(view, QEvent::MouseButtonRelease, QPoint(fitted.width, fitted.height), Qt::LeftButton);
+      EXPECT_EQ(dlg.m_matWorking.size(), fitted);
+    }
+    auto* brush = qobject_cast<QSlider*>(dlg.GetDlgItem(IDC_BRUSH_SIZE)->m_hWnd);
+    for (int size = 1; size <= 8; ++size) {
+      brush->setValue(size);
+      Click(IDC_OIL_PAINT);
+      EXPECT_EQ(dlg.m_matWorking.size(), fitted) << "brush " << size;
+    }
+  }
+
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> folderBefore;
+};
+
+double Diff(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() ? cv::norm(a, b, cv::NORM_INF) : 1e9;
+}
+
+}  // namespace
+
+TEST_P(BadInput, Open) {
+  const PhotoFixture& fixture = GetParam();
+  const std::string good = WritePhoto("good.png", Pattern(120, 90));
+  folderBefore = FolderContents(tmp.path().toStdString());
+  MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(good);
+    const cv::Mat shown = dlg.m_matWorking.clone();
+    ChooseFixture();
+    dlg.OnOpen();
+    if (fixture.opens) {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+      EXPECT_EQ(dlg.m_strImagePath, path);
+      EXPECT_EQ(dlg.m_matWorking.type(), CV_8UC3);
+      EXPECT_EQ(cv::Size(dlg.m_nOrigWidth, dlg.m_nOrigHeight), fixture.size);
+      RunEveryEffect();
+    } else {
+      ExpectRefusal(boxes.texts);
+      EXPECT_EQ(dlg.m_strImagePath, good);
+      EXPECT_EQ(Diff(dlg.m_matWorking, shown), 0);
+    }
+    // Still usable: a good photo opens.
+    OpenThroughDialog(good);
+    EXPECT_EQ(dlg.m_strImagePath, good);
+    EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(120, 90));
+  });
+  ExpectFolderUnchanged();
+}
+
+TEST_P(BadInput, FaceSwapDonor) {
+  const PhotoFixture& fixture = GetParam();
+  const std::string target = WritePhoto("target.png", cv::imread(ORLENA_TEST_DATA "/astronaut.png"));
+  folderBefore = FolderContents(tmp.path().toStdString());
+  MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(target);
+    const cv::Mat before = dlg.m_matWorking.clone();
+    ChooseFixture();
+    dlg.OnFaceSwap();
+    if (fixture.opens && fixture.hasFace) {
+      EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+      EXPECT_EQ(dlg.m_matWorking.size(), before.size());
+      EXPECT_GT(Diff(dlg.m_matWorking, before), 0) << "the face was not swapped";
+    } else if (fixture.opens) {
+      EXPECT_EQ(boxes.texts, std::vector<std::string>{face::kNoFaceMessage});
+      EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+    } else {
+      ExpectRefusal(boxes.texts);
+      EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+    }
+    // Still usable: the photo opens again and takes a filter.
+    OpenThroughDialog(target);
+    EXPECT_EQ(dlg.m_strImagePath, target);
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(1);
+    dlg.OnFilterSelChange();
+    EXPECT_FALSE(dlg.m_matWorking.empty());
+  });
+  ExpectFolderUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(, BadInput, ::testing::ValuesIn(testing_support::PhotoFixtures()),
+                         [](const auto& info) { return testing_support::FixtureTestName(info.param); });

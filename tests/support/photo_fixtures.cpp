@@ -1,0 +1,217 @@
+#include "tests/support/photo_fixtures.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = ORLENA_TEST_DATA;
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::string Encode(const std::string& extension, const cv::Mat& image) {
+  std::vector<uchar> bytes;
+  if (!cv::imencode(extension, image, bytes)) throw std::runtime_error("cannot encode " + extension);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+cv::Mat Mona() {
+  cv::Mat mona = cv::imread(kData + "/mona.png", cv::IMREAD_COLOR);
+  if (mona.empty()) throw std::runtime_error("mona.png is missing");
+  return mona;
+}
+
+// Detail everywhere, so that a wrong pixel shows.
+cv::Mat Pattern(int cols, int rows) {
+  cv::Mat image(rows, cols, CV_8UC3);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x)
+      image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 7 + y * 3),
+                                            static_cast<uchar>(x * y), static_cast<uchar>(y * 5));
+  return image;
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// A small PNG whose header (with a correct checksum) claims width x height.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+  std::string png = Encode(".png", Pattern(16, 16));
+  // Signature (8), then the IHDR chunk: length (4), "IHDR", width, height...
+  PutBigEndian(png, 16, width);
+  PutBigEndian(png, 20, height);
+  PutBigEndian(png, 29, Crc32(png.substr(12, 17)));
+  return png;
+}
+
+std::vector<PhotoFixture> MakeTable() {
+  std::vector<PhotoFixture> rows;
+  auto refused = [&](const char* what, std::string file, std::function<void(const std::string&)> make,
+                     std::string reason) {
+    PhotoFixture f;
+    f.what = what;
+    f.file = std::move(file);
+    f.make = std::move(make);
+    f.reason = std::move(reason);
+    rows.push_back(f);
+    return &rows.back();
+  };
+  auto opens = [&](const char* what, std::string file, std::function<void(const std::string&)> make,
+                   cv::Size size, bool hasFace) {
+    PhotoFixture f;
+    f.what = what;
+    f.file = std::move(file);
+    f.make = std::move(make);
+    f.opens = true;
+    f.size = size;
+    f.hasFace = hasFace;
+    rows.push_back(f);
+    return &rows.back();
+  };
+
+  refused("EmptyFile", "empty.jpg", [](const std::string& p) { WriteBytes(p, ""); }, "empty");
+  refused("TruncatedJpeg", "cut.jpg", [](const std::string& p) {
+    const std::string jpeg = Encode(".jpg", Mona());
+    WriteBytes(p, jpeg.substr(0, jpeg.size() * 2 / 3));
+  }, "incomplete");
+  refused("TruncatedPng", "cut.png", [](const std::string& p) {
+    const std::string png = Encode(".png", Mona());
+    WriteBytes(p, png.substr(0, png.size() * 2 / 3));
+  }, "incomplete");
+  refused("TextNamedJpg", "notes.jpg",
+          [](const std::string& p) { WriteBytes(p, "Shopping list:\n- milk\n- bread\n"); },
+          "not a photo");
+  refused("Folder", "album.jpg", [](const std::string& p) { fs::create_directory(p); }, "folder")
+      ->isFolder = true;
+  refused("PngClaimingAHugeSize", "huge.png",
+          [](const std::string& p) { WriteBytes(p, PngClaiming(100000, 100000)); }, "too large");
+  opens("SixteenBitPng", "deep.png", [](const std::string& p) {
+    cv::Mat deep;
+    Mona().convertTo(deep, CV_16UC3, 257.0);
+    WriteBytes(p, Encode(".png", deep));
+  }, cv::Size(500, 756), true);
+  opens("GreyPng", "grey.png", [](const std::string& p) {
+    cv::Mat grey;
+    cv::extractChannel(Mona(), grey, 1);
+    WriteBytes(p, Encode(".png", grey));
+  }, cv::Size(500, 756), true);
+  opens("PngWithAlpha", "alpha.png", [](const std::string& p) {
+    cv::Mat bgra;
+    cv::Mat channels[4];
+    cv::split(Mona(), channels);
+    channels[3] = cv::Mat(channels[0].size(), CV_8UC1, cv::Scalar(255));
+    channels[3].rowRange(0, 20).setTo(0);  // a transparent strip
+    cv::merge(channels, 4, bgra);
+    WriteBytes(p, Encode(".png", bgra));
+  }, cv::Size(500, 756), true);
+  opens("CmykJpeg", "cmyk.jpg", [](const std::string& p) {
+    fs::copy_file(kData + "/mona-cmyk.jpg", p);
+  }, cv::Size(260, 280), true);
+  refused("Gif", "pixel.gif", [](const std::string& p) {
+    // The smallest GIF: one transparent pixel.
+    WriteBytes(p, std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                              "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                              "\x00\x00\x02\x02\x44\x01\x00;",
+                              43));
+  }, "GIF");
+  opens("OnePixel", "dot.jpg", [](const std::string& p) { WriteBytes(p, Encode(".jpg", Pattern(1, 1))); },
+        cv::Size(1, 1), false);
+  opens("OneColumn", "column.png",
+        [](const std::string& p) { WriteBytes(p, Encode(".png", Pattern(1, 5000))); }, cv::Size(1, 5000),
+        false);
+  opens("OneRow", "row.png", [](const std::string& p) { WriteBytes(p, Encode(".png", Pattern(5000, 1))); },
+        cv::Size(5000, 1), false);
+  opens("NameNotUtf8", "mona-\xff\xfe-\xe9t\xe9.png",
+        [](const std::string& p) { fs::copy_file(kData + "/mona.png", p); }, cv::Size(500, 756), true);
+  refused("RemovedAfterChoosing", "gone.png",
+          [](const std::string& p) { WriteBytes(p, Encode(".png", Pattern(40, 30))); }, "No such file")
+      ->removedAfterChoosing = true;
+  refused("NoReadPermission", "locked.png", [](const std::string& p) {
+    WriteBytes(p, Encode(".png", Pattern(40, 30)));
+    ::chmod(p.c_str(), 0);
+  }, "Permission denied")->needsNonRoot = true;
+  refused("NamedPipe", "pipe.png", [](const std::string& p) {
+    if (::mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("cannot make a pipe " + p);
+  }, "not a regular file");
+  refused("Device", "/dev/zero", [](const std::string&) {}, "not a regular file")->absolute = true;
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<PhotoFixture>& PhotoFixtures() {
+  static const std::vector<PhotoFixture> table = MakeTable();
+  return table;
+}
+
+std::string FixturePath(const PhotoFixture& fixture, const std::string& folder) {
+  return fixture.absolute ? fixture.file : folder + "/" + fixture.file;
+}
+
+std::vector<std::pair<std::string, std::string>> FolderContents(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    std::string bytes;
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR)) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      bytes = s.str();
+    } else {
+      bytes = "<mode " + std::to_string(st.st_mode) + ">";
+    }
+    contents.emplace_back(path, bytes);
+  }
+  std::sort(contents.begin(), contents.end());
+  return contents;
+}
+
+std::string FixtureTestName(const PhotoFixture& fixture) {
+  std::string name;
+  for (const char* c = fixture.what; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string PrintablePrefix(const std::string& name) {
+  std::size_t i = 0;
+  while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
+  return name.substr(0, i);
+}
+
+void PrintTo(const PhotoFixture& fixture, std::ostream* os) { *os << fixture.what; }
+
+}  // namespace testing_support
