@@ -277,6 +277,17 @@ TEST_F(OrlenaFx, UnwritableForLackOfPermission) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Slurp(Path("locked/out.png")), "keep me");
   fs::permissions(Path("locked"), fs::perms::owner_all);
+
+  // A read-only file in a folder that can be written: renaming over it
+  // would work, but the file was protected for a reason.
+  std::ofstream(Path("protected.png")) << "keep me too";
+  fs::permissions(Path("protected.png"), fs::perms::owner_read);
+  run = Tool({"relief", kPhoto, Path("protected.png")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot write '" + Path("protected.png") + "': the file is read-only"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Slurp(Path("protected.png")), "keep me too");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"locked", "protected.png"}));
 }
 
 TEST_F(OrlenaFx, BatchSkipsABadInputAndWritesTheOthers) {
