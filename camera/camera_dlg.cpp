@@ -1,11 +1,15 @@
 #include "camera/camera_dlg.h"
 
+#include <unistd.h>
+
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "camera/camera_resource.h"
 #include "camera/camera_template.h"
+#include "camera/recording_file.h"
 #include "effects/smooth_skin.h"
+#include "imageio/image_io.h"
 #include "platform/desktop.h"
 #include "platform/image_view.h"
 
@@ -35,7 +39,10 @@ std::string RecordingPath() { return GetDocumentsFolder() + "/Video.avi"; }
 
 CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent) {}
 
-CameraDlg::~CameraDlg() = default;
+// A recording still open when the program ends is kept, as a closed file.
+CameraDlg::~CameraDlg() {
+  if (!m_strRecordingTemp.empty()) FinishRecordingFile(nullptr);
+}
 
 void CameraDlg::DoDataExchange(CDataExchange* pDX) {
   CDialogEx::DoDataExchange(pDX);
@@ -136,19 +143,73 @@ void CameraDlg::OnRecord() {
     m_videoArea.GetClientRect(&area);
     m_btnRecord.SetWindowText("Stop");
     m_writerSize = cv::Size(area.Width(), area.Height());
-    m_writer.open(RecordingPath(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, m_writerSize, true);
+    StartRecordingFile();
     m_bNotOpenedReported = false;
     m_bRecording = true;
   } else {
     m_btnRecord.SetWindowText("Record");
     m_bRecording = false;
-    m_writer.release();
+    const bool started = m_bRecordingStarted;
+    std::string error;
+    const bool finished = FinishRecordingFile(&error);
     const std::string path = RecordingPath();
+    if (started && !finished) {
+      // Whatever went wrong, the previous video is still there.
+      MessageBox("The video could not be saved as " + path + ": " + error + ".");
+      return;
+    }
     const std::string folder = GetDocumentsFolder();
     OpenFolderInFileManager(folder);
     MessageBox("You video file is " + path +
                " The file explorer which is include it has been opened!");
   }
+}
+
+void CameraDlg::StartRecordingFile() {
+  // A recording left open (the window was closed while it ran) is replaced
+  // by the new one, as its file would have been.
+  DiscardRecordingFile();
+  m_bRecordingStarted = true;
+  m_strRecordingError.clear();
+  m_strRecordingTarget = ReplacementTarget(RecordingPath());
+  // A file the writer cannot replace is found out now, so that nothing is
+  // recorded in vain: the recording step reports "Not Opened".
+  if (CheckReplaceable(m_strRecordingTarget, &m_strRecordingError)) {
+    // The writer picks the container by the extension.
+    m_strRecordingTemp = CreateTemporaryBeside(m_strRecordingTarget, ".avi", &m_strRecordingError);
+  }
+  if (m_strRecordingTemp.empty()) return;
+  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, m_writerSize, true);
+  if (!m_writer.isOpened()) {
+    DiscardRecordingFile();
+    m_strRecordingError = "the video file could not be opened for writing";
+  }
+}
+
+bool CameraDlg::FinishRecordingFile(std::string* error) {
+  m_writer.release();
+  m_bRecordingStarted = false;
+  if (m_strRecordingTemp.empty()) {
+    if (error) *error = m_strRecordingError;
+    return false;
+  }
+  const std::string temp = m_strRecordingTemp;
+  m_strRecordingTemp.clear();
+  std::string why;
+  if (::access(temp.c_str(), F_OK) != 0) {
+    why = "its folder was removed while it was recorded";
+  } else if (IsCompleteAvi(temp, &why) && ReplaceWithTemporary(temp, m_strRecordingTarget, &why)) {
+    return true;
+  }
+  ::unlink(temp.c_str());
+  if (error) *error = why;
+  return false;
+}
+
+void CameraDlg::DiscardRecordingFile() {
+  m_writer.release();
+  if (!m_strRecordingTemp.empty()) ::unlink(m_strRecordingTemp.c_str());
+  m_strRecordingTemp.clear();
 }
 
 void CameraDlg::RecordFrame() {

@@ -43,9 +43,20 @@ class CameraDlg : public CDialogEx {
   void OpenCamera();
   void RecordFrame();
   void ReportNoCamera();
+  // Opens the writer on a new temporary file beside the recording's file.
+  void StartRecordingFile();
+  // Closes the writer and, when the file is whole, puts it in place of the
+  // recording's file; false, with the reason, when it is not.
+  bool FinishRecordingFile(std::string* error);
+  // Closes the writer and throws its file away.
+  void DiscardRecordingFile();
 
   CameraOpener m_openCamera;
   cv::Size m_writerSize;
+  std::string m_strRecordingTemp;    // being written; empty when no recording is open
+  std::string m_strRecordingTarget;  // what it replaces when it is finished
+  std::string m_strRecordingError;   // why the last recording could not start
+  bool m_bRecordingStarted = false;  // "Record" was pressed since the last "Stop"
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
 };

@@ -272,20 +272,32 @@ std::string CreateTemporaryBeside(const std::string& target, const std::string& 
   return temp;
 }
 
+bool CheckReplaceable(const std::string& target, std::string* error) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) {
+    SetError(error, "it is a folder");
+    return false;
+  }
+  // Renaming would get past a write-protected file; the user protected it
+  // for a reason.
+  if (::access(target.c_str(), W_OK) != 0) {
+    SetError(error, errno == EACCES ? "the file is read-only" : SystemError(errno));
+    return false;
+  }
+  return true;
+}
+
 bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error) {
   auto fail = [&](const std::string& why) {
     ::unlink(temp.c_str());
     SetError(error, why);
     return false;
   };
+  std::string why;
+  if (!CheckReplaceable(target, &why)) return fail(why);
   struct stat st;
   const bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) return fail("it is a folder");
-  // Renaming would get past a write-protected file; the user protected it
-  // for a reason.
-  if (existed && ::access(target.c_str(), W_OK) != 0) {
-    return fail(errno == EACCES ? "the file is read-only" : SystemError(errno));
-  }
   // The new file keeps the old one's permissions, or gets the usual ones.
   mode_t mode;
   if (existed) {
@@ -331,15 +343,7 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
   }
 
   const std::string target = ReplacementTarget(path);
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    SetError(error, "it is a folder");
-    return false;
-  }
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0 && errno == EACCES) {
-    SetError(error, "the file is read-only");
-    return false;
-  }
+  if (!CheckReplaceable(target, error)) return false;
   const std::string temp = CreateTemporaryBeside(target, "", error);
   if (temp.empty()) return false;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);

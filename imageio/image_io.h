@@ -38,6 +38,9 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
 // The file that writing `path` replaces: what a symbolic link points to, so
 // the link stays a link; `path` itself otherwise.
 std::string ReplacementTarget(const std::string& path);
+// False, with the reason, when `target` is a folder or a file that may not
+// be written; a file that does not exist yet may be.
+bool CheckReplaceable(const std::string& target, std::string* error);
 // Creates a new empty file in the folder of `target`, named after it and
 // ending in `suffix`, and returns its path; empty, with `error`, when the
 // folder is missing or cannot be written.

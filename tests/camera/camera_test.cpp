@@ -1,11 +1,17 @@
 // The camera window with a video file standing in for the camera.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -182,8 +188,116 @@ TEST_F(CameraTest, AWriterThatCannotOpenIsReportedOnce) {
   });
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[0], "Not Opened");
-  EXPECT_EQ(boxes.texts[1].rfind("You video file is ", 0), 0u);
+  EXPECT_EQ(boxes.texts[1], "The video could not be saved as " + RecordingPath() + ": it is a folder.");
+  EXPECT_TRUE(openedFolders.empty());
 }
+
+namespace {
+
+enum class Trouble { ReadOnlyFile, ReadOnlyFolder, FolderGone, DiskFull };
+
+struct RecordingTrouble {
+  const char* what;
+  Trouble trouble;
+  bool notOpened;      // the writer cannot even start: "Not Opened" while recording
+  std::string reason;  // in the report at "Stop"
+};
+
+void PrintTo(const RecordingTrouble& t, std::ostream* os) { *os << t.what; }
+
+const RecordingTrouble kTroubles[] = {
+    {"ReadOnlyFile", Trouble::ReadOnlyFile, true, "the file is read-only"},
+    {"ReadOnlyFolder", Trouble::ReadOnlyFolder, true, "cannot be written to"},
+    {"FolderGone", Trouble::FolderGone, false, "its folder was removed"},
+    {"DiskFull", Trouble::DiskFull, false, "cut short"},
+};
+
+class FailingRecording : public CameraTest, public ::testing::WithParamInterface<RecordingTrouble> {
+ protected:
+  void SetUp() override {
+    const Trouble t = GetParam().trouble;
+    if ((t == Trouble::ReadOnlyFile || t == Trouble::ReadOnlyFolder) && ::geteuid() == 0)
+      GTEST_SKIP() << "root writes into read-only files and folders";
+    CameraTest::SetUp();
+  }
+  void TearDown() override {
+    ::chmod(Documents().c_str(), 0755);
+    CameraTest::TearDown();
+  }
+  std::string Documents() const { return home.path().toStdString() + "/Documents"; }
+  // Every entry of the documents folder, hidden ones too.
+  QStringList Listing() const {
+    return QDir(QString::fromStdString(Documents())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+};
+
+}  // namespace
+
+// A recording that fails is reported at "Stop" instead of the usual report,
+// and the video recorded before is still there, byte for byte.
+TEST_P(FailingRecording, KeepsThePreviousVideo) {
+  const RecordingTrouble& t = GetParam();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Documents())));
+  const std::string video = Documents() + "/Video.avi";
+  std::ofstream(video, std::ios::binary) << "the video recorded last week";
+  if (t.trouble == Trouble::ReadOnlyFile) ::chmod(video.c_str(), 0444);
+  if (t.trouble == Trouble::ReadOnlyFolder) ::chmod(Documents().c_str(), 0555);
+
+  testing_support::MessageBoxRecorder boxes;
+  InCamera([&] {
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    Button(IDC_RECORD)->click();
+    if (t.trouble == Trouble::FolderGone) {
+      Pump(200);
+      QDir(QString::fromStdString(Documents())).removeRecursively();
+    }
+    if (t.trouble == Trouble::DiskFull) {
+      struct rlimit small = old;
+      small.rlim_cur = 20000;  // a frame or two
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    Pump(400);
+    Button(IDC_RECORD)->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  });
+  ASSERT_EQ(boxes.texts.size(), t.notOpened ? 2u : 1u);
+  if (t.notOpened) {
+    EXPECT_EQ(boxes.texts[0], "Not Opened");
+  }
+  EXPECT_EQ(boxes.texts.back().rfind("The video could not be saved as " + RecordingPath() + ": ", 0), 0u)
+      << boxes.texts.back();
+  EXPECT_NE(boxes.texts.back().find(t.reason), std::string::npos) << boxes.texts.back();
+  EXPECT_TRUE(openedFolders.empty());
+  if (t.trouble == Trouble::FolderGone) {
+    EXPECT_TRUE(Listing().isEmpty()) << Listing().join(", ").toStdString();
+  } else {
+    EXPECT_EQ(Listing(), QStringList{"Video.avi"});
+    std::ifstream in(video, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video recorded last week");
+  }
+
+  // Once the trouble is gone, the next recording replaces the old video.
+  ::chmod(Documents().c_str(), 0755);
+  ::chmod(video.c_str(), 0644);
+  boxes.texts.clear();
+  InCamera([&] {
+    Button(IDC_RECORD)->click();
+    Pump(300);
+    Button(IDC_RECORD)->click();
+  });
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("You video file is ", 0), 0u) << boxes.texts[0];
+  EXPECT_EQ(Listing(), QStringList{"Video.avi"});
+  cv::VideoCapture recorded(video, cv::CAP_FFMPEG);
+  cv::Mat frame;
+  EXPECT_TRUE(recorded.read(frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailingRecording, ::testing::ValuesIn(kTroubles),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
   camera().SetCameraOpener([](cv::VideoCapture& capture) { capture.release(); });

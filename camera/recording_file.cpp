@@ -1,0 +1,46 @@
+#include "camera/recording_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+const char kCutShort[] = "the file was cut short (is the disk full?)";
+
+uint32_t LittleEndian32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+}  // namespace
+
+bool IsCompleteAvi(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("it cannot be read back");
+  // "RIFF" size "AVI ", then for large files further "RIFF" size "AVIX".
+  uint64_t at = 0;
+  for (int chunk = 0; at < size; ++chunk) {
+    unsigned char header[12];
+    in.seekg(static_cast<std::streamoff>(at));
+    if (at + sizeof header > size || !in.read(reinterpret_cast<char*>(header), sizeof header))
+      return fail(kCutShort);
+    const char* form = chunk == 0 ? "AVI " : "AVIX";
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, form, 4) != 0)
+      return fail(kCutShort);
+    const uint64_t length = LittleEndian32(header + 4);
+    at += 8 + length + (length & 1);
+  }
+  if (at != size || size == 0) return fail(kCutShort);
+  return true;
+}
