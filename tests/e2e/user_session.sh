@@ -53,6 +53,19 @@ shot() {
   last_shot=$artifacts/$(printf '%02d' "$step")-$1.png
   screenshot "$last_shot"
 }
+# Takes the step's screenshot again until the check passes on it (the
+# program may still be drawing), for up to 10 seconds; fails like the check.
+shot_until() {
+  local name=$1
+  shift
+  shot "$name"
+  for _ in $(seq 20); do
+    "$@" 2>/dev/null && return 0
+    sleep 0.5
+    screenshot "$last_shot"
+  done
+  "$@"
+}
 
 start_x_session "$artifacts/x" || { fail "an X server with openbox starts"; finish; }
 
@@ -85,7 +98,7 @@ open_filter_list() {
 open_photo() {
   click_control main Open || return 1
   wait_for_window '^Open$' 10 >/dev/null || return 1
-  sleep 0.5
+  sleep 1
   shot open-dialog
   xdotool type --delay 15 "$1"
   xdotool key Return
@@ -131,17 +144,13 @@ check "the window carries the 128 x 128 icon" grep -q 'Icon (128 x 128)' <(xprop
 # --- Open a photo, "Sketch", "Save" -------------------------------------------
 read -r area_x area_y _ _ fitted_w fitted_h < <("$probe" fit "$client_w" "$client_h" "$photo")
 require "the photo opens through the file dialog" open_photo "$photo"
-sleep 1
-shot photo-open
-check "the photo is shown fitted into the picture area" shows photo "$work/original.png"
+check "the photo is shown fitted into the picture area" shot_until photo-open shows photo "$work/original.png"
 
 open_filter_list
-sleep 0.7
+sleep 1
 shot filter-list
 xdotool key Down Down Return
-sleep 2
-shot sketch
-check "Sketch shows the sketch of the photo" shows sketch "$work/original.png"
+check "Sketch shows the sketch of the photo" shot_until sketch shows sketch "$work/original.png"
 
 sum=$(md5sum <"$photo")
 click_control main Save
@@ -205,19 +214,18 @@ xdotool key Return
 check "OK closes the message box" wait_for_no_window '^orlena$' 5
 click_control camera Close
 check "Close closes the camera window" wait_for_no_window '^Camera$' 5
-sleep 0.5
-shot camera-closed
 check "the program still runs" still_running
 client_area "$main"
-check "the main window shows the photo with its strokes as before" \
+shows_strokes_as_before() {
   "$probe" same-area "$mosaic_shot" "$last_shot" $((client_x + area_x)) $((client_y + area_y)) "$fitted_w" "$fitted_h"
+}
+check "the main window shows the photo with its strokes as before" shot_until camera-closed shows_strokes_as_before
 
 open_filter_list
-sleep 0.7
+sleep 1
 xdotool key Down Return
-sleep 2
-shot nostalgic
-check "the filter list still works: Nostalgic shows on the photo as opened" shows nostalgic "$work/sketch.png"
+check "the filter list still works: Nostalgic shows on the photo as opened" \
+  shot_until nostalgic shows nostalgic "$work/sketch.png"
 
 # --- "Exit" ---------------------------------------------------------------------
 click_control main Exit

@@ -147,7 +147,8 @@ check "without the model beside it orlena-fx says so and exits 1" \
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }
-cd "$work" && orlena >"$work/orlena.out" 2>"$work/orlena.err" &
+cd "$work"
+orlena >"$work/orlena.out" 2>"$work/orlena.err" &
 app=$!
 main=$(wait_for_window '^Corvish Orlena$' 20)
 check "the installed orlena opens its main window" test -n "$main"
