@@ -19,7 +19,8 @@ tour() {
   shift 2
   small "$photo" "$out/$name.jpg"
   for effect in "$@"; do
-    local args=(${effect//:/ })
+    local args
+    IFS=: read -r -a args <<<"$effect"
     "$fx" "${args[0]}" "$photo" "$scratch/$name.png" "${args[@]:1}" 2> >(grep -v "iCCP" >&2)
     small "$scratch/$name.png" "$out/$name-${args[0]}.jpg"
   done

@@ -13,7 +13,7 @@ probe=$2
 data=$3
 artifacts=$4
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=x_session.sh
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
 source "$here/x_session.sh"
 
 rm -rf "$artifacts"

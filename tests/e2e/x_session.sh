@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # client_* are set for the caller
 # Sourced by the scripts that start the program on a real X server: a private
 # Xvfb with openbox, and helpers to find windows and take screenshots.
 # After start_x_session, DISPLAY points at the server; stop_x_session (or the
@@ -12,10 +13,12 @@ start_x_session() {
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   [ -s "$scratch/display" ] || { echo "Xvfb did not start"; return 1; }
-  export DISPLAY=:$(head -1 "$scratch/display")
+  DISPLAY=:$(head -1 "$scratch/display")
+  export DISPLAY
   unset QT_QPA_PLATFORM
   export XDG_RUNTIME_DIR=$scratch/runtime
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do

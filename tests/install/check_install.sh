@@ -10,7 +10,7 @@ build=$2
 data=$3
 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../e2e/x_session.sh
+# shellcheck source-path=SCRIPTDIR source=../e2e/x_session.sh
 source "$here/../e2e/x_session.sh"
 
 rm -rf "$work"
@@ -147,7 +147,7 @@ check "without the model beside it orlena-fx says so and exits 1" \
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }
-cd "$work"
+cd "$work" || finish
 orlena >"$work/orlena.out" 2>"$work/orlena.err" &
 app=$!
 main=$(wait_for_window '^Corvish Orlena$' 20)
