@@ -1,7 +1,9 @@
 #include "platform/tooltip.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 // The small window that shows a tip, and the delay before it appears.
@@ -25,6 +27,12 @@ CToolTipCtrl::~CToolTipCtrl() = default;
 BOOL CToolTipCtrl::Create(CWnd*, DWORD) {
   m_popup = std::make_unique<ToolTipPopup>();
   m_tools.clear();
+  // Another window taking the focus (a dialog opening) takes the tip away.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &m_popup->label, [this] {
+    m_popup->timer.stop();
+    m_popup->label.hide();
+    m_popup->shownTool = nullptr;
+  });
   QObject::connect(&m_popup->timer, &QTimer::timeout, &m_popup->label, [this] {
     ToolTipPopup& p = *m_popup;
     if (!m_active || !p.pendingTool) return;

@@ -24,7 +24,9 @@ void CWnd::GetWindowRect(CRect* rect) const {
     *rect = CRect();
     return;
   }
-  QPoint topLeft = m_hWnd->isWindow() ? m_hWnd->geometry().topLeft() : m_hWnd->mapToGlobal(QPoint(0, 0));
+  // Asked of the window system each time: a top-level window's cached
+  // geometry can still hold its place from before the window manager moved it.
+  QPoint topLeft = m_hWnd->mapToGlobal(QPoint(0, 0));
   *rect = CRect(topLeft.x(), topLeft.y(), topLeft.x() + m_hWnd->width(),
                 topLeft.y() + m_hWnd->height());
 }
@@ -35,7 +37,7 @@ void CWnd::GetClientRect(CRect* rect) const {
 
 void CWnd::ScreenToClient(CRect* rect) const {
   if (!m_hWnd) return;
-  QPoint origin = m_hWnd->isWindow() ? m_hWnd->geometry().topLeft() : m_hWnd->mapToGlobal(QPoint(0, 0));
+  QPoint origin = m_hWnd->mapToGlobal(QPoint(0, 0));
   rect->left -= origin.x();
   rect->right -= origin.x();
   rect->top -= origin.y();
