@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes the fuzz target's seed corpus from the test photos with ImageMagick:
+# small images of every kind "Open" meets, whole and broken. The outputs are
+# committed; run this again only to change them.
+set -euo pipefail
+cd "$(dirname "$0")"
+data=../data
+out=corpus
+rm -rf "$out"
+mkdir -p "$out"
+m() { convert "${@:1:$#-1}" -strip "${@: -1}"; }
+m "$data/mona.png" -resize 32x48 "$out/mona.png"
+m "$data/mona.png" -resize 32x48 -quality 70 "$out/mona.jpg"
+m "$data/mona.png" -resize 32x48 "$out/mona.bmp"
+m "$data/astronaut.png" -resize 40x40 -interlace JPEG -quality 60 "$out/astronaut-progressive.jpg"
+m "$data/astronaut.png" -resize 24x24 -interlace PNG "$out/astronaut-interlaced.png"
+m "$data/baboon.jpg" -resize 32x32 -colorspace Gray "$out/baboon-grey.png"
+m "$data/baboon.jpg" -resize 24x24 -colorspace Gray -quality 70 "$out/baboon-grey.jpg"
+m "$data/baboon.jpg" -resize 24x24 -depth 16 "$out/baboon-16bit.png"
+m "$data/baboon.jpg" -resize 24x24 -alpha set -channel A -evaluate set 50% +channel "$out/baboon-alpha.png"
+m "$data/baboon.jpg" -resize 24x24 -colors 16 -type Palette "$out/baboon-palette.png"
+m "$data/baboon.jpg" -resize 24x24 -colors 16 -type Palette BMP3:"$out/baboon-palette.bmp"
+m "$data/mona-cmyk.jpg" -resize 24x26 "$out/mona-cmyk.jpg"
+convert "$data/mona.png" -resize 24x36 -quality 70 -orient RightTop "$out/mona-rotated-exif.jpg"
+m "$data/mona.png" -resize 16x16 "$out/mona.gif"
+m "$data/mona.png" -resize 1x1! "$out/dot.png"
+m "$data/mona.png" -resize 1x40! "$out/column.png"
+m "$data/mona.png" -resize 40x1! -quality 70 "$out/row.jpg"
+head -c 400 "$out/mona.jpg" > "$out/mona-truncated.jpg"
+head -c 300 "$out/mona.png" > "$out/mona-truncated.png"
+printf 'not a photo\n' > "$out/text.jpg"
