@@ -35,6 +35,19 @@ bool IsUnknownFormat(const std::string& reason) {
          reason.find("Unknown image file format") != std::string::npos;
 }
 
+// The landmarks' bounding box within the image, `margin` pixels from its
+// edges. A face cut by the edge has landmarks outside the photo, where there
+// are no pixels to warp from or to.
+bool FitsInside(const std::vector<cv::Point2f>& hull, const cv::Mat& image, int margin) {
+  const cv::Rect r = cv::boundingRect(hull);
+  return r.x >= margin && r.y >= margin && r.x + r.width <= image.cols - margin &&
+         r.y + r.height <= image.rows - margin;
+}
+
+std::string TooCloseToTheEdgeMessage(const std::string& whose) {
+  return "The face in " + whose + " is too close to the edge of the photo to be swapped.";
+}
+
 std::string UnreadablePhotoMessage(const std::string& path, const std::string& reason) {
   std::string why = FirstLine(reason);
   if (IsUnknownFormat(reason)) why = "it is not a JPEG, PNG or BMP image";
@@ -45,7 +58,7 @@ std::string UnreadablePhotoMessage(const std::string& path, const std::string& r
 
 FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
                                 const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
-                                const dlib::shape_predictor& model) {
+                                const dlib::shape_predictor& model, const std::string& donorName) {
   try {
     const cv::Mat target = working;  // shares the pixels; only read
 
@@ -72,6 +85,13 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
       donorHull.push_back(donorLandmarks[i]);
       targetHull.push_back(targetLandmarks[i]);
     }
+
+    // The clone clears the outer pixel frame of its mask, so the target
+    // face needs one pixel to spare.
+    if (!FitsInside(donorHull, donorPhoto, 0))
+      return Outcome(FaceSwapOutcome::Failed, TooCloseToTheEdgeMessage(donorName));
+    if (!FitsInside(targetHull, target, 1))
+      return Outcome(FaceSwapOutcome::Failed, TooCloseToTheEdgeMessage("the open photo"));
 
     std::vector<std::vector<int>> triangles;
     TriangulateHull(targetHull, triangles, cv::Rect(0, 0, canvas.cols, canvas.rows));
@@ -148,7 +168,7 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
     } catch (const LandmarkModelError& e) {
       return Outcome(FaceSwapOutcome::Failed, e.what());
     }
-    return SwapLoadedFaces(working, targetGray, donorPhoto, donorGray, *model);
+    return SwapLoadedFaces(working, targetGray, donorPhoto, donorGray, *model, "\"" + donorPath + "\"");
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
   } catch (const std::exception& e) {

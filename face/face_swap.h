@@ -36,9 +36,12 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
 // The part of the press after both images are read and the model is loaded:
 // landmarks, warp and seamless clone. `working` must be 8-bit three-channel
 // and `targetGray` its search image; `donorPhoto` is read in colour and
-// `donorGray` is its search image. Nothing is thrown.
+// `donorGray` is its search image. A face too close to the edge of its photo
+// gives Failed with a message naming that photo (`donorName` for the donor).
+// Nothing is thrown.
 FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
                                 const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
-                                const dlib::shape_predictor& model);
+                                const dlib::shape_predictor& model,
+                                const std::string& donorName = "the second photo");
 
 }  // namespace face

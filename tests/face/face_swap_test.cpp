@@ -156,7 +156,11 @@ TEST_F(SwapFaceFiles, EveryFailureLeavesTheWorkingImageAsItWas) {
       {"donor OpenCV cannot decode", astronaut, Path("mona.dng"), ModelPath(),
        face::FaceSwapOutcome::NoImageData, {"\"" + Path("mona.dng") + "\"", "not a photo"}, "No image data \n"},
       {"donor face off the edge", astronaut, Path("cut.png"), ModelPath(),
-       face::FaceSwapOutcome::Failed, {"OpenCV", "Assertion failed"}, kReadLine},
+       face::FaceSwapOutcome::Failed,
+       {"The face in \"" + Path("cut.png") + "\" is too close to the edge of the photo to be swapped."}, kReadLine},
+      {"working face off the edge", ReadPhoto("mona.png")(cv::Rect(185, 0, 315, 756)).clone(), DataPath("mona.png"),
+       ModelPath(), face::FaceSwapOutcome::Failed,
+       {"The face in the open photo is too close to the edge of the photo to be swapped."}, kReadLine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
