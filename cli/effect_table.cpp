@@ -49,8 +49,6 @@ cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
   switch (outcome.kind) {
     case face::FaceSwapOutcome::Swapped:
       return outcome.image;
-    case face::FaceSwapOutcome::NoImageData:
-      throw std::runtime_error("cannot decode the donor photo '" + args.donor + "'");
     default:
       throw std::runtime_error(outcome.message);
   }
