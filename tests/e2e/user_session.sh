@@ -19,22 +19,9 @@ source "$here/x_session.sh"
 rm -rf "$artifacts"
 mkdir -p "$artifacts/work"
 work=$artifacts/work
-passed=0
-failed=0
 app=""
-
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+# shellcheck source-path=SCRIPTDIR source=tally.sh
+source "$here/tally.sh"
 # A step that later steps cannot do without.
 require() {
   local what=$1

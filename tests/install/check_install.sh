@@ -16,21 +16,9 @@ source "$here/../e2e/x_session.sh"
 rm -rf "$work"
 mkdir -p "$work"
 root=$work/root
-passed=0
-failed=0
 app=""
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+# shellcheck source-path=SCRIPTDIR source=../e2e/tally.sh
+source "$here/../e2e/tally.sh"
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   stop_x_session
