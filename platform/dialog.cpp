@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kIdProperty = "controlId";
-
 // A static control drawn as a one-pixel black frame; whatever is embedded
 // in it covers the whole control.
 class PictureFrame : public QWidget {
@@ -165,7 +163,6 @@ void CDialogEx::CreateControls() {
   QWidget* previous = nullptr;
   for (const ControlTemplate& item : m_template.controls) {
     QWidget* control = CreateControl(item, m_window);
-    control->setProperty(kIdProperty, item.id);
     control->setMouseTracking(true);  // moves reach the tooltips like on any window
     int h = units.ToPixelsY(item.cy);
     // A combo box's height in the template is that of its dropped list.
@@ -285,8 +282,6 @@ UINT CDialogEx::TimerPeriod(UINT_PTR id) const {
   auto it = m_timerPeriods.find(id);
   return it == m_timerPeriods.end() ? 0 : it->second;
 }
-
-BOOL CDialogEx::IsIconic() const { return m_window && m_window->isMinimized(); }
 
 BOOL CDialogEx::OnInitDialog() {
   CDataExchange dx(this);

@@ -59,7 +59,6 @@ class CDialogEx : public CWnd {
   UINT_PTR SetTimer(UINT_PTR id, UINT milliseconds);
   BOOL KillTimer(UINT_PTR id);
   UINT TimerPeriod(UINT_PTR id) const;  // 0 when not running
-  BOOL IsIconic() const;
   const DialogTemplate& Template() const { return m_template; }
 
   // What the window framework calls; the dialogs override them.

@@ -94,19 +94,6 @@ int CWnd::MessageBox(const std::string& text, const char* caption, UINT) {
   return IDOK;
 }
 
-HWND FindChildById(HWND parent, int id) {
-  if (!parent) return nullptr;
-  for (QWidget* child : parent->findChildren<QWidget*>()) {
-    if (ControlId(child) == id) return child;
-  }
-  return nullptr;
-}
-
-int ControlId(HWND control) {
-  QVariant v = control ? control->property("controlId") : QVariant();
-  return v.isValid() ? v.toInt() : 0;
-}
-
 int CComboBox::AddString(const std::string& text) {
   auto* combo = qobject_cast<QComboBox*>(m_hWnd);
   if (!combo) return -1;
@@ -126,16 +113,6 @@ int CComboBox::GetCurSel() const {
   return combo ? combo->currentIndex() : -1;
 }
 
-int CComboBox::GetCount() const {
-  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
-  return combo ? combo->count() : 0;
-}
-
-std::string CComboBox::GetLBText(int index) const {
-  auto* combo = qobject_cast<QComboBox*>(m_hWnd);
-  return combo ? combo->itemText(index).toStdString() : std::string();
-}
-
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL redraw) {
   auto* slider = qobject_cast<QSlider*>(m_hWnd);
   if (!slider) return;
@@ -150,20 +127,6 @@ void CSliderCtrl::SetTicFreq(int frequency) {
 int CSliderCtrl::GetPos() const {
   auto* slider = qobject_cast<QSlider*>(m_hWnd);
   return slider ? slider->value() : 0;
-}
-
-void CSliderCtrl::SetPos(int position) {
-  if (auto* slider = qobject_cast<QSlider*>(m_hWnd)) slider->setValue(position);
-}
-
-int CSliderCtrl::GetRangeMin() const {
-  auto* slider = qobject_cast<QSlider*>(m_hWnd);
-  return slider ? slider->minimum() : 0;
-}
-
-int CSliderCtrl::GetRangeMax() const {
-  auto* slider = qobject_cast<QSlider*>(m_hWnd);
-  return slider ? slider->maximum() : 0;
 }
 
 std::string AfxGetAppName() {

@@ -9,7 +9,6 @@ class CWnd {
   virtual ~CWnd() = default;
 
   HWND m_hWnd = nullptr;
-  HWND GetSafeHwnd() const { return m_hWnd; }
   BOOL IsWindow() const { return m_hWnd != nullptr; }
 
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
@@ -27,10 +26,6 @@ class CWnd {
   int MessageBox(const std::string& text, const char* caption = nullptr, UINT type = MB_OK);
 };
 
-// Parent-relative window handle of a child of `parent` with control id `id`.
-HWND FindChildById(HWND parent, int id);
-int ControlId(HWND control);
-
 class CButton : public CWnd {};
 class CStatic : public CWnd {};
 
@@ -39,8 +34,6 @@ class CComboBox : public CWnd {
   int AddString(const std::string& text);
   int SetCurSel(int index);
   int GetCurSel() const;
-  int GetCount() const;
-  std::string GetLBText(int index) const;
 };
 
 class CSliderCtrl : public CWnd {
@@ -48,9 +41,6 @@ class CSliderCtrl : public CWnd {
   void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
   void SetTicFreq(int frequency);
   int GetPos() const;
-  void SetPos(int position);
-  int GetRangeMin() const;
-  int GetRangeMax() const;
 };
 
 // The application's name: the executable's file name without extension.
