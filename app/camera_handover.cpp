@@ -5,15 +5,12 @@
 
 void COrlenaDlg::OnCamera() {
   if (m_cameraDlg.DoModal() != IDOK) return;
-  cv::Mat picture;
-  m_cameraDlg.m_matPicture.copyTo(picture);
-  ReplaceWorking(picture);
-  ShowWorking();
+  // Another photo: a new history, as after "Open".
+  m_history.Clear();
+  m_state = ImageState::FromCamera(m_cameraDlg.m_matPicture.clone(),
+                                   cv::Size(m_rcPicture.Width(), m_rcPicture.Height()));
   FitToPicture();
-  m_matFilterBase = m_matWorking.clone();
-  m_nOrigWidth = m_matWorking.cols;
-  m_nOrigHeight = m_matWorking.rows;
-  m_strImagePath.clear();
-  // Shown once more at its fitted size, so the view is the working image 1:1.
+  m_state.MakeFilterBase();
+  // Shown at its fitted size, so the view is the working image 1:1.
   ShowWorking();
 }

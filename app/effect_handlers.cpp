@@ -1,37 +1,44 @@
 // "Face Orlena", the thirteen filters and "Oil Paint": thin adapters over
-// the effects.
+// the table of effects.
 #include <opencv2/highgui.hpp>
 
 #include "app/orlena_dlg.h"
-#include "effects/filters.h"
-#include "effects/oil_paint.h"
-#include "effects/smooth_skin.h"
+
+cv::Mat COrlenaDlg::RunEffect(const char* cliName, const cv::Mat& input, const fx::EffectArgs& args) {
+  return m_runEffect(*fx::FindEffect(cliName), input, args);
+}
 
 void COrlenaDlg::OnSmoothSkin() {
   if (!RequirePhoto()) return;
-  fx::SmoothSkin(m_matWorking);
+  Change([&](ImageState& next) { next.ReplaceCanvas(RunEffect("smooth", next.Working())); });
   ShowWorking();
 }
 
-cv::Mat COrlenaDlg::Lomo() { return fx::Lomo(m_matFilterBase); }
-cv::Mat COrlenaDlg::Sketch() { return fx::Sketch(m_matFilterBase); }
-cv::Mat COrlenaDlg::Nostalgic() { return fx::Nostalgic(m_matFilterBase); }
-cv::Mat COrlenaDlg::ComicStrip() { return fx::ComicStrip(m_matFilterBase); }
-cv::Mat COrlenaDlg::Cartoon() { return fx::Cartoon(m_matFilterBase); }
-cv::Mat COrlenaDlg::MagicMirror() { return fx::MagicMirror(m_matFilterBase); }
-cv::Mat COrlenaDlg::Relief() { return fx::Relief(m_matFilterBase); }
-cv::Mat COrlenaDlg::Carving() { return fx::Carving(m_matFilterBase); }
-cv::Mat COrlenaDlg::Ghost() { return fx::Ghost(m_matFilterBase); }
-cv::Mat COrlenaDlg::Dark() { return fx::Dark(m_matFilterBase); }
-cv::Mat COrlenaDlg::Punch() { return fx::Punch(m_matFilterBase); }
-cv::Mat COrlenaDlg::Neon() { return fx::Neon(m_matFilterBase); }
-cv::Mat COrlenaDlg::Light() { return fx::Light(m_matFilterBase); }
+cv::Mat COrlenaDlg::Lomo() { return RunEffect("lomo", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Sketch() { return RunEffect("sketch", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Nostalgic() { return RunEffect("nostalgic", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::ComicStrip() { return RunEffect("comic-strip", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Cartoon() { return RunEffect("cartoon", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::MagicMirror() { return RunEffect("magic-mirror", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Relief() { return RunEffect("relief", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Carving() { return RunEffect("carving", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Ghost() { return RunEffect("ghost", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Dark() { return RunEffect("dark", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Punch() { return RunEffect("punch", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Neon() { return RunEffect("neon", m_state.FilterBase()); }
+cv::Mat COrlenaDlg::Light() { return RunEffect("light", m_state.FilterBase()); }
 
 // The brush size is read only now; moving the slider does nothing itself.
-cv::Mat COrlenaDlg::OilPaint() { return fx::OilPaint(m_matFilterBase, m_sliderBrush.GetPos()); }
+cv::Mat COrlenaDlg::OilPaint() {
+  fx::EffectArgs args;
+  args.brush = m_sliderBrush.GetPos();
+  return RunEffect("oil", m_state.FilterBase(), args);
+}
 
 void COrlenaDlg::OnOilPaint() {
   if (!RequirePhoto()) return;
-  ReplaceWorking(OilPaint());
+  const cv::Mat painted = OilPaint();
+  Change([&](ImageState& next) { next.ReplaceWorking(painted); });
+  UpdateMosaicBrush();
   ShowWorking();
 }

@@ -1,6 +1,7 @@
 // "Face swap": the face of a second photo blended into the working image.
+#include <iostream>
+
 #include "app/orlena_dlg.h"
-#include "face/face_swap.h"
 #include "platform/file_dialog.h"
 
 void COrlenaDlg::OnFaceSwap() {
@@ -8,19 +9,18 @@ void COrlenaDlg::OnFaceSwap() {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||", nullptr);
   if (dlg.DoModal() != IDOK) return;
-  const std::string path = dlg.GetPathName();
 
-  face::FaceSwapOutcome outcome = face::SwapFaceFromFile(m_matWorking, path, face::LandmarkModelPath());
-  switch (outcome.kind) {
-    case face::FaceSwapOutcome::Swapped:
-      ReplaceWorking(outcome.image);
-      FitToPicture();
-      ShowWorking();
-      break;
-    case face::FaceSwapOutcome::NoImageData:
-    case face::FaceSwapOutcome::NoFace:
-    case face::FaceSwapOutcome::Failed:
-      MessageBox(outcome.message);
-      break;
+  fx::EffectArgs args;
+  args.donor = dlg.GetPathName();
+  args.progress = &std::cout;
+  cv::Mat swapped;
+  try {
+    swapped = RunEffect("faceswap", m_state.Working(), args);
+  } catch (const fx::EffectRefused& refused) {
+    MessageBox(refused.what());
+    return;
   }
+  Change([&](ImageState& next) { next.ReplaceWorking(swapped); });
+  FitToPicture();
+  ShowWorking();
 }

@@ -1,61 +1,34 @@
-// Open, fit, filter selection and save of the main window's photo.
-#include <opencv2/highgui.hpp>
+#include "app/image_state.h"
+
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <set>
 
-#include "app/orlena_dlg.h"
-#include "imageio/image_io.h"
-#include "platform/cursor.h"
-#include "platform/file_dialog.h"
+#include "effects/mosaic.h"
 
-namespace {
-
-const char* const kOpenFilter = "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||";
-const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
-
-using FilterMember = cv::Mat (COrlenaDlg::*)();
-
-// Index i of the filter list runs kFilters[i]; index 0 is "None".
-const FilterMember kFilters[] = {
-    nullptr,          &COrlenaDlg::Lomo,   &COrlenaDlg::Sketch, &COrlenaDlg::Nostalgic,
-    &COrlenaDlg::ComicStrip, &COrlenaDlg::Cartoon, &COrlenaDlg::MagicMirror, &COrlenaDlg::Relief,
-    &COrlenaDlg::Carving, &COrlenaDlg::Ghost, &COrlenaDlg::Dark, &COrlenaDlg::Punch,
-    &COrlenaDlg::Neon, &COrlenaDlg::Light,
-};
-constexpr int kFilterCount = sizeof(kFilters) / sizeof(kFilters[0]);
-
-}  // namespace
-
-void COrlenaDlg::OnOpen() {
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, nullptr);
-  if (dlg.DoModal() == IDOK) {
-    const std::string path = dlg.GetPathName();
-    std::string error;
-    cv::Mat photo = ReadPhoto(path, &error);
-    if (photo.empty()) {
-      // The photo on screen, and the file it came from, stay as they were.
-      MessageBox("Could not open \"" + path + "\": " + error);
-    } else {
-      m_strImagePath = path;
-      m_matWorking = photo;
-      m_nOrigWidth = m_matWorking.cols;
-      m_nOrigHeight = m_matWorking.rows;
-      FitToPicture();
-      m_matFilterBase = m_matWorking.clone();
-      ShowWorking();
-    }
-  }
-  EndMosaicBrush();
+ImageState ImageState::Opened(cv::Mat photo, std::string path) {
+  ImageState state;
+  state.m_strImagePath = std::move(path);
+  state.m_nOrigWidth = photo.cols;
+  state.m_nOrigHeight = photo.rows;
+  state.m_matWorking = std::move(photo);
+  return state;
 }
 
-void COrlenaDlg::FitToPicture() {
-  const int W = m_rcPicture.Width();
-  const int H = m_rcPicture.Height();
+ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area) {
+  ImageState state = Opened(std::move(picture), std::string());
+  state.FitTo(area);
+  state.m_nOrigWidth = state.m_matWorking.cols;
+  state.m_nOrigHeight = state.m_matWorking.rows;
+  return state;
+}
+
+cv::Size ImageState::FittedSize(cv::Size area) const {
+  const int W = area.width;
+  const int H = area.height;
   const int cols = m_matWorking.cols;
   const int rows = m_matWorking.rows;
-  if (cols <= W && rows <= H) {
-    m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, cols, rows, TRUE);
-    return;
-  }
+  if (cols <= W && rows <= H) return {cols, rows};
   float s;
   if (cols > W && rows > H) {
     s = std::min(static_cast<float>(W) / static_cast<float>(cols),
@@ -65,49 +38,109 @@ void COrlenaDlg::FitToPicture() {
   } else {
     s = static_cast<float>(H) / static_cast<float>(rows);
   }
-  int w = static_cast<int>(cols * s);
-  int h = static_cast<int>(rows * s);
-  if (cols * s > 0) {
-    // A very long, thin photo keeps at least one pixel across.
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-  }
-  m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, w, h, TRUE);
-  if (cols * s <= 0) return;
-  cv::resize(m_matWorking, m_matScaled, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-  ReplaceWorking(m_matScaled.clone());
+  if (cols * s <= 0) return {0, 0};  // a picture area of no size
+  // A very long, thin photo keeps at least one pixel across.
+  return {std::max(static_cast<int>(cols * s), 1), std::max(static_cast<int>(rows * s), 1)};
 }
 
-void COrlenaDlg::OnFilterSelChange() {
-  if (!RequirePhoto()) return;
-  const int i = m_comboFilter.GetCurSel();
-  if (i < 0 || i >= kFilterCount) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (i == 0) {
-    ReplaceWorking(m_matFilterBase.clone());
-  } else {
-    ReplaceWorking((this->*kFilters[i])());
-  }
-  ShowWorking();
-  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+void ImageState::FitTo(cv::Size area) {
+  const cv::Size fitted = FittedSize(area);
+  if (fitted == m_matWorking.size() || fitted.area() == 0) return;
+  cv::Mat scaled;
+  cv::resize(m_matWorking, scaled, fitted, 0, 0, cv::INTER_LINEAR);
+  ReplaceWorking(scaled);
 }
 
-void COrlenaDlg::OnSave() {
-  if (!m_strImagePath.empty() && m_matWorking.data) {
-    cv::resize(m_matWorking, m_matScaled, cv::Size(m_nOrigWidth, m_nOrigHeight), 0, 0,
-               cv::INTER_LINEAR);
-    ReplaceWorking(m_matScaled.clone());
-    std::string error;
-    if (!WriteImageAtomically(m_strImagePath, m_matWorking, &error)) {
-      MessageBox("Could not save \"" + m_strImagePath + "\": " + error);
-    }
-  } else if (m_strImagePath.empty() && m_matWorking.data) {
-    CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);
-    if (dlg.DoModal() != IDOK) return;
-    const std::string path = dlg.GetPathName();
-    std::string error;
-    if (!WriteImageAtomically(path, m_matWorking, &error)) {
-      MessageBox("Could not save \"" + path + "\": " + error);
-    }
+void ImageState::MakeFilterBase() { m_matFilterBase = m_matWorking.clone(); }
+
+void ImageState::ReplaceWorking(cv::Mat image) {
+  m_matWorking = std::move(image);
+  EndMosaic();
+}
+
+void ImageState::ReplaceCanvas(cv::Mat image) {
+  const bool painting = MosaicActive();
+  m_matWorking = std::move(image);
+  if (painting) m_matMosaicPainted = m_matWorking;
+}
+
+void ImageState::ApplyFilter(int index, cv::Mat result) {
+  ReplaceWorking(index == 0 ? m_matFilterBase.clone() : std::move(result));
+  m_nFilterIndex = index;
+}
+
+void ImageState::ScaleToSaveSize() {
+  cv::Mat scaled;
+  cv::resize(m_matWorking, scaled, SaveSize(), 0, 0, cv::INTER_LINEAR);
+  ReplaceWorking(scaled);
+}
+
+void ImageState::StartMosaic(int cell) {
+  cv::Mat tiles;
+  fx::MakeMosaic(m_matWorking, tiles, cell);
+  m_matMosaicSource = m_matWorking;
+  m_matMosaicTiles = tiles;
+  m_matMosaicPainted = m_matMosaicSource.clone();
+  // From here on the strokes are in the working image, and so in "Save".
+  m_matWorking = m_matMosaicPainted;
+}
+
+bool ImageState::MosaicActive() const {
+  return !m_matMosaicTiles.empty() && m_matMosaicPainted.data == m_matWorking.data;
+}
+
+void ImageState::EndMosaic() {
+  m_matMosaicSource.release();
+  m_matMosaicTiles.release();
+  m_matMosaicPainted.release();
+}
+
+void ImageState::BeginStroke() {
+  m_matMosaicPainted = m_matMosaicPainted.clone();
+  m_matWorking = m_matMosaicPainted;
+}
+
+void ImageState::PaintMosaic(const cv::Rect& brush) { fx::PaintMosaic(m_matMosaicPainted, m_matMosaicTiles, brush); }
+
+namespace {
+
+std::size_t BufferBytes(const cv::Mat& m) { return m.u ? m.u->size : m.total() * m.elemSize(); }
+
+}  // namespace
+
+std::size_t ImageState::PixelBytesBeyond(const ImageState* other) const {
+  std::set<const void*> seen;
+  auto note = [&seen](const ImageState& s) {
+    for (const cv::Mat* m : {&s.m_matWorking, &s.m_matFilterBase, &s.m_matMosaicSource, &s.m_matMosaicTiles,
+                             &s.m_matMosaicPainted})
+      if (m->data) seen.insert(m->datastart);
+  };
+  if (other) note(*other);
+  std::size_t bytes = 0;
+  for (const cv::Mat* m :
+       {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted}) {
+    if (m->data && seen.insert(m->datastart).second) bytes += BufferBytes(*m);
   }
+  return bytes;
+}
+
+namespace {
+
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty();
+  if (a.size() != b.size() || a.type() != b.type()) return false;
+  if (a.data == b.data) return true;
+  for (int y = 0; y < a.rows; ++y)
+    if (!std::equal(a.ptr(y), a.ptr(y) + a.cols * a.elemSize(), b.ptr(y))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ImageState::operator==(const ImageState& o) const {
+  return m_strImagePath == o.m_strImagePath && m_nOrigWidth == o.m_nOrigWidth &&
+         m_nOrigHeight == o.m_nOrigHeight && m_nFilterIndex == o.m_nFilterIndex &&
+         MosaicActive() == o.MosaicActive() && SameBytes(m_matWorking, o.m_matWorking) &&
+         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_matMosaicSource, o.m_matMosaicSource) &&
+         SameBytes(m_matMosaicTiles, o.m_matMosaicTiles) && SameBytes(m_matMosaicPainted, o.m_matMosaicPainted);
 }

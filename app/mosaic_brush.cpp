@@ -3,47 +3,50 @@
 
 #include "app/orlena_dlg.h"
 #include "effects/mosaic.h"
+#include "platform/image_view.h"
 
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
-  m_matMosaicSource = m_matWorking;
-  m_matMosaicPainted = m_matMosaicSource.clone();
-  fx::MakeMosaic(m_matMosaicSource, m_matMosaicTiles, m_nMosaicCell);
+  // Not a step of the history: the picture stays as it is until a stroke.
+  m_state.StartMosaic(fx::kMosaicCell.byDefault);
   cv::namedWindow(kMainViewName, cv::WINDOW_NORMAL);
-  cv::setMouseCallback(kMainViewName, &COrlenaDlg::OnMosaicMouse, this);
-  // From here on the strokes are in the working image, and so in "Save".
-  m_matWorking = m_matMosaicPainted;
+  UpdateMosaicBrush();
 }
 
-void COrlenaDlg::OnMosaicMouse(int event, int x, int y, int, void* dialog) {
-  auto* self = static_cast<COrlenaDlg*>(dialog);
-  const int cols = self->m_matMosaicSource.cols;
-  const int rows = self->m_matMosaicSource.rows;
+void COrlenaDlg::UpdateMosaicBrush() {
+  const bool on = m_state.MosaicActive();
+  if (on == m_bBrushOn) return;
+  m_bBrushOn = on;
+  if (!on) {
+    m_nMosaicDrag = 0;
+    ClearImageViewMouseHandler(kMainViewName);
+    return;
+  }
+  SetImageViewMouseHandler(kMainViewName, *this, "paint the mosaic",
+                           [this](int event, int x, int y, int) { OnMosaicMouse(event, x, y); });
+}
+
+void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
+  const int cols = m_state.MosaicSource().cols;
+  const int rows = m_state.MosaicSource().rows;
   if (x < 0 || y < 0 || x > cols || y > rows) return;
-  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, self->m_nMosaicCell);
+  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicCell.byDefault);
   switch (event) {
     case cv::EVENT_LBUTTONDOWN:
-      self->m_nMosaicDrag = 1;
-      fx::PaintMosaic(self->m_matMosaicPainted, self->m_matMosaicTiles, brush);
+      // A stroke is one step: the state before it is kept whole.
+      m_history.Record(m_state);
+      m_state.BeginStroke();
+      m_nMosaicDrag = 1;
+      m_state.PaintMosaic(brush);
       break;
     case cv::EVENT_MOUSEMOVE:
-      if (self->m_nMosaicDrag == 1) fx::PaintMosaic(self->m_matMosaicPainted, self->m_matMosaicTiles, brush);
+      if (m_nMosaicDrag == 1) m_state.PaintMosaic(brush);
       break;
     case cv::EVENT_LBUTTONUP:
-      self->m_nMosaicDrag = 0;
+      m_nMosaicDrag = 0;
       break;
     default:
       break;
   }
-  cv::imshow(kMainViewName, self->m_matMosaicPainted);
-}
-
-void COrlenaDlg::EndMosaicBrush() { cv::setMouseCallback(kMainViewName, nullptr, nullptr); }
-
-// New pixels for the working image (an effect, a fit, a save at another
-// size) leave the brush's canvas behind: the brush ends, as it does on
-// "Open", so no stroke is ever painted where "Save" would not find it.
-void COrlenaDlg::ReplaceWorking(cv::Mat image) {
-  EndMosaicBrush();
-  m_matWorking = std::move(image);
+  ShowWorking();
 }

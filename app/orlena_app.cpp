@@ -4,7 +4,7 @@
 
 COrlenaApp theApp;
 
-COrlenaApp::COrlenaApp() { m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART; }
+COrlenaApp::COrlenaApp() = default;
 
 // Runs the main dialog; FALSE then ends the program instead of starting a
 // message loop of the application's own.

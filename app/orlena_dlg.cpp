@@ -6,19 +6,29 @@
 #include "app/resource.h"
 #include "platform/image_view.h"
 
+#include <iterator>
+
 const char* const kMainViewName = "myshowWnd";
 
 namespace {
 
 const MessageMapEntry<COrlenaDlg> kMessageMap[] = {
-    {IDOK, BN_CLICKED, &COrlenaDlg::OnSmoothSkin},
-    {IDC_OPEN, BN_CLICKED, &COrlenaDlg::OnOpen},
-    {IDC_CAMERA, BN_CLICKED, &COrlenaDlg::OnCamera},
-    {IDC_FILTER, CBN_SELCHANGE, &COrlenaDlg::OnFilterSelChange},
-    {IDC_SAVE, BN_CLICKED, &COrlenaDlg::OnSave},
-    {IDC_FACE_SWAP, BN_CLICKED, &COrlenaDlg::OnFaceSwap},
-    {IDC_MOSAIC, BN_CLICKED, &COrlenaDlg::OnMosaic},
-    {IDC_OIL_PAINT, BN_CLICKED, &COrlenaDlg::OnOilPaint},
+    {IDOK, BN_CLICKED, &COrlenaDlg::OnSmoothSkin, "smooth the photo"},
+    {IDC_OPEN, BN_CLICKED, &COrlenaDlg::OnOpen, "open the photo"},
+    {IDC_CAMERA, BN_CLICKED, &COrlenaDlg::OnCamera, "take the camera's picture"},
+    {IDC_FILTER, CBN_SELCHANGE, &COrlenaDlg::OnFilterSelChange, "apply the filter"},
+    {IDC_SAVE, BN_CLICKED, &COrlenaDlg::OnSave, "save the photo"},
+    {IDC_FACE_SWAP, BN_CLICKED, &COrlenaDlg::OnFaceSwap, "swap the face"},
+    {IDC_MOSAIC, BN_CLICKED, &COrlenaDlg::OnMosaic, "start the mosaic brush"},
+    {IDC_OIL_PAINT, BN_CLICKED, &COrlenaDlg::OnOilPaint, "paint the photo in oil"},
+    {ID_EDIT_UNDO, BN_CLICKED, &COrlenaDlg::OnUndo, "undo the last change"},
+    {ID_EDIT_REDO, BN_CLICKED, &COrlenaDlg::OnRedo, "redo the change"},
+};
+
+const Accelerator kAccelerators[] = {
+    {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Ctrl+Shift+Z", ID_EDIT_REDO},
+    {"Ctrl+Y", ID_EDIT_REDO},
 };
 
 struct ToolTip {
@@ -37,15 +47,15 @@ const ToolTip kToolTips[] = {
     {IDC_OIL_PAINT, "Select the size of the brush. Click here. Turn the photo into oil painting. "},
 };
 
-const char* const kFilterItems[] = {"None",  "Lomo",         "Sketch", "Nostalgic", "Comic Strip",
-                                    "Cartoon", "Magic Mirror", "Relief", "Carving",   "Ghost",
-                                    "Dark",  "Punch",        "Neon",   "Light"};
-
 }  // namespace
 
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
     : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr) {
   m_hIcon = ":/orlena.png";
+  SetAccelerators({std::begin(kAccelerators), std::end(kAccelerators)});
+  m_runEffect = [](const fx::Effect& effect, const cv::Mat& input, const fx::EffectArgs& args) {
+    return effect.run(input, args);
+  };
 }
 
 COrlenaDlg::~COrlenaDlg() = default;
@@ -73,7 +83,8 @@ BOOL COrlenaDlg::OnInitDialog() {
   cv::resizeWindow(kMainViewName, m_rcPicture.Width(), m_rcPicture.Height());
   EmbedImageView(kMainViewName, m_picture);
 
-  for (const char* item : kFilterItems) m_comboFilter.AddString(item);
+  m_comboFilter.AddString(fx::kNoFilterItem);
+  for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
   m_comboFilter.SetCurSel(0);
 
   ShowWindow(SW_SHOWMAXIMIZED);
@@ -86,12 +97,17 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_toolTip.SetTipBkColor(RGB(255, 255, 255));
   m_toolTip.Activate(TRUE);
 
-  m_sliderBrush.SetRange(1, 8, FALSE);
+  m_sliderBrush.SetRange(fx::kBrushSize.min, fx::kBrushSize.max, FALSE);
   m_sliderBrush.SetTicFreq(1);
   return TRUE;
 }
 
-void COrlenaDlg::OnDestroy() { ReleaseImageView(kMainViewName); }
+// The view outlives the window; its mouse handler must not.
+void COrlenaDlg::OnDestroy() {
+  ClearImageViewMouseHandler(kMainViewName);
+  m_bBrushOn = false;
+  ReleaseImageView(kMainViewName);
+}
 
 // Only mouse moves reach the tooltips, so clicks do not dismiss them.
 BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
@@ -100,7 +116,8 @@ BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 // The picture area is the middle 80 % of the client area; an open photo is
-// fitted to it again, and its current size becomes the save size.
+// fitted to it again. The save size stays the photo's own: a smaller window
+// must not make the saved file smaller. A refit is no step of the history.
 void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
   if (!m_picture.IsWindow()) return;
@@ -115,18 +132,25 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   ScreenToClient(&m_rcPicture);
   cv::resizeWindow(kMainViewName, m_rcPicture.Width(), m_rcPicture.Height());
 
-  if (m_matWorking.data) {
-    m_nOrigWidth = m_matWorking.cols;
-    m_nOrigHeight = m_matWorking.rows;
+  if (m_state.HasPhoto()) {
     FitToPicture();
     ShowWorking();
   }
 }
 
-void COrlenaDlg::ShowWorking() { cv::imshow(kMainViewName, m_matWorking); }
+void COrlenaDlg::ShowWorking() { cv::imshow(kMainViewName, m_state.Working()); }
 
 bool COrlenaDlg::RequirePhoto() {
-  if (m_matWorking.data) return true;
+  if (m_state.HasPhoto()) return true;
   MessageBox("Please Open an image file!");
   return false;
+}
+
+std::function<void()> COrlenaDlg::PrepareRollback() {
+  return [this, state = m_state, history = m_history]() mutable {
+    m_state = std::move(state);
+    m_history = std::move(history);
+    m_nMosaicDrag = 0;
+    ShowRestoredState();
+  };
 }

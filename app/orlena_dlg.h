@@ -1,9 +1,13 @@
 #pragma once
-// The main window: one photo at a time, its effects, and saving it.
+// The main window: one photo at a time, its effects, undo, and saving it.
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "app/edit_history.h"
+#include "app/image_state.h"
 #include "camera/camera_dlg.h"
+#include "effects/table/effect_table.h"
 #include "platform/dialog.h"
 #include "platform/tooltip.h"
 
@@ -21,6 +25,8 @@ class COrlenaDlg : public CDialogEx {
   void OnFaceSwap();
   void OnMosaic();
   void OnOilPaint();
+  void OnUndo();
+  void OnRedo();
 
   // Scales the working image down (never up) into the picture area and
   // sizes the picture control to it.
@@ -42,23 +48,21 @@ class COrlenaDlg : public CDialogEx {
   cv::Mat Light();
   cv::Mat OilPaint();
 
-  // The mosaic brush, called by the image view for mouse events.
-  static void OnMosaicMouse(int event, int x, int y, int flags, void* dialog);
+  // What is being edited, and the steps that led to it.
+  const ImageState& State() const { return m_state; }
+  const EditHistory& History() const { return m_history; }
+  // Puts `state` on screen as the photo being edited, with no history
+  // before it (a test's starting point).
+  void SetState(ImageState state);
+
+  // Runs an effect; tests put a failing one in its place.
+  using EffectRunner = std::function<cv::Mat(const fx::Effect&, const cv::Mat&, const fx::EffectArgs&)>;
+  void SetEffectRunner(EffectRunner runner) { m_runEffect = std::move(runner); }
 
   std::string m_hIcon;
-  std::string m_strImagePath;
   CRect m_rcPicture;
-  cv::Mat m_matWorking;
-  cv::Mat m_matScaled;
-  cv::Mat m_matFilterBase;
-  int m_nOrigWidth = 0;
-  int m_nOrigHeight = 0;
   CComboBox m_comboFilter;
-  int m_nMosaicCell = 20;
   int m_nMosaicDrag = 0;
-  cv::Mat m_matMosaicSource;
-  cv::Mat m_matMosaicTiles;
-  cv::Mat m_matMosaicPainted;
   CToolTipCtrl m_toolTip;
   CStatic m_picture;
   CameraDlg m_cameraDlg;
@@ -71,16 +75,28 @@ class COrlenaDlg : public CDialogEx {
   void OnSize(UINT nType, int cx, int cy) override;
   bool OnCommand(int id, UINT notification) override;
   void OnDestroy() override;
+  std::function<void()> PrepareRollback() override;
 
  private:
   // Shows the working image in the view.
   void ShowWorking();
   // True when a photo is open; tells the user otherwise.
   bool RequirePhoto();
-  // Switches the mosaic brush off, as "Open" does.
-  void EndMosaicBrush();
-  // Makes `image` the working image, ending the brush whose canvas it replaces.
-  void ReplaceWorking(cv::Mat image);
+  // One step the user can undo: `change` turns a copy of the state into
+  // the next one, which then replaces it.
+  void Change(const std::function<void(ImageState&)>& change);
+  // After the state was put back (undo, redo, a failed handler): the view,
+  // the filter list and the brush follow it.
+  void ShowRestoredState();
+  // The mouse brush is on exactly while the state has a canvas to paint.
+  void UpdateMosaicBrush();
+  void OnMosaicMouse(int event, int x, int y);
+  cv::Mat RunEffect(const char* cliName, const cv::Mat& input, const fx::EffectArgs& args = {});
+
+  ImageState m_state;
+  EditHistory m_history;
+  EffectRunner m_runEffect;
+  bool m_bBrushOn = false;
 };
 
 // The name of the main window's image view.

@@ -2,7 +2,6 @@
 // Ids of the main window's template and controls.
 
 constexpr int IDD_ORLENA_DIALOG = 102;
-constexpr int IDR_MAINFRAME = 135;
 
 constexpr int IDC_OPEN = 1000;
 constexpr int IDC_PICTURE = 1001;
@@ -13,3 +12,7 @@ constexpr int IDC_SAVE = 1006;
 constexpr int IDC_MOSAIC = 1009;
 constexpr int IDC_OIL_PAINT = 1010;
 constexpr int IDC_BRUSH_SIZE = 1011;
+
+// Commands that only keys send.
+constexpr int ID_EDIT_UNDO = 0xE12B;
+constexpr int ID_EDIT_REDO = 0xE12C;

@@ -18,12 +18,13 @@
 #include "effects/plain/plain_filters.h"
 #include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
+#include "effects/table/effect_table.h"
 
 namespace bench {
 namespace {
 
-constexpr int kMosaicCell = 20;  // the main window's mosaic cell and brush half-width
-constexpr int kOilBrush = 8;
+const int kMosaicCell = fx::kMosaicCell.byDefault;  // the window's mosaic cell and brush half-width
+const int kOilBrush = fx::kBrushSize.max;
 
 bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
@@ -97,17 +98,17 @@ const std::map<std::string, FilterPlan>& FilterPlans() {
 }
 
 void AddFilterRows(const cv::Mat& photo, Table& table) {
-  for (const fx::FilterInfo& filter : fx::Filters()) {
-    const FilterPlan& plan = FilterPlans().at(filter.cliName);
-    Row row{std::string("filter ") + filter.cliName, SizeText(photo.size())};
+  for (const fx::Effect* filter : fx::FilterListEffects()) {
+    const FilterPlan& plan = FilterPlans().at(filter->cliName);
+    Row row{std::string("filter ") + filter->cliName, SizeText(photo.size())};
     cv::Mat ours, plain;
     if (plan.limitMs > 0) {
-      row.oursMs = MedianMs([&] { ours = filter.apply(photo); });
+      row.oursMs = MedianMs([&] { ours = filter->run(photo, {}); });
       TimeGoal(row, plan.limitMs);
     } else {
       row.peer = "its library calls alone";
       std::tie(row.oursMs, row.peerMs) =
-          PairedMedianMs([&] { ours = filter.apply(photo); }, [&] { CartoonLibraryCalls(photo); });
+          PairedMedianMs([&] { ours = filter->run(photo, {}); }, [&] { CartoonLibraryCalls(photo); });
       OverheadGoal(row);
     }
     if (plan.plain) {

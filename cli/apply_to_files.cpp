@@ -27,8 +27,13 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);
+  } catch (const fx::EffectRefused& e) {
+    // Name the photo that does not suit: the donor may be the one without a face.
+    const std::string& culprit = e.Photo().empty() ? input : e.Photo();
+    *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(culprit) + ": " + e.what();
+    return false;
   } catch (const std::exception& e) {
-    *failure = std::string(inv.effect->name) + " failed on " + Quoted(input) + ": " + e.what();
+    *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
   if (!WriteImageAtomically(output, result, &why)) {

@@ -14,9 +14,15 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
-    {"--brush", "N", "brush size, a whole number from 1 up", kBrush},
+    {"--brush", "N", "brush size", kBrush},
     {"--donor", "PATH", "photo whose face is used", kDonor},
 };
+
+// What an effect takes and needs, from its row of the table.
+unsigned Accepts(const fx::Effect& e) {
+  return (e.setting == &fx::kBrushSize ? kBrush : 0u) | (e.needsDonor ? kDonor : 0u);
+}
+unsigned Needs(const fx::Effect& e) { return e.needsDonor ? kDonor : 0u; }
 
 const OptionSpec* FindOption(const std::string& flag) {
   for (const OptionSpec& o : kOptions)
@@ -26,10 +32,10 @@ const OptionSpec* FindOption(const std::string& flag) {
 
 std::string TakersOf(unsigned bit) {
   std::string names;
-  for (const Effect& e : Effects()) {
-    if (!(e.accepts & bit)) continue;
+  for (const fx::Effect& e : fx::Effects()) {
+    if (!(Accepts(e) & bit)) continue;
     if (!names.empty()) names += ", ";
-    names += e.name;
+    names += e.cliName;
   }
   return names.empty() ? "no effect of this build" : names;
 }
@@ -43,8 +49,8 @@ std::string SetOption(const OptionSpec& option, const std::string& value, Invoca
     inv->outDir = value;
     return "";
   }
-  if (inv->args.given & option.bit) return flag + " given twice";
-  inv->args.given |= option.bit;
+  if (inv->given & option.bit) return flag + " given twice";
+  inv->given |= option.bit;
   if (option.bit == kBrush) {
     int n = 0;
     const char* end = value.data() + value.size();
@@ -98,21 +104,23 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
   }
 
   if (positional.empty()) return "no effect given";
-  inv->effect = FindEffect(positional[0]);
+  inv->effect = fx::FindEffect(positional[0]);
   if (!inv->effect) return "unknown effect '" + positional[0] + "'";
-  const Effect& effect = *inv->effect;
+  const fx::Effect& effect = *inv->effect;
 
   for (const OptionSpec& o : kOptions) {
     if (o.bit == 0) continue;
-    if ((inv->args.given & o.bit) && !(effect.accepts & o.bit))
-      return std::string("effect '") + effect.name + "' takes no " + o.flag;
-    if ((effect.needs & o.bit) && !(inv->args.given & o.bit))
-      return std::string("effect '") + effect.name + "' needs " + o.flag + " " + o.metavar;
+    if ((inv->given & o.bit) && !(Accepts(effect) & o.bit))
+      return std::string("effect '") + effect.cliName + "' takes no " + o.flag;
+    if ((Needs(effect) & o.bit) && !(inv->given & o.bit))
+      return std::string("effect '") + effect.cliName + "' needs " + o.flag + " " + o.metavar;
   }
-  if (effect.check) {
-    std::string problem = effect.check(inv->args);
-    if (!problem.empty()) return problem;
-  }
+  // The window's slider has this range; anything else is refused rather
+  // than quietly clamped.
+  const fx::IntSetting* setting = effect.setting;
+  if (setting && (inv->given & kBrush) && !setting->Accepts(inv->args.brush))
+    return std::string(setting->flag) + " for '" + effect.cliName + "' is " + std::to_string(setting->min) +
+           " to " + std::to_string(setting->max) + ", not " + std::to_string(inv->args.brush);
 
   if (inv->batch) {
     inv->inputs.assign(positional.begin() + 1, positional.end());
@@ -141,10 +149,14 @@ std::string UsageText() {
       "existing file only once the new one is complete.\n"
       "\n"
       "Effects:\n";
-  for (const Effect& e : Effects()) {
-    std::string line = std::string("  ") + e.name;
+  for (const fx::Effect& e : fx::Effects()) {
+    std::string line = std::string("  ") + e.cliName;
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
-    text += line + e.summary + "\n";
+    text += line + e.summary;
+    if (e.setting && e.setting->flag)
+      text += ", " + std::string(e.setting->flag) + " " + std::to_string(e.setting->min) + " to " +
+              std::to_string(e.setting->max) + ", default " + std::to_string(e.setting->byDefault);
+    text += "\n";
   }
   text += "\nOptions:\n";
   for (const OptionSpec& o : kOptions) {

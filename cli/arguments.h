@@ -6,18 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "cli/effect_table.h"
+#include "effects/table/effect_table.h"
 
 namespace cli {
 
+// Options an effect may take.
+enum Option : unsigned {
+  kBrush = 1u << 0,  // --brush N
+  kDonor = 1u << 1,  // --donor PATH
+};
+
 struct Invocation {
   bool help = false;
-  const Effect* effect = nullptr;
+  const fx::Effect* effect = nullptr;
   std::vector<std::string> inputs;
   std::string output;  // the single-file form
   bool batch = false;  // --out-dir given
   std::string outDir;
-  EffectArgs args;
+  fx::EffectArgs args;
+  unsigned given = 0;  // the options set on the command line
 };
 
 // Fills `invocation` from the arguments after the program name. Returns an

@@ -66,8 +66,11 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
     // the same faces.
     dlib::frontal_face_detector& detector = ThreadFaceDetector();
     std::vector<cv::Point2f> donorLandmarks;
-    if (FindFaceLandmarks(donorGray, model, donorLandmarks, detector) == -1)
-      return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+    if (FindFaceLandmarks(donorGray, model, donorLandmarks, detector) == -1) {
+      FaceSwapOutcome outcome = Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+      outcome.donorAtFault = true;
+      return outcome;
+    }
     std::vector<cv::Point2f> targetLandmarks;
     if (FindFaceLandmarks(targetGray, model, targetLandmarks, detector) == -1)
       return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);

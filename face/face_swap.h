@@ -20,6 +20,7 @@ struct FaceSwapOutcome {
   enum Kind { Swapped, NoImageData, NoFace, Failed } kind;
   std::string message;  // what to show the user; empty for Swapped
   cv::Mat image;        // the blended result, only for Swapped
+  bool donorAtFault = false;  // the second photo, not the working image, is what failed
 };
 
 // One press of the face swap after the file dialog returned `donorPath`: the

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +13,10 @@
 #include <QTimerEvent>
 #include <QWindow>
 
+#include <iostream>
+
 #include "platform/dialog_window.h"
+#include "platform/handler_failure.h"
 
 namespace {
 
@@ -69,14 +74,20 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
   if (!m_owner) return;
   m_owner->ApplyDynamicLayout();
   UINT type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
-  m_owner->OnSize(type, event->size().width(), event->size().height());
+  const QSize size = event->size();
+  m_owner->CallHandler("fit the picture to the window",
+                       [&] { m_owner->OnSize(type, size.width(), size.height()); });
 }
 
 void DialogWindow::timerEvent(QTimerEvent* event) {
   if (!m_owner) return;
   for (const auto& [id, qtId] : m_owner->m_timers) {
     if (qtId == event->timerId()) {
-      m_owner->OnTimer(id);
+      const UINT_PTR timer = id;
+      CDialogEx* owner = m_owner;
+      // A tick that failed would fail again twenty times a second.
+      if (!owner->CallHandler("show the next picture", [&] { owner->OnTimer(timer); }))
+        owner->KillTimer(timer);
       return;
     }
   }
@@ -85,6 +96,13 @@ void DialogWindow::timerEvent(QTimerEvent* event) {
 // Mouse moves anywhere in the dialog are offered to PreTranslateMessage
 // before the control under the pointer sees them.
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Accelerators come before the focused control, whose own keys (the text
+  // undo of an editable list) would otherwise take them.
+  if (m_owner && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (m_owner->RouteAccelerator(key->key(), static_cast<int>(key->modifiers()))) return true;
+  }
   if (m_owner && event->type() == QEvent::MouseMove && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -95,7 +113,10 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
       msg.hwnd = widget;
       msg.message = WM_MOUSEMOVE;
       msg.pt = {mouse->globalPos().x(), mouse->globalPos().y()};
-      if (m_owner->PreTranslateMessage(&msg)) return true;
+      bool handled = false;
+      CDialogEx* owner = m_owner;
+      owner->CallHandler(nullptr, [&] { handled = owner->PreTranslateMessage(&msg); });
+      if (handled) return true;
     }
   }
   return QDialog::eventFilter(watched, event);
@@ -211,9 +232,54 @@ void CDialogEx::DestroyWindow() {
 void CDialogEx::RouteCommand(int id, UINT notification) {
   if (OnCommand(id, notification)) return;
   if (notification != BN_CLICKED) return;
-  if (id == IDOK) OnOK();
-  if (id == IDCANCEL) OnCancel();
+  if (id == IDOK) CallHandler(nullptr, [this] { OnOK(); });
+  if (id == IDCANCEL) CallHandler("close the window", [this] { OnCancel(); });
 }
+
+bool CDialogEx::RouteAccelerator(int key, int modifiers) {
+  if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
+      key == Qt::Key_Alt || key == Qt::Key_Meta)
+    return false;
+  const QKeySequence pressed(key | (modifiers & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier)));
+  for (const Accelerator& a : m_accelerators) {
+    if (QKeySequence(QString::fromLatin1(a.keys)) == pressed) {
+      RouteCommand(a.id, BN_CLICKED);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CDialogEx::CallHandler(const char* action, const std::function<void()>& handler) {
+  // Set aside before the handler runs: a failure must leave nothing of it.
+  std::function<void()> rollback;
+  try {
+    rollback = PrepareRollback();
+    handler();
+    return true;
+  } catch (...) {
+    const std::string text = HandlerFailureText(action, std::current_exception());
+    try {
+      if (rollback) rollback();
+    } catch (...) {
+      // Putting back shares pixels and allocates nothing; should it fail
+      // all the same, the message below still goes out.
+    }
+    // Ticks and mouse moves go on while a message box is open; one box at
+    // a time, the rest to the terminal.
+    static bool s_reporting = false;
+    std::cerr << (m_template.caption.empty() ? "orlena" : m_template.caption) << ": " << text << "\n";
+    if (!s_reporting && m_window) {
+      s_reporting = true;
+      MessageBox(text);
+      s_reporting = false;
+    }
+    return false;
+  }
+}
+
+std::function<void()> CDialogEx::PrepareRollback() { return {}; }
 
 void CDialogEx::ApplyDynamicLayout() {
   if (m_template.dynamicLayout.empty() || !m_window) return;

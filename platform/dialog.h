@@ -1,6 +1,7 @@
 #pragma once
 // Modal dialogs built from a template, with controls bound by id and a
 // message map from (control id, notification) to member handlers.
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,20 +26,30 @@ struct MessageMapEntry {
   int id;
   UINT notification;
   void (Dialog::*handler)();
+  // What the handler does, as a user would say it ("apply the filter"),
+  // for the message should it fail.
+  const char* action = nullptr;
 };
 
-// Runs the handler of the first entry for (id, notification).
+// Runs the handler of the first entry for (id, notification), guarded.
 template <class Dialog, std::size_t N>
 bool DispatchMessageMap(Dialog* dialog, const MessageMapEntry<Dialog> (&map)[N], int id,
                         UINT notification) {
   for (const auto& entry : map) {
     if (entry.id == id && entry.notification == notification) {
-      (dialog->*entry.handler)();
+      dialog->CallHandler(entry.action, [&] { (dialog->*entry.handler)(); });
       return true;
     }
   }
   return false;
 }
+
+// A key combination, as Qt writes it ("Ctrl+Shift+Z"), that sends a command
+// to the dialog's message map whatever control has the keyboard focus.
+struct Accelerator {
+  const char* keys;
+  int id;
+};
 
 class CDialogEx : public CWnd {
  public:
@@ -60,6 +71,16 @@ class CDialogEx : public CWnd {
   BOOL KillTimer(UINT_PTR id);
   UINT TimerPeriod(UINT_PTR id) const;  // 0 when not running
   const DialogTemplate& Template() const { return m_template; }
+  // Keys that send commands (as BN_CLICKED) while the window is active,
+  // before the focused control sees them.
+  void SetAccelerators(std::vector<Accelerator> accelerators) { m_accelerators = std::move(accelerators); }
+
+  // Runs one handler of this dialog. Every call from the window system into
+  // the dialog comes through here, so that an exception thrown inside a
+  // handler (no memory, a library error) cannot end the program: what the
+  // handler changed is put back (PrepareRollback), a message box says what
+  // failed, and the program goes on. False when the handler failed.
+  bool CallHandler(const char* action, const std::function<void()>& handler);
 
   // What the window framework calls; the dialogs override them.
   virtual BOOL OnInitDialog();
@@ -73,6 +94,9 @@ class CDialogEx : public CWnd {
   virtual void OnCancel();
   // The window is about to go, controls still in place.
   virtual void OnDestroy();
+  // Called before each handler: returns what puts the dialog back as it is
+  // now, should the handler fail. The default keeps nothing.
+  virtual std::function<void()> PrepareRollback();
 
  private:
   friend class DialogWindow;
@@ -80,6 +104,7 @@ class CDialogEx : public CWnd {
 
   void CreateControls();
   void RouteCommand(int id, UINT notification);
+  bool RouteAccelerator(int key, int modifiers);
   void ApplyDynamicLayout();
   void DestroyWindow();
 
@@ -95,4 +120,5 @@ class CDialogEx : public CWnd {
   int m_endResult = IDCANCEL;
   CRect m_initialClient;
   std::map<int, CRect> m_initialItemRects;
+  std::vector<Accelerator> m_accelerators;
 };

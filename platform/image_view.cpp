@@ -9,6 +9,8 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/highgui/highgui_c.h>
 
+#include "platform/dialog.h"
+
 namespace {
 
 // Keeps the view exactly the size of its control, whatever OpenCV resizes
@@ -55,7 +57,38 @@ std::map<std::string, Embedded>& Views() {
   return views;
 }
 
+struct MouseHandler {
+  CDialogEx* dialog = nullptr;
+  const char* action = nullptr;
+  ImageMouseHandler handler;
+};
+
+// Keyed by window name; map nodes stay put, so OpenCV may keep their address.
+std::map<std::string, MouseHandler>& MouseHandlers() {
+  static std::map<std::string, MouseHandler> handlers;
+  return handlers;
+}
+
+void OnViewMouse(int event, int x, int y, int flags, void* data) {
+  auto* h = static_cast<MouseHandler*>(data);
+  if (!h || !h->handler) return;
+  const ImageMouseHandler handler = h->handler;  // the handler may replace itself
+  h->dialog->CallHandler(h->action, [&] { handler(event, x, y, flags); });
+}
+
 }  // namespace
+
+void SetImageViewMouseHandler(const std::string& windowName, CDialogEx& dialog, const char* action,
+                              ImageMouseHandler handler) {
+  MouseHandler& h = MouseHandlers()[windowName];
+  h = MouseHandler{&dialog, action, std::move(handler)};
+  cv::setMouseCallback(windowName, &OnViewMouse, &h);
+}
+
+void ClearImageViewMouseHandler(const std::string& windowName) {
+  cv::setMouseCallback(windowName, nullptr, nullptr);
+  MouseHandlers().erase(windowName);
+}
 
 void EmbedImageView(const std::string& windowName, CWnd& control) {
   auto* frame = static_cast<QWidget*>(cvGetWindowHandle(windowName.c_str()));

@@ -3,8 +3,6 @@
 // program's dialogs.
 #include "platform/wnd.h"
 
-constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x1;
-
 class CWinApp {
  public:
   CWinApp();
@@ -18,7 +16,6 @@ class CWinApp {
   virtual int ExitInstance() { return 0; }
 
   CWnd* m_pMainWnd = nullptr;
-  DWORD m_dwRestartManagerSupportFlags = 0;
 };
 
 CWinApp* AfxGetApp();

@@ -89,7 +89,7 @@ class BadInput : public MainWindowTest, public ::testing::WithParamInterface<Pho
   // smoothing and a mosaic stroke on its result (one channel after Sketch
   // and Comic Strip).
   void RunEveryEffect() {
-    const cv::Size fitted = dlg.m_matWorking.size();
+    const cv::Size fitted = dlg.State().Working().size();
     auto* list = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
     QWidget* view = ImageViewWidget(kMainViewName);
     for (int i = 1; i < list->count(); ++i) {
@@ -101,13 +101,13 @@ class BadInput : public MainWindowTest, public ::testing::WithParamInterface<Pho
       SendMouse(view, QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton);
       SendMouse(view, QEvent::MouseMove, QPoint(fitted.width, fitted.height), Qt::LeftButton);
       SendMouse(view, QEvent::MouseButtonRelease, QPoint(fitted.width, fitted.height), Qt::LeftButton);
-      EXPECT_EQ(dlg.m_matWorking.size(), fitted);
+      EXPECT_EQ(dlg.State().Working().size(), fitted);
     }
     auto* brush = qobject_cast<QSlider*>(dlg.GetDlgItem(IDC_BRUSH_SIZE)->m_hWnd);
     for (int size = 1; size <= 8; ++size) {
       brush->setValue(size);
       Click(IDC_OIL_PAINT);
-      EXPECT_EQ(dlg.m_matWorking.size(), fitted) << "brush " << size;
+      EXPECT_EQ(dlg.State().Working().size(), fitted) << "brush " << size;
     }
   }
 
@@ -128,24 +128,24 @@ TEST_P(BadInput, Open) {
   MessageBoxRecorder boxes;
   Run([&] {
     OpenThroughDialog(good);
-    const cv::Mat shown = dlg.m_matWorking.clone();
+    const cv::Mat shown = dlg.State().Working().clone();
     ChooseFixture();
     dlg.OnOpen();
     if (fixture.opens) {
       EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
-      EXPECT_EQ(dlg.m_strImagePath, path);
-      EXPECT_EQ(dlg.m_matWorking.type(), CV_8UC3);
-      EXPECT_EQ(cv::Size(dlg.m_nOrigWidth, dlg.m_nOrigHeight), fixture.size);
+      EXPECT_EQ(dlg.State().Path(), path);
+      EXPECT_EQ(dlg.State().Working().type(), CV_8UC3);
+      EXPECT_EQ(cv::Size(dlg.State().SaveSize().width, dlg.State().SaveSize().height), fixture.size);
       RunEveryEffect();
     } else {
       ExpectRefusal(boxes.texts);
-      EXPECT_EQ(dlg.m_strImagePath, good);
-      EXPECT_EQ(Diff(dlg.m_matWorking, shown), 0);
+      EXPECT_EQ(dlg.State().Path(), good);
+      EXPECT_EQ(Diff(dlg.State().Working(), shown), 0);
     }
     // Still usable: a good photo opens.
     OpenThroughDialog(good);
-    EXPECT_EQ(dlg.m_strImagePath, good);
-    EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(120, 90));
+    EXPECT_EQ(dlg.State().Path(), good);
+    EXPECT_EQ(dlg.State().Working().size(), cv::Size(120, 90));
   });
   ExpectFolderUnchanged();
 }
@@ -157,26 +157,26 @@ TEST_P(BadInput, FaceSwapDonor) {
   MessageBoxRecorder boxes;
   Run([&] {
     OpenThroughDialog(target);
-    const cv::Mat before = dlg.m_matWorking.clone();
+    const cv::Mat before = dlg.State().Working().clone();
     ChooseFixture();
     dlg.OnFaceSwap();
     if (fixture.opens && fixture.hasFace) {
       EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
-      EXPECT_EQ(dlg.m_matWorking.size(), before.size());
-      EXPECT_GT(Diff(dlg.m_matWorking, before), 0) << "the face was not swapped";
+      EXPECT_EQ(dlg.State().Working().size(), before.size());
+      EXPECT_GT(Diff(dlg.State().Working(), before), 0) << "the face was not swapped";
     } else if (fixture.opens) {
       EXPECT_EQ(boxes.texts, std::vector<std::string>{face::kNoFaceMessage});
-      EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+      EXPECT_EQ(Diff(dlg.State().Working(), before), 0);
     } else {
       ExpectRefusal(boxes.texts);
-      EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+      EXPECT_EQ(Diff(dlg.State().Working(), before), 0);
     }
     // Still usable: the photo opens again and takes a filter.
     OpenThroughDialog(target);
-    EXPECT_EQ(dlg.m_strImagePath, target);
+    EXPECT_EQ(dlg.State().Path(), target);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(1);
     dlg.OnFilterSelChange();
-    EXPECT_FALSE(dlg.m_matWorking.empty());
+    EXPECT_FALSE(dlg.State().Working().empty());
   });
   ExpectFolderUnchanged();
 }

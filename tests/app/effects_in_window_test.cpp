@@ -43,16 +43,16 @@ TEST_F(EffectsInWindowTest, FiltersStartFromTheFittedPhotoEveryTime) {
   SetCursorObserver([&](CursorShape c) { cursors.push_back(c); });
   Run([&] {
     OpenThroughDialog(path);
-    const cv::Mat base = dlg.m_matFilterBase.clone();
+    const cv::Mat base = dlg.State().FilterBase().clone();
     Choose(1);  // "Lomo"
     Choose(2);  // then "Sketch": as if "Sketch" alone
-    EXPECT_EQ(Diff(dlg.m_matWorking, fx::Sketch(base)), 0);
-    EXPECT_EQ(dlg.m_matWorking.channels(), 1);
+    EXPECT_EQ(Diff(dlg.State().Working(), fx::Sketch(base)), 0);
+    EXPECT_EQ(dlg.State().Working().channels(), 1);
     Click(IDOK);  // smoothing keeps the grey image grey
-    EXPECT_EQ(dlg.m_matWorking.channels(), 1);
+    EXPECT_EQ(dlg.State().Working().channels(), 1);
     Choose(0);  // "None" brings the fitted photo back
-    EXPECT_EQ(Diff(dlg.m_matWorking, base), 0);
-    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+    EXPECT_EQ(Diff(dlg.State().Working(), base), 0);
+    EXPECT_EQ(Diff(dlg.State().FilterBase(), base), 0);
   });
   SetCursorObserver(nullptr);
   const std::vector<CursorShape> expected = {CursorShape::Wait, CursorShape::Arrow, CursorShape::Wait,
@@ -64,13 +64,13 @@ TEST_F(EffectsInWindowTest, FaceOrlenaSmoothsAgainAtEveryPress) {
   const std::string path = WritePhoto("photo.png", Pattern(200, 150));
   Run([&] {
     OpenThroughDialog(path);
-    cv::Mat once = dlg.m_matFilterBase.clone();
+    cv::Mat once = dlg.State().FilterBase().clone();
     fx::SmoothSkin(once);
     Click(IDOK);
-    EXPECT_EQ(Diff(dlg.m_matWorking, once), 0);
+    EXPECT_EQ(Diff(dlg.State().Working(), once), 0);
     Click(IDOK);
-    EXPECT_GT(Diff(dlg.m_matWorking, once), 0);
-    EXPECT_EQ(dlg.m_nOrigWidth, 200);  // nothing else changes
+    EXPECT_GT(Diff(dlg.State().Working(), once), 0);
+    EXPECT_EQ(dlg.State().SaveSize().width, 200);  // nothing else changes
   });
 }
 
@@ -81,15 +81,15 @@ TEST_F(EffectsInWindowTest, OilPaintReadsTheSliderAndTheFilterBase) {
     AcceptNextMessageBox(&text);
     Click(IDC_OIL_PAINT);  // no photo yet
     OpenThroughDialog(path);
-    const cv::Mat base = dlg.m_matFilterBase.clone();
+    const cv::Mat base = dlg.State().FilterBase().clone();
     Click(IDOK);  // effects before are not carried in
     qobject_cast<QSlider*>(dlg.GetDlgItem(IDC_BRUSH_SIZE)->m_hWnd)->setValue(5);
     Click(IDC_OIL_PAINT);
-    EXPECT_EQ(Diff(dlg.m_matWorking, fx::OilPaint(base, 5)), 0);
-    const cv::Mat first = dlg.m_matWorking.clone();
+    EXPECT_EQ(Diff(dlg.State().Working(), fx::OilPaint(base, 5)), 0);
+    const cv::Mat first = dlg.State().Working().clone();
     Click(IDC_OIL_PAINT);
-    EXPECT_EQ(Diff(dlg.m_matWorking, first), 0);
-    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+    EXPECT_EQ(Diff(dlg.State().Working(), first), 0);
+    EXPECT_EQ(Diff(dlg.State().FilterBase(), base), 0);
   });
   EXPECT_EQ(text, "Please Open an image file!");
 }
@@ -99,36 +99,35 @@ TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
   Run([&] {
     OpenThroughDialog(path);
     Click(IDC_MOSAIC);
-    EXPECT_EQ(dlg.m_matWorking.data, dlg.m_matMosaicPainted.data);
+    EXPECT_TRUE(dlg.State().MosaicActive());
     cv::Mat tiles;
-    fx::MakeMosaic(dlg.m_matFilterBase, tiles, 20);
-    EXPECT_EQ(Diff(dlg.m_matMosaicTiles, tiles), 0);
+    fx::MakeMosaic(dlg.State().FilterBase(), tiles, 20);
 
     QWidget* view = ImageViewWidget(kMainViewName);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->size(), QSize(200, 120));  // the image at 1:1
-    const cv::Mat photo = dlg.m_matFilterBase;
+    const cv::Mat photo = dlg.State().FilterBase();
 
     // A stroke at x = 0 paints a 20-wide rectangle from the tiles.
     SendMouse(view, QEvent::MouseButtonPress, QPoint(0, 60), Qt::LeftButton);
-    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(0, 40, 20, 40)), tiles(cv::Rect(0, 40, 20, 40))), 0);
-    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(20, 40, 20, 40)), photo(cv::Rect(20, 40, 20, 40))), 0);
+    EXPECT_EQ(Diff(dlg.State().Working()(cv::Rect(0, 40, 20, 40)), tiles(cv::Rect(0, 40, 20, 40))), 0);
+    EXPECT_EQ(Diff(dlg.State().Working()(cv::Rect(20, 40, 20, 40)), photo(cv::Rect(20, 40, 20, 40))), 0);
     // Moves paint while the button is held...
     SendMouse(view, QEvent::MouseMove, QPoint(100, 60), Qt::LeftButton);
-    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(80, 40, 40, 40)), tiles(cv::Rect(80, 40, 40, 40))), 0);
+    EXPECT_EQ(Diff(dlg.State().Working()(cv::Rect(80, 40, 40, 40)), tiles(cv::Rect(80, 40, 40, 40))), 0);
     SendMouse(view, QEvent::MouseButtonRelease, QPoint(100, 60), Qt::LeftButton);
     // ...and not after the release.
     SendMouse(view, QEvent::MouseMove, QPoint(160, 20));
-    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(140, 0, 40, 40)), photo(cv::Rect(140, 0, 40, 40))), 0);
+    EXPECT_EQ(Diff(dlg.State().Working()(cv::Rect(140, 0, 40, 40)), photo(cv::Rect(140, 0, 40, 40))), 0);
     // The right edge (x equal to the column count) is accepted.
     SendMouse(view, QEvent::MouseButtonPress, QPoint(200, 60), Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, QPoint(200, 60), Qt::LeftButton);
-    EXPECT_EQ(Diff(dlg.m_matWorking(cv::Rect(180, 40, 20, 40)), tiles(cv::Rect(180, 40, 20, 40))), 0);
+    EXPECT_EQ(Diff(dlg.State().Working()(cv::Rect(180, 40, 20, 40)), tiles(cv::Rect(180, 40, 20, 40))), 0);
 
     // "Face Orlena" afterwards smooths the canvas too.
     Click(IDOK);
-    EXPECT_EQ(dlg.m_matWorking.data, dlg.m_matMosaicPainted.data);
-    const cv::Mat strokes = dlg.m_matWorking.clone();
+    EXPECT_TRUE(dlg.State().MosaicActive());
+    const cv::Mat strokes = dlg.State().Working().clone();
     dlg.OnSave();
     EXPECT_LT(Diff(cv::imread(path), strokes), 1);  // PNG keeps the strokes exactly
 
@@ -138,12 +137,11 @@ TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
     for (const auto& renew : renewals) {
       Click(IDC_MOSAIC);
       renew();
-      const cv::Mat after = dlg.m_matWorking.clone();
-      const cv::Mat canvas = dlg.m_matMosaicPainted.clone();
+      const cv::Mat after = dlg.State().Working().clone();
       SendMouse(view, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
       SendMouse(view, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::LeftButton);
-      EXPECT_EQ(Diff(dlg.m_matWorking, after), 0);
-      EXPECT_EQ(Diff(dlg.m_matMosaicPainted, canvas), 0) << "the canvas is not painted either";
+      EXPECT_EQ(Diff(dlg.State().Working(), after), 0);
+      EXPECT_FALSE(dlg.State().MosaicActive());
     }
   });
 }
@@ -161,23 +159,23 @@ TEST_F(EffectsInWindowTest, FaceSwapBlendsTheDonorAndExplainsEveryRefusal) {
       Click(IDC_FACE_SWAP);  // no photo: a message and no file dialog
     }
     OpenThroughDialog(data + "/astronaut.png");
-    const cv::Mat before = dlg.m_matWorking.clone();
-    const cv::Mat base = dlg.m_matFilterBase.clone();
+    const cv::Mat before = dlg.State().Working().clone();
+    const cv::Mat base = dlg.State().FilterBase().clone();
 
     ChooseFileInNextDialog("");  // cancelled
     Click(IDC_FACE_SWAP);
-    EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+    EXPECT_EQ(Diff(dlg.State().Working(), before), 0);
 
     ChooseFileInNextDialog(data + "/baboon.jpg");  // no face
     Click(IDC_FACE_SWAP);
-    EXPECT_EQ(Diff(dlg.m_matWorking, before), 0);
+    EXPECT_EQ(Diff(dlg.State().Working(), before), 0);
 
     ChooseFileInNextDialog(data + "/mona.png");
     Click(IDC_FACE_SWAP);
-    EXPECT_EQ(dlg.m_matWorking.size(), before.size());
-    EXPECT_EQ(dlg.m_matWorking.type(), CV_8UC3);
-    EXPECT_GT(Diff(dlg.m_matWorking, before), 0);
-    EXPECT_EQ(Diff(dlg.m_matFilterBase, base), 0);
+    EXPECT_EQ(dlg.State().Working().size(), before.size());
+    EXPECT_EQ(dlg.State().Working().type(), CV_8UC3);
+    EXPECT_GT(Diff(dlg.State().Working(), before), 0);
+    EXPECT_EQ(Diff(dlg.State().FilterBase(), base), 0);
   });
   EXPECT_FALSE(fileDialogShown);
   const std::vector<std::string> expected = {"Please Open an image file!",

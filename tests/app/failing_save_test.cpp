@@ -148,7 +148,7 @@ TEST_P(FailingSave, OfAnOpenedPhoto) {
   BoxAnswerer boxes;
   Run([&] {
     OpenThroughDialog(file);
-    cv::bitwise_not(dlg.m_matWorking, dlg.m_matWorking);  // an edit worth saving
+    cv::bitwise_not(dlg.State().Working(), dlg.State().Working());  // an edit worth saving
     MakeTrouble(file);
     const auto before = fs::exists(folder) ? FolderContents(folder) : decltype(FolderContents(folder))();
     SaveInTrouble();
@@ -176,8 +176,7 @@ TEST_P(FailingSave, OfACameraPicture) {
   const std::string original = ReadBytes(file);
   BoxAnswerer boxes;
   Run([&] {
-    dlg.m_matWorking = Pattern(320, 240);  // as a camera picture leaves it
-    dlg.m_strImagePath.clear();
+    dlg.SetState(ImageState::Opened(Pattern(320, 240), ""));  // as a camera picture leaves it
     const Trouble trouble = GetParam().trouble;
     if (trouble != Trouble::FolderGone) MakeTrouble(file);
     const auto before = FolderContents(folder);
@@ -193,7 +192,7 @@ TEST_P(FailingSave, OfACameraPicture) {
       EXPECT_TRUE(FolderContents(folder) == before) << "a file was changed or left behind";
       EXPECT_TRUE(ReadBytes(file) == original) << "the original changed";
     }
-    EXPECT_TRUE(dlg.m_strImagePath.empty());
+    EXPECT_TRUE(dlg.State().Path().empty());
 
     EndTrouble(file);
     testing_support::ChooseFileInNextDialog(file);

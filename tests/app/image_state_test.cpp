@@ -18,6 +18,7 @@ using testing_support::AcceptNextMessageBox;
 using testing_support::AnswerNextModal;
 using testing_support::ChooseFileInNextDialog;
 using testing_support::Pump;
+using testing_support::WaitUntil;
 
 TEST_F(MainWindowTest, FitScalesDownOnlyAndKeepsTheAspect) {
   struct Case {
@@ -38,16 +39,15 @@ TEST_F(MainWindowTest, FitScalesDownOnlyAndKeepsTheAspect) {
   Run([&] {
     for (const Case& c : cases) {
       dlg.m_rcPicture = CRect(10, 20, 10 + c.areaW, 20 + c.areaH);
-      dlg.m_matWorking = cv::Mat(c.rows, c.cols, CV_8UC3, cv::Scalar(1, 2, 3));
+      dlg.SetState(ImageState::Opened(cv::Mat(c.rows, c.cols, CV_8UC3, cv::Scalar(1, 2, 3)), ""));
       dlg.FitToPicture();
       SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
       QWidget* picture = dlg.m_picture.m_hWnd;
       EXPECT_EQ(picture->geometry(), QRect(10, 20, c.w, c.h));
       if (c.scaled) {
-        EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(c.w, c.h));
-        EXPECT_NE(dlg.m_matWorking.data, dlg.m_matScaled.data);
+        EXPECT_EQ(dlg.State().Working().size(), cv::Size(c.w, c.h));
       } else {
-        EXPECT_EQ(dlg.m_matWorking.size(), cv::Size(c.cols, c.rows));
+        EXPECT_EQ(dlg.State().Working().size(), cv::Size(c.cols, c.rows));
       }
     }
   });
@@ -57,15 +57,15 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
     OpenThroughDialog(path);
-    ASSERT_FALSE(dlg.m_matWorking.empty());
-    EXPECT_EQ(dlg.m_strImagePath, path);
-    EXPECT_EQ(dlg.m_nOrigWidth, 1600);
-    EXPECT_EQ(dlg.m_nOrigHeight, 1200);
-    EXPECT_LE(dlg.m_matWorking.cols, dlg.m_rcPicture.Width());
-    EXPECT_LE(dlg.m_matWorking.rows, dlg.m_rcPicture.Height());
-    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.m_matWorking.cols);
-    EXPECT_EQ(cv::norm(dlg.m_matWorking, dlg.m_matFilterBase, cv::NORM_INF), 0);
-    EXPECT_NE(dlg.m_matWorking.data, dlg.m_matFilterBase.data);
+    ASSERT_FALSE(dlg.State().Working().empty());
+    EXPECT_EQ(dlg.State().Path(), path);
+    EXPECT_EQ(dlg.State().SaveSize().width, 1600);
+    EXPECT_EQ(dlg.State().SaveSize().height, 1200);
+    EXPECT_LE(dlg.State().Working().cols, dlg.m_rcPicture.Width());
+    EXPECT_LE(dlg.State().Working().rows, dlg.m_rcPicture.Height());
+    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.State().Working().cols);
+    EXPECT_EQ(cv::norm(dlg.State().Working(), dlg.State().FilterBase(), cv::NORM_INF), 0);
+    EXPECT_NE(dlg.State().Working().data, dlg.State().FilterBase().data);
 
     // "Save" twice: the file keeps the decoded size both times.
     for (int i = 0; i < 2; ++i) {
@@ -76,18 +76,24 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
   });
 }
 
-TEST_F(MainWindowTest, AfterAResizeSaveWritesTheWorkingSize) {
+// The window's size is no business of the file: shrinking the window and
+// growing it again leaves a smaller picture on screen, but "Save" still
+// writes the photo at the size it was opened with.
+TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
     OpenThroughDialog(path);
-    const cv::Size fitted = dlg.m_matWorking.size();
+    const cv::Size fitted = dlg.State().Working().size();
     dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(1000, 900);  // larger area: the photo is not enlarged
+    dlg.m_hWnd->resize(500, 400);
+    EXPECT_TRUE(WaitUntil([&] { return dlg.State().Working().cols < fitted.width; }));
+    dlg.m_hWnd->showMaximized();
+    dlg.m_hWnd->showMinimized();
+    dlg.m_hWnd->showMaximized();
     Pump(20);
-    EXPECT_EQ(dlg.m_matWorking.size(), fitted);
-    EXPECT_EQ(dlg.m_nOrigWidth, fitted.width);
+    EXPECT_EQ(dlg.State().SaveSize(), cv::Size(1600, 1200));
     dlg.OnSave();
-    EXPECT_EQ(cv::imread(path).size(), fitted);
+    EXPECT_EQ(cv::imread(path).size(), cv::Size(1600, 1200));
   });
 }
 
@@ -96,16 +102,16 @@ TEST_F(MainWindowTest, CancelledOpenChangesNothingButEndsTheBrush) {
   Run([&] {
     OpenThroughDialog(path);
     dlg.OnMosaic();
-    const cv::Mat working = dlg.m_matWorking;
+    const cv::Mat working = dlg.State().Working();
     OpenThroughDialog("");  // cancel
-    EXPECT_EQ(dlg.m_strImagePath, path);
-    EXPECT_EQ(dlg.m_matWorking.data, working.data);
+    EXPECT_EQ(dlg.State().Path(), path);
+    EXPECT_EQ(dlg.State().Working().data, working.data);
     // The brush is off: a drag over the view paints nothing.
-    const cv::Mat before = dlg.m_matMosaicPainted.clone();
+    const cv::Mat before = dlg.State().Working().clone();
     QWidget* view = ImageViewWidget(kMainViewName);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-    EXPECT_EQ(cv::norm(before, dlg.m_matMosaicPainted, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(before, dlg.State().Working(), cv::NORM_INF), 0);
   });
 }
 
@@ -121,11 +127,11 @@ TEST_F(MainWindowTest, AFileThatDoesNotDecodeIsReportedAndChangesNothing) {
   std::string text;
   Run([&] {
     OpenThroughDialog(good);
-    const cv::Mat working = dlg.m_matWorking.clone();
+    const cv::Mat working = dlg.State().Working().clone();
     AcceptNextMessageBox(&text);
     OpenThroughDialog(bad);
-    EXPECT_EQ(dlg.m_strImagePath, good);
-    EXPECT_EQ(cv::norm(working, dlg.m_matWorking, cv::NORM_INF), 0);
+    EXPECT_EQ(dlg.State().Path(), good);
+    EXPECT_EQ(cv::norm(working, dlg.State().Working(), cv::NORM_INF), 0);
     dlg.OnSave();  // writes the photo that is open, to its own file
   });
   EXPECT_NE(text.find("broken.jpg"), std::string::npos) << text;
@@ -149,7 +155,7 @@ TEST_F(MainWindowTest, WithoutAPhotoTheListTellsTheUserAndSaveDoesNothing) {
   });
   EXPECT_EQ(text, "Please Open an image file!");
   EXPECT_FALSE(dialogShown);
-  EXPECT_TRUE(dlg.m_matWorking.empty());
+  EXPECT_TRUE(dlg.State().Working().empty());
 }
 
 TEST_F(MainWindowTest, AFailedSaveIsReportedAndLeavesTheOriginalIntact) {
@@ -159,7 +165,7 @@ TEST_F(MainWindowTest, AFailedSaveIsReportedAndLeavesTheOriginalIntact) {
   Run([&] {
     OpenThroughDialog(path);
     dlg.OnFilterSelChange();  // "None": any change would do
-    dlg.m_matWorking.setTo(cv::Scalar(9, 9, 9));
+    PaintWorking(cv::Scalar(9, 9, 9));
     // A disk that is full after a few bytes.
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
@@ -182,8 +188,8 @@ TEST_F(MainWindowTest, PhotosWithNonAsciiNamesOpenAndSave) {
   const std::string path = WritePhoto("café 照片.jpg", Pattern(60, 40));
   Run([&] {
     OpenThroughDialog(path);
-    ASSERT_FALSE(dlg.m_matWorking.empty());
-    dlg.m_matWorking.setTo(cv::Scalar(0, 0, 255));
+    ASSERT_FALSE(dlg.State().Working().empty());
+    PaintWorking(cv::Scalar(0, 0, 255));
     dlg.OnSave();
   });
   cv::Mat saved = cv::imread(path);
@@ -193,8 +199,7 @@ TEST_F(MainWindowTest, PhotosWithNonAsciiNamesOpenAndSave) {
 
 TEST_F(MainWindowTest, APhotoWithoutPathIsSavedThroughTheSaveDialogAsJpeg) {
   Run([&] {
-    dlg.m_matWorking = Pattern(320, 240);  // as a camera picture leaves it
-    dlg.m_strImagePath.clear();
+    dlg.SetState(ImageState::Opened(Pattern(320, 240), ""));  // as a camera picture leaves it
     QString chosenFilter;
     AnswerNextModal<QFileDialog>([&](QFileDialog* d) {
       EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
@@ -205,7 +210,7 @@ TEST_F(MainWindowTest, APhotoWithoutPathIsSavedThroughTheSaveDialogAsJpeg) {
     });
     dlg.OnSave();
     EXPECT_TRUE(chosenFilter.startsWith("JPG Files(*.jpg)"));
-    EXPECT_TRUE(dlg.m_strImagePath.empty());
+    EXPECT_TRUE(dlg.State().Path().empty());
   });
   cv::Mat saved = cv::imread(Path("still.jpg"));
   EXPECT_EQ(saved.size(), cv::Size(320, 240));

@@ -27,6 +27,12 @@ void MainWindowTest::OpenThroughDialog(const std::string& path) {
   dlg.OnOpen();
 }
 
+void MainWindowTest::PaintWorking(const cv::Scalar& colour) {
+  ImageState state = dlg.State();
+  state.ReplaceWorking(cv::Mat(state.Working().size(), state.Working().type(), colour));
+  dlg.SetState(state);
+}
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

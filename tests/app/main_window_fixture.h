@@ -21,6 +21,8 @@ class MainWindowTest : public ::testing::Test {
   std::string WritePhoto(const std::string& name, const cv::Mat& image) const;
   // Opens `path` through the real open dialog.
   void OpenThroughDialog(const std::string& path);
+  // Gives the working image new pixels of one colour, as an effect would.
+  void PaintWorking(const cv::Scalar& colour);
 
   COrlenaDlg dlg;
   QTemporaryDir tmp;

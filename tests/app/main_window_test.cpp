@@ -109,10 +109,10 @@ TEST_F(MainWindowTest, EnterSmoothsAndKeepsTheWindowOpen) {
   // With a photo, Enter smooths it.
   cv::Mat before;
   Run([&] {
-    dlg.m_matWorking = Pattern(64, 48);
-    before = dlg.m_matWorking.clone();
+    dlg.SetState(ImageState::Opened(Pattern(64, 48), ""));
+    before = dlg.State().Working().clone();
     QTest::keyClick(dlg.m_hWnd, Qt::Key_Return);
-    EXPECT_GT(cv::norm(before, dlg.m_matWorking, cv::NORM_INF), 0);
+    EXPECT_GT(cv::norm(before, dlg.State().Working(), cv::NORM_INF), 0);
   });
 }
 

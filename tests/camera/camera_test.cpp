@@ -102,28 +102,27 @@ TEST_F(CameraTest, SmoothingStaysOnForLaterOpenings) {
 }
 
 TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
-  main.m_strImagePath = "/somewhere/photo.jpg";
+  main.SetState(ImageState::Opened(cv::Mat(), "/somewhere/photo.jpg"));
   camera().m_bSmooth = true;
   InCamera([] {}, /*takePicture=*/true);
   EXPECT_EQ(camera().m_matPicture.size(), cv::Size(320, 240));  // the source's own size
   EXPECT_FALSE(camera().m_capture.isOpened());
   // Handed over: fitted (it already fits), filter base, save size, no path.
-  EXPECT_EQ(main.m_matWorking.size(), cv::Size(320, 240));
-  EXPECT_EQ(cv::norm(main.m_matWorking, camera().m_matPicture, cv::NORM_INF), 0);
-  EXPECT_NE(main.m_matWorking.data, camera().m_matPicture.data);
-  EXPECT_EQ(cv::norm(main.m_matWorking, main.m_matFilterBase, cv::NORM_INF), 0);
-  EXPECT_EQ(main.m_nOrigWidth, 320);
-  EXPECT_EQ(main.m_nOrigHeight, 240);
-  EXPECT_TRUE(main.m_strImagePath.empty());
+  EXPECT_EQ(main.State().Working().size(), cv::Size(320, 240));
+  EXPECT_EQ(cv::norm(main.State().Working(), camera().m_matPicture, cv::NORM_INF), 0);
+  EXPECT_NE(main.State().Working().data, camera().m_matPicture.data);
+  EXPECT_EQ(cv::norm(main.State().Working(), main.State().FilterBase(), cv::NORM_INF), 0);
+  EXPECT_EQ(main.State().SaveSize().width, 320);
+  EXPECT_EQ(main.State().SaveSize().height, 240);
+  EXPECT_TRUE(main.State().Path().empty());
 }
 
 TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {
-  main.m_matWorking = cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3));
-  main.m_strImagePath = "/somewhere/photo.jpg";
-  const uchar* data = main.m_matWorking.data;
+  main.SetState(ImageState::Opened(cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3)), "/somewhere/photo.jpg"));
+  const uchar* data = main.State().Working().data;
   InCamera([] {});
-  EXPECT_EQ(main.m_matWorking.data, data);
-  EXPECT_EQ(main.m_strImagePath, "/somewhere/photo.jpg");
+  EXPECT_EQ(main.State().Working().data, data);
+  EXPECT_EQ(main.State().Path(), "/somewhere/photo.jpg");
   EXPECT_FALSE(camera().m_capture.isOpened());
 }
 
@@ -301,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(, FailingRecording, ::testing::ValuesIn(kTroubles),
 
 TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
   camera().SetCameraOpener([](cv::VideoCapture& capture) { capture.release(); });
-  main.m_matWorking = cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3));
-  const uchar* data = main.m_matWorking.data;
+  main.SetState(ImageState::Opened(cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3)), ""));
+  const uchar* data = main.State().Working().data;
   testing_support::MessageBoxRecorder boxes;
   InCamera([&] {
     Pump(300);                 // many ticks without a frame
@@ -310,7 +309,7 @@ TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
     Pump(50);
     EXPECT_TRUE(camera().m_hWnd->isVisible());
   });
-  EXPECT_EQ(main.m_matWorking.data, data);
+  EXPECT_EQ(main.State().Working().data, data);
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_NE(boxes.texts[0].find("camera"), std::string::npos);
   EXPECT_NE(boxes.texts[1].find("No picture was taken"), std::string::npos);

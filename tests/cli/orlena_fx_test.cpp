@@ -16,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "effects/filters.h"
+#include "effects/table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
@@ -116,13 +117,16 @@ struct EffectCase {
   std::function<cv::Mat(const cv::Mat&)> apply;
 };
 
+// Every effect that needs nothing but the photo, with what the window's
+// code gives for it.
 std::vector<EffectCase> EveryEffect() {
   std::vector<EffectCase> cases = {{"smooth", [](const cv::Mat& photo) {
                                       cv::Mat image = photo.clone();
                                       fx::SmoothSkin(image);
                                       return image;
                                     }}};
-  for (const fx::FilterInfo& f : fx::Filters()) cases.push_back({f.cliName, f.apply});
+  for (const fx::Effect* f : fx::FilterListEffects())
+    cases.push_back({f->cliName, [f](const cv::Mat& photo) { return f->run(photo, {}); }});
   cases.push_back({"oil", [](const cv::Mat& photo) { return fx::OilPaint(photo, 1); }});
   cases.push_back({"mosaic", [](const cv::Mat& photo) {
                      cv::Mat tiles;

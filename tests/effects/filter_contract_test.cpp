@@ -8,6 +8,7 @@
 
 #include "effect_test_images.h"
 #include "effects/filters.h"
+#include "effects/table/effect_table.h"
 
 namespace {
 
@@ -29,63 +30,65 @@ TEST(FilterList, EntriesInListOrder) {
       {"Neon", "neon", fx::Neon},
       {"Light", "light", fx::Light},
   };
-  const auto& filters = fx::Filters();
+  const auto& filters = fx::FilterListEffects();
   ASSERT_EQ(filters.size(), std::size(expected));
+  const cv::Mat photo = fxtest::RandomImage(24, 32, CV_8UC3, 7);
   for (size_t i = 0; i < filters.size(); ++i) {
-    EXPECT_STREQ(filters[i].listItem, expected[i].item) << i;
-    EXPECT_STREQ(filters[i].cliName, expected[i].cli) << i;
-    EXPECT_EQ(filters[i].apply, expected[i].apply) << i;
+    EXPECT_STREQ(filters[i]->listItem, expected[i].item) << i;
+    EXPECT_STREQ(filters[i]->cliName, expected[i].cli) << i;
+    EXPECT_EQ(filters[i]->input, fx::EffectInput::FilterBase) << i;
+    EXPECT_EQ(FirstDifference(filters[i]->run(photo, {}), expected[i].apply(photo)), "") << i;
   }
 }
 
-int ResultType(const fx::FilterInfo& f) {
-  std::string item = f.listItem;
+int ResultType(const fx::Effect* f) {
+  std::string item = f->listItem;
   return item == "Sketch" || item == "Comic Strip" ? CV_8UC1 : CV_8UC3;
 }
 
-class EveryFilter : public ::testing::TestWithParam<fx::FilterInfo> {};
+class EveryFilter : public ::testing::TestWithParam<const fx::Effect*> {};
 
 TEST_P(EveryFilter, LeavesItsInputAloneAndReturnsANewImage) {
-  const fx::FilterInfo& f = GetParam();
+  const fx::Effect* f = GetParam();
   cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/mona.png", cv::IMREAD_COLOR);
   ASSERT_FALSE(photo.empty());
   const cv::Mat before = photo.clone();
 
-  cv::Mat out = f.apply(photo);
+  cv::Mat out = f->run(photo, {});
   EXPECT_EQ(FirstDifference(photo, before), "");
   EXPECT_EQ(out.size(), photo.size());
   EXPECT_EQ(out.type(), ResultType(f));
   EXPECT_FALSE(fxtest::SharesPixels(out, photo));
-  EXPECT_EQ(FirstDifference(f.apply(photo), out), "") << "a second run differs";
+  EXPECT_EQ(FirstDifference(f->run(photo, {}), out), "") << "a second run differs";
 }
 
 TEST_P(EveryFilter, ReadsARegionOfALargerImageLikeACopyOfIt) {
-  const fx::FilterInfo& f = GetParam();
+  const fx::Effect* f = GetParam();
   cv::Mat parent = fxtest::RandomImage(60, 70, CV_8UC3, 31);
   cv::Mat region = parent(cv::Rect(5, 7, 41, 33));
   const cv::Mat before = parent.clone();
-  cv::Mat out = f.apply(region);
+  cv::Mat out = f->run(region, {});
   EXPECT_EQ(FirstDifference(parent, before), "");
   EXPECT_FALSE(fxtest::SharesPixels(out, parent));
-  EXPECT_EQ(FirstDifference(out, f.apply(region.clone())), "");
+  EXPECT_EQ(FirstDifference(out, f->run(region.clone(), {})), "");
 }
 
 TEST_P(EveryFilter, CopesWithDegenerateShapes) {
-  const fx::FilterInfo& f = GetParam();
+  const fx::Effect* f = GetParam();
   for (const cv::Size& size : fxtest::OddShapes()) {
     cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, 41);
     const cv::Mat before = in.clone();
-    cv::Mat out = f.apply(in);
+    cv::Mat out = f->run(in, {});
     EXPECT_EQ(out.size(), size);
     EXPECT_EQ(out.type(), ResultType(f)) << size;
     EXPECT_EQ(FirstDifference(in, before), "") << size;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::Filters()),
-                         [](const ::testing::TestParamInfo<fx::FilterInfo>& info) {
+INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::FilterListEffects()),
+                         [](const ::testing::TestParamInfo<const fx::Effect*>& info) {
                            std::string name;
-                           for (const char* c = info.param.listItem; *c; ++c)
+                           for (const char* c = info.param->listItem; *c; ++c)
                              if (*c != ' ') name += *c;
                            return name;
                          });

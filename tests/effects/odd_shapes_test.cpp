@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "effects/filters.h"
+#include "effects/table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
@@ -52,10 +52,10 @@ TEST(OddShapes, MosaicAndItsBrush) {
 TEST(OddShapes, SmoothingAndMosaicAfterTheOneChannelFilters) {
   for (const cv::Size& size : fxtest::OddShapes()) {
     const cv::Mat photo = fxtest::RandomImage(size.height, size.width, CV_8UC3, 11);
-    for (const fx::FilterInfo& filter : fx::Filters()) {
-      cv::Mat grey = filter.apply(photo);
+    for (const fx::Effect* filter : fx::FilterListEffects()) {
+      cv::Mat grey = filter->run(photo, {});
       if (grey.channels() != 1) continue;
-      SCOPED_TRACE(std::string(filter.listItem) + " " + testing::PrintToString(size));
+      SCOPED_TRACE(std::string(filter->listItem) + " " + testing::PrintToString(size));
       fx::SmoothSkin(grey);
       EXPECT_EQ(grey.size(), size);
       EXPECT_EQ(grey.type(), CV_8UC1);

@@ -1,7 +1,7 @@
 // Arbitrary bytes, decoded as "Open" decodes a photo, then every effect of
-// the program on the result: the filters, smoothing, oil painting at every
-// brush size and the mosaic, and smoothing and the mosaic again on the
-// one-channel images that Sketch and Comic Strip leave.
+// the table on the result (oil painting at every brush size; all but the
+// face swap), and smoothing and the mosaic again on the one-channel images
+// that Sketch and Comic Strip leave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +10,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "effects/filters.h"
 #include "effects/mosaic.h"
-#include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
+#include "effects/table/effect_table.h"
 #include "imageio/image_io.h"
 
 namespace {
@@ -30,11 +29,11 @@ void SmoothAndMosaic(const cv::Mat& image) {
   fx::SmoothSkin(smoothed);
   Check(smoothed.size() == image.size() && smoothed.type() == image.type());
   cv::Mat tiles;
-  fx::MakeMosaic(image, tiles, 20);
+  fx::MakeMosaic(image, tiles, fx::kMosaicCell.byDefault);
   Check(tiles.size() == image.size() && tiles.type() == image.type());
   // A brush stroke at the centre, as a drag over the view paints it.
   cv::Mat canvas = image.clone();
-  fx::PaintMosaic(canvas, tiles, fx::MosaicBrushRect(image.cols / 2, image.rows / 2, image.cols, image.rows, 20));
+  fx::PaintMosaic(canvas, tiles, fx::MosaicBrushRect(image.cols / 2, image.rows / 2, image.cols, image.rows, fx::kMosaicCell.byDefault));
 }
 
 }  // namespace
@@ -51,14 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (photo.total() > static_cast<size_t>(kMaxEffectPixels)) return 0;
 
   SmoothAndMosaic(photo);
-  for (const fx::FilterInfo& filter : fx::Filters()) {
-    const cv::Mat result = filter.apply(photo);
-    Check(result.size() == photo.size());
-    if (result.channels() == 1) SmoothAndMosaic(result);
-  }
-  for (int brush = 1; brush <= 8; ++brush) {
-    const cv::Mat oil = fx::OilPaint(photo, brush);
-    Check(oil.size() == photo.size() && oil.type() == CV_8UC3);
+  for (const fx::Effect& effect : fx::Effects()) {
+    if (effect.needsDonor) continue;  // a second photo and the landmark model: not bytes
+    // Every value of its setting, or once.
+    const fx::IntSetting* setting = effect.setting;
+    for (int value = setting ? setting->min : 0; value <= (setting ? setting->max : 0); ++value) {
+      fx::EffectArgs args;
+      if (setting) args.brush = value;
+      const cv::Mat result = effect.run(photo, args);
+      Check(result.size() == photo.size());
+      if (result.channels() == 1) SmoothAndMosaic(result);
+    }
   }
   return 0;
 }

@@ -84,4 +84,14 @@ void Pump(int ms) {
   while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
 }  // namespace testing_support

@@ -81,4 +81,7 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos,
 // Lets queued events run for `ms` milliseconds.
 void Pump(int ms);
 
+// Lets events run until `condition` holds; false when `timeoutMs` passed first.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
 }  // namespace testing_support

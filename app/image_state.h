@@ -1,0 +1,81 @@
+#pragma once
+// What the user is editing in the main window, as one value: the picture,
+// what it was made from, and where and at what size it is saved. The
+// window holds one and shows it; the undo history keeps earlier ones.
+//
+// Copies share pixels, so a copy costs no image. Pixels already in a state
+// are never changed in place, except the mosaic canvas during a stroke,
+// which BeginStroke first gives buffers of its own; that is what lets the
+// history keep whole states cheaply.
+#include <cstddef>
+#include <opencv2/core.hpp>
+#include <string>
+
+class ImageState {
+ public:
+  // A photo read from `path`: its decoded size is the save size for good.
+  static ImageState Opened(cv::Mat photo, std::string path);
+  // A still picture from the camera, fitted to `area`: no file yet, and it
+  // is saved as it is shown.
+  static ImageState FromCamera(cv::Mat picture, cv::Size area);
+
+  bool HasPhoto() const { return m_matWorking.data != nullptr; }
+  const cv::Mat& Working() const { return m_matWorking; }
+  const cv::Mat& FilterBase() const { return m_matFilterBase; }
+  cv::Size SaveSize() const { return {m_nOrigWidth, m_nOrigHeight}; }
+  const std::string& Path() const { return m_strImagePath; }
+  // The "Filter:" list item that made the picture (0 is "None").
+  int FilterIndex() const { return m_nFilterIndex; }
+
+  // The size that fitting into `area` gives: scaled down, never up, keeping
+  // the aspect ratio, at least one pixel across. Equal to the working size
+  // when it fits already.
+  cv::Size FittedSize(cv::Size area) const;
+  // Scales the working image down to FittedSize(area). The save size stays.
+  void FitTo(cv::Size area);
+  // The working image as it is now becomes what filters start from.
+  void MakeFilterBase();
+  // New pixels from an effect; the mosaic brush's canvas is gone with the
+  // old ones.
+  void ReplaceWorking(cv::Mat image);
+  // New pixels for the same picture (smoothing): a mosaic brush in use goes
+  // on painting on them.
+  void ReplaceCanvas(cv::Mat image);
+  // A choice in the "Filter:" list: its result, or the filter base for "None".
+  void ApplyFilter(int index, cv::Mat result);
+  // The working image at the save size, as "Save" writes it.
+  void ScaleToSaveSize();
+
+  // The mosaic brush: the pixelated copy of the picture with cells of
+  // `cell` pixels, and a canvas that the strokes paint on, which is the
+  // working image from then on.
+  void StartMosaic(int cell);
+  bool MosaicActive() const;
+  // The brush is put away; the picture keeps its strokes.
+  void EndMosaic();
+  const cv::Mat& MosaicSource() const { return m_matMosaicSource; }
+  // Before a stroke: the canvas gets pixels of its own, so that the state
+  // before the stroke keeps its picture.
+  void BeginStroke();
+  // Paints the brush square `brush` of the mosaic onto the canvas.
+  void PaintMosaic(const cv::Rect& brush);
+
+  // The bytes of pixels this state holds, counting each buffer once; what
+  // the history adds up. `other` states' buffers, when given, are not counted.
+  std::size_t PixelBytesBeyond(const ImageState* other) const;
+
+  // Equal pictures, bases, sizes, paths, list items and canvases, byte for byte.
+  bool operator==(const ImageState& other) const;
+  bool operator!=(const ImageState& other) const { return !(*this == other); }
+
+ private:
+  std::string m_strImagePath;
+  cv::Mat m_matWorking;
+  cv::Mat m_matFilterBase;
+  int m_nOrigWidth = 0;
+  int m_nOrigHeight = 0;
+  int m_nFilterIndex = 0;
+  cv::Mat m_matMosaicSource;
+  cv::Mat m_matMosaicTiles;
+  cv::Mat m_matMosaicPainted;
+};

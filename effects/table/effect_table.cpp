@@ -1,0 +1,95 @@
+#include "effects/table/effect_table.h"
+
+#include "effects/filters.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
+#include "effects/smooth_skin.h"
+#include "face/face_swap.h"
+
+namespace fx {
+
+const IntSetting kBrushSize = {"brush size", "--brush", 1, 8, 1};
+const IntSetting kMosaicCell = {"mosaic cell", nullptr, 20, 20, 20};
+const char* const kNoFilterItem = "None";
+
+namespace {
+
+cv::Mat Smooth(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat image = photo.clone();
+  SmoothSkin(image);
+  return image;
+}
+
+template <cv::Mat (*kFilter)(const cv::Mat&)>
+cv::Mat Filter(const cv::Mat& photo, const EffectArgs&) {
+  return kFilter(photo);
+}
+
+cv::Mat Oil(const cv::Mat& photo, const EffectArgs& args) { return OilPaint(photo, args.brush); }
+
+// The whole photo as the brush would leave it after covering every pixel.
+cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat tiles;
+  MakeMosaic(photo, tiles, kMosaicCell.byDefault);
+  return tiles;
+}
+
+// Discards the progress lines when nobody asked for them.
+class NullStream : public std::ostream {
+ public:
+  NullStream() : std::ostream(nullptr) {}
+};
+
+cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
+  NullStream quiet;
+  face::FaceSwapOutcome outcome = face::SwapFaceFromFile(
+      photo, args.donor, face::LandmarkModelPath(), args.progress ? *args.progress : quiet);
+  if (outcome.kind != face::FaceSwapOutcome::Swapped) throw EffectRefused(outcome.message, outcome.donorAtFault ? args.donor : std::string());
+  return outcome.image;
+}
+
+}  // namespace
+
+const std::vector<Effect>& Effects() {
+  using I = EffectInput;
+  static const std::vector<Effect> effects = {
+      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth},
+      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>},
+      {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
+      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>},
+      {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
+      {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
+      {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
+      {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
+      {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
+      {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
+      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>},
+      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>},
+      {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
+      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>},
+      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase, Oil, &kBrushSize},
+      {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working,
+       Mosaic},
+      {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
+       I::Working, FaceSwap, nullptr, true},
+  };
+  return effects;
+}
+
+const Effect* FindEffect(const std::string& cliName) {
+  for (const Effect& e : Effects())
+    if (cliName == e.cliName) return &e;
+  return nullptr;
+}
+
+const std::vector<const Effect*>& FilterListEffects() {
+  static const std::vector<const Effect*> filters = [] {
+    std::vector<const Effect*> list;
+    for (const Effect& e : Effects())
+      if (e.listItem) list.push_back(&e);
+    return list;
+  }();
+  return filters;
+}
+
+}  // namespace fx
