@@ -26,6 +26,7 @@ const MessageMapEntry<CameraDlg> kMessageMap[] = {
 
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFramePeriodMs = 50;
+constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
 
 const char* const kNoCameraMessage =
     "No picture comes from the camera. Check that a camera is connected and not in use by "
@@ -151,17 +152,25 @@ void CameraDlg::OnRecord() {
     m_bRecording = false;
     const bool started = m_bRecordingStarted;
     std::string error;
-    const bool finished = FinishRecordingFile(&error);
+    const Finished finished = FinishRecordingFile(&error);
     const std::string path = RecordingPath();
-    if (started && !finished) {
-      // Whatever went wrong, the previous video is still there.
+    // Whatever went wrong, the previous video is still there.
+    if (started && finished == Finished::Empty) {
+      MessageBox("Nothing was recorded, because no picture came from the camera. " + path +
+                 " is as it was.");
+      return;
+    }
+    if (started && finished == Finished::Failed) {
       MessageBox("The video could not be saved as " + path + ": " + error + ".");
       return;
     }
     const std::string folder = GetDocumentsFolder();
-    OpenFolderInFileManager(folder);
-    MessageBox("You video file is " + path +
-               " The file explorer which is include it has been opened!");
+    if (OpenFolderInFileManager(folder)) {
+      MessageBox("You video file is " + path +
+                 " The file explorer which is include it has been opened!");
+    } else {
+      MessageBox("Your video file is " + path + ".");
+    }
   }
 }
 
@@ -170,6 +179,8 @@ void CameraDlg::StartRecordingFile() {
   // by the new one, as its file would have been.
   DiscardRecordingFile();
   m_bRecordingStarted = true;
+  m_nFramesWritten = 0;
+  m_recordingStart = std::chrono::steady_clock::now();
   m_strRecordingError.clear();
   m_strRecordingTarget = ReplacementTarget(RecordingPath());
   // A file the writer cannot replace is found out now, so that nothing is
@@ -179,31 +190,37 @@ void CameraDlg::StartRecordingFile() {
     m_strRecordingTemp = CreateTemporaryBeside(m_strRecordingTarget, ".avi", &m_strRecordingError);
   }
   if (m_strRecordingTemp.empty()) return;
-  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, m_writerSize, true);
+  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kRecordingFps, m_writerSize,
+                true);
   if (!m_writer.isOpened()) {
     DiscardRecordingFile();
     m_strRecordingError = "the video file could not be opened for writing";
   }
 }
 
-bool CameraDlg::FinishRecordingFile(std::string* error) {
+CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
   m_writer.release();
   m_bRecordingStarted = false;
   if (m_strRecordingTemp.empty()) {
     if (error) *error = m_strRecordingError;
-    return false;
+    return Finished::Failed;
   }
   const std::string temp = m_strRecordingTemp;
   m_strRecordingTemp.clear();
+  // A video without a frame would replace a good one with nothing.
+  if (m_nFramesWritten == 0) {
+    ::unlink(temp.c_str());
+    return Finished::Empty;
+  }
   std::string why;
   if (::access(temp.c_str(), F_OK) != 0) {
     why = "its folder was removed while it was recorded";
   } else if (IsCompleteAvi(temp, &why) && ReplaceWithTemporary(temp, m_strRecordingTarget, &why)) {
-    return true;
+    return Finished::Saved;
   }
   ::unlink(temp.c_str());
   if (error) *error = why;
-  return false;
+  return Finished::Failed;
 }
 
 void CameraDlg::DiscardRecordingFile() {
@@ -212,16 +229,19 @@ void CameraDlg::DiscardRecordingFile() {
   m_strRecordingTemp.clear();
 }
 
+// The file plays at 20 frames per second, so it holds one frame for every
+// 50 ms since "Record": when ticks fall behind (live smoothing of a large
+// picture takes longer than a tick), the current frame fills each slot that
+// passed, and the video keeps the pace of what happened.
 void CameraDlg::RecordFrame() {
   if (m_writer.isOpened()) {
+    const auto elapsed = std::chrono::steady_clock::now() - m_recordingStart;
+    const long due = static_cast<long>(elapsed / std::chrono::milliseconds(kFramePeriodMs)) + 1;
+    if (m_nFramesWritten >= due) return;
     // A resize during the recording must not change the file's frame size.
-    if (m_matFrame.size() != m_writerSize) {
-      cv::Mat scaled;
-      cv::resize(m_matFrame, scaled, m_writerSize, 0, 0, cv::INTER_LINEAR);
-      m_writer.write(scaled);
-    } else {
-      m_writer.write(m_matFrame);
-    }
+    cv::Mat frame = m_matFrame;
+    if (frame.size() != m_writerSize) cv::resize(m_matFrame, frame, m_writerSize, 0, 0, cv::INTER_LINEAR);
+    for (; m_nFramesWritten < due; ++m_nFramesWritten) m_writer.write(frame);
     return;
   }
   if (m_bNotOpenedReported) return;

@@ -1,5 +1,6 @@
 #pragma once
 // The camera window: the live picture, live smoothing, stills and video.
+#include <chrono>
 #include <functional>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -45,9 +46,10 @@ class CameraDlg : public CDialogEx {
   void ReportNoCamera();
   // Opens the writer on a new temporary file beside the recording's file.
   void StartRecordingFile();
-  // Closes the writer and, when the file is whole, puts it in place of the
-  // recording's file; false, with the reason, when it is not.
-  bool FinishRecordingFile(std::string* error);
+  // Closes the writer and, when the file is whole and holds a frame, puts
+  // it in place of the recording's file.
+  enum class Finished { Saved, Empty, Failed };
+  Finished FinishRecordingFile(std::string* error);
   // Closes the writer and throws its file away.
   void DiscardRecordingFile();
 
@@ -57,6 +59,8 @@ class CameraDlg : public CDialogEx {
   std::string m_strRecordingTarget;  // what it replaces when it is finished
   std::string m_strRecordingError;   // why the last recording could not start
   bool m_bRecordingStarted = false;  // "Record" was pressed since the last "Stop"
+  int m_nFramesWritten = 0;
+  std::chrono::steady_clock::time_point m_recordingStart;
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
 };

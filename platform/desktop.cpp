@@ -7,8 +7,8 @@
 #include <QUrl>
 
 namespace {
-std::function<void(const std::string&)>& Opener() {
-  static std::function<void(const std::string&)> opener;
+std::function<bool(const std::string&)>& Opener() {
+  static std::function<bool(const std::string&)> opener;
   return opener;
 }
 }  // namespace
@@ -20,12 +20,9 @@ std::string DocumentsFolder() {
   return QFile::encodeName(folder).toStdString();
 }
 
-void OpenFolderInFileManager(const std::string& folder) {
-  if (Opener()) {
-    Opener()(folder);
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));
+bool OpenFolderInFileManager(const std::string& folder) {
+  if (Opener()) return Opener()(folder);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));
 }
 
-void SetFolderOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }
+void SetFolderOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }

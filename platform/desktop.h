@@ -7,7 +7,7 @@
 // "/"; "" when there is none.
 std::string DocumentsFolder();
 
-// Opens `folder` in the desktop's file manager. Tests replace the opener so
-// that no file manager starts.
-void OpenFolderInFileManager(const std::string& folder);
-void SetFolderOpener(std::function<void(const std::string&)> opener);
+// Opens `folder` in the desktop's file manager; false when no launcher for
+// it could be started. Tests replace the opener so that no file manager starts.
+bool OpenFolderInFileManager(const std::string& folder);
+void SetFolderOpener(std::function<bool(const std::string&)> opener);

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +39,10 @@ class CameraTest : public ::testing::Test {
     // Documents go to a scratch home; no file manager starts.
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
-    SetFolderOpener([this](const std::string& folder) { openedFolders.push_back(folder); });
+    SetFolderOpener([this](const std::string& folder) {
+      openedFolders.push_back(folder);
+      return fileManagerStarts;
+    });
     camera().SetCameraOpener(OpenTestVideo);
   }
   void TearDown() override { SetFolderOpener(nullptr); }
@@ -68,6 +73,7 @@ class CameraTest : public ::testing::Test {
   QTemporaryDir home;
   COrlenaDlg main;
   std::vector<std::string> openedFolders;
+  bool fileManagerStarts = true;
 };
 
 }  // namespace
@@ -313,4 +319,64 @@ TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_NE(boxes.texts[0].find("camera"), std::string::npos);
   EXPECT_NE(boxes.texts[1].find("No picture was taken"), std::string::npos);
+}
+
+// Without a file manager the report gives the path and claims nothing.
+TEST_F(CameraTest, TheReportClaimsAnOpenedFolderOnlyWhenOneOpened) {
+  fileManagerStarts = false;
+  std::string report;
+  InCamera([&] {
+    Button(IDC_RECORD)->click();
+    Pump(200);
+    AcceptNextMessageBox(&report);
+    Button(IDC_RECORD)->click();
+  });
+  EXPECT_EQ(report, "Your video file is " + RecordingPath() + ".");
+}
+
+// A recording in which no picture came keeps the previous video.
+TEST_F(CameraTest, ARecordingWithoutAFrameKeepsThePreviousVideo) {
+  camera().SetCameraOpener([](cv::VideoCapture& capture) { capture.release(); });
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/Documents"));
+  const std::string video = RecordingPath();
+  std::ofstream(video, std::ios::binary) << "the video recorded last week";
+  testing_support::MessageBoxRecorder boxes;
+  InCamera([&] {
+    Button(IDC_RECORD)->click();
+    Pump(200);
+    Button(IDC_RECORD)->click();
+  });
+  ASSERT_FALSE(boxes.texts.empty());
+  EXPECT_EQ(boxes.texts.back(),
+            "Nothing was recorded, because no picture came from the camera. " + video + " is as it was.");
+  std::ifstream in(video, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video recorded last week");
+  EXPECT_EQ(QDir(home.path() + "/Documents").entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_TRUE(openedFolders.empty());
+}
+
+// Ticks slower than the frame period (here another timer takes 80 ms of
+// every turn of the event loop) still give a video as long as the time it
+// recorded.
+TEST_F(CameraTest, ARecordingKeepsRealTimeWhenTicksFallBehind) {
+  QTimer hog;
+  hog.setInterval(0);
+  QObject::connect(&hog, &QTimer::timeout, [] { ::usleep(80 * 1000); });
+  qint64 recordedMs = 0;
+  testing_support::MessageBoxRecorder boxes;
+  InCamera([&] {
+    hog.start();
+    QElapsedTimer clock;
+    Button(IDC_RECORD)->click();
+    clock.start();
+    testing_support::WaitUntil([&] { return clock.elapsed() >= 2000; });
+    Button(IDC_RECORD)->click();
+    recordedMs = clock.elapsed();
+    hog.stop();
+  });
+  cv::VideoCapture video(RecordingPath(), cv::CAP_FFMPEG);
+  ASSERT_TRUE(video.isOpened());
+  const double frames = video.get(cv::CAP_PROP_FRAME_COUNT);
+  const double expected = recordedMs / 50.0;
+  EXPECT_NEAR(frames, expected, 4.0) << "recorded " << recordedMs << " ms";
 }
