@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
     for (QSize size : {QSize(800, 600), QSize(1001, 703), QSize(640, 480)}) {
       dlg.m_hWnd->showNormal();
       dlg.m_hWnd->resize(size);
-      Pump(20);
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.m_hWnd->size() == size; }));
       const double W = dlg.m_hWnd->width(), H = dlg.m_hWnd->height();
       EXPECT_EQ(dlg.m_rcPicture, CRect(int(0.1 * W), int(0.1 * H), int(0.1 * W) + int(0.8 * W),
                                        int(0.1 * H) + int(0.8 * H)))
@@ -155,8 +155,7 @@ TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
       if (!dlg.m_hWnd->rect().contains(button->geometry())) continue;
       testing_support::SendMouse(button, QEvent::MouseMove, QPoint(5, 5));
       EXPECT_EQ(dlg.m_toolTip.ShownText(), "") << "shown before the delay";
-      Pump(300);
-      EXPECT_EQ(dlg.m_toolTip.ShownText(), tip.text);
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return dlg.m_toolTip.ShownText() == tip.text; }));
       testing_support::SendMouse(dlg.m_hWnd, QEvent::MouseMove, QPoint(2, 2));  // bare background
       EXPECT_EQ(dlg.m_toolTip.ShownText(), "");
     }

@@ -88,7 +88,7 @@ TEST_F(CameraTest, TheLiveFrameAlwaysFillsThePictureArea) {
     for (QSize size : {QSize(700, 500), QSize(523, 411)}) {
       window->showNormal();
       window->resize(size);
-      Pump(150);
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return camera().m_matFrame.size() == AreaSize(); }));
       const double w = window->width(), h = window->height();
       EXPECT_EQ(camera().m_videoArea.m_hWnd->geometry(),
                 QRect(int(0.1 * w), int(0.1 * h), int(0.8 * w), int(0.8 * h)));

@@ -362,9 +362,12 @@ TEST_F(OrlenaFx, FaceSwapPutsTheDonorsFaceIntoTheTarget) {
 TEST_F(OrlenaFx, FaceSwapFailuresExitWith1AndWriteNothing) {
   const std::string astronaut = ORLENA_TEST_DATA "/astronaut.png";
   std::ofstream(Path("notes.jpg")) << "not a photo";
+  // The message names the photo at fault: the faceless one may be the donor.
   const struct { std::string target, donor, says; } cases[] = {
-      {kOtherPhoto, kPhoto, "Please open a photo which has a face!"},
-      {astronaut, kOtherPhoto, "Please open a photo which has a face!"},
+      {kOtherPhoto, kPhoto,
+       "faceswap failed on '" + std::string(kOtherPhoto) + "': Please open a photo which has a face!"},
+      {astronaut, kOtherPhoto,
+       "faceswap failed on '" + std::string(kOtherPhoto) + "': Please open a photo which has a face!"},
       {astronaut, Path("notes.jpg"), "\"" + Path("notes.jpg") + "\" cannot be read"},
   };
   for (const auto& c : cases) {

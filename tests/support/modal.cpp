@@ -11,12 +11,20 @@ namespace testing_support {
 
 void WhenModal(CDialogEx& dialog, const std::function<void()>& action) {
   auto* poll = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
   poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, &dialog, action] {
-    if (dialog.m_hWnd && QApplication::activeModalWidget() == dialog.m_hWnd) {
-      poll->stop();
-      poll->deleteLater();
+  QObject::connect(poll, &QTimer::timeout, [poll, clock, &dialog, action] {
+    const bool modal = dialog.m_hWnd && QApplication::activeModalWidget() == dialog.m_hWnd;
+    if (!modal && clock->elapsed() < kModalWaitMs) return;
+    poll->stop();
+    poll->deleteLater();
+    delete clock;
+    if (modal) {
       action();
+    } else {
+      ADD_FAILURE() << "the dialog under test never ran its modal loop";
+      if (dialog.m_hWnd) dialog.EndDialog(IDCANCEL);
     }
   });
   poll->start();

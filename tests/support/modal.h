@@ -2,10 +2,12 @@
 // Driving real modal dialogs from a test: the dialog under test runs its
 // own modal loop, and the test answers whatever modal window it opens.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,27 @@ void WhenModal(CDialogEx& dialog, const std::function<void()>& action);
 // Runs `body` inside the dialog's modal loop, then ends the dialog.
 void RunInDialog(CDialogEx& dialog, const std::function<void()>& body);
 
+// How long a test waits for a modal window it expects.
+constexpr int kModalWaitMs = 60000;
+
 // The next time a modal widget of type W becomes active, hands it to
-// `answer` (once).
+// `answer` (once). Gives up, failing the test, when none comes in time.
 template <class W>
 void AnswerNextModal(std::function<void(W*)> answer) {
   auto* timer = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer] {
+    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+    if (!w && clock->elapsed() < kModalWaitMs) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (w) {
       answer(w);
+    } else {
+      ADD_FAILURE() << "the modal window a test waited for did not appear";
     }
   });
   timer->start();

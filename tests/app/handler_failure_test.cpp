@@ -1,0 +1,131 @@
+// A failure inside a handler is told to the user and changes nothing; the
+// program goes on.
+#include <sys/resource.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <fstream>
+#include <new>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/resource.h"
+#include "platform/image_view.h"
+#include "tests/app/main_window_fixture.h"
+
+using testing_support::MessageBoxRecorder;
+using testing_support::SendMouse;
+
+namespace {
+
+class HandlerFailureTest : public MainWindowTest {
+ protected:
+  void Click(int id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id)->m_hWnd)->click(); }
+  // As the user picks an item: the list's own signal.
+  void Choose(int index) {
+    auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+};
+
+struct Failure {
+  const char* name;
+  std::function<void()> raise;
+  const char* message;  // the start of what the user reads
+};
+
+const Failure kFailures[] = {
+    {"OutOfMemory", [] { throw std::bad_alloc(); }, "There is not enough memory to "},
+    {"OpenCvNoMemory", [] { CV_Error(cv::Error::StsNoMem, "Failed to allocate 123 bytes"); },
+     "There is not enough memory to "},
+    {"OpenCvError", [] { CV_Error(cv::Error::StsBadArg, "odd input"); }, "Could not "},
+    {"AnyOtherError", [] { throw std::runtime_error("it broke"); }, "Could not "},
+};
+
+}  // namespace
+
+// Every kind of exception, through an effect that throws: the state as
+// before the press (the brush still painting), one message box, and the
+// window still works.
+TEST_F(HandlerFailureTest, AnEffectThatThrowsChangesNothing) {
+  const std::string path = WritePhoto("photo.png", Pattern(200, 120));
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(failure.name);
+    MessageBoxRecorder boxes;
+    Run([&] {
+      OpenThroughDialog(path);
+      Click(IDC_MOSAIC);
+      SendMouse(ImageViewWidget(kMainViewName), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+      SendMouse(ImageViewWidget(kMainViewName), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::LeftButton);
+      const ImageState before = dlg.State();
+      const std::size_t steps = dlg.History().UndoSteps();
+      dlg.SetEffectRunner([&](const fx::Effect&, const cv::Mat&, const fx::EffectArgs&) -> cv::Mat {
+        failure.raise();
+        return {};
+      });
+      Click(IDOK);
+      Click(IDC_OIL_PAINT);
+      Choose(2);
+      EXPECT_TRUE(dlg.State() == before);
+      EXPECT_TRUE(dlg.State().MosaicActive());
+      EXPECT_EQ(dlg.History().UndoSteps(), steps);
+      EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->currentIndex(), 0)
+          << "the list shows what made the picture";
+
+      // The real effects again: the window goes on.
+      dlg.SetEffectRunner([](const fx::Effect& e, const cv::Mat& in, const fx::EffectArgs& args) {
+        return e.run(in, args);
+      });
+      Choose(2);
+      EXPECT_EQ(dlg.State().Working().channels(), 1);
+    });
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[0].rfind(failure.message, 0), 0u) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("smooth the photo"), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[1].find("paint the photo in oil"), std::string::npos) << boxes.texts[1];
+    EXPECT_NE(boxes.texts[2].find("apply the filter"), std::string::npos) << boxes.texts[2];
+    EXPECT_NE(boxes.texts[2].find("Nothing was changed."), std::string::npos) << boxes.texts[2];
+  }
+}
+
+namespace {
+
+// The address space this process uses now, in bytes.
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// A real case: a photo whose full size does not fit in the memory left.
+// "Save" scales the picture back to 12000 x 9000 (324 MB); with the address
+// space capped 200 MB above what is in use, that fails. The photo on screen
+// and the file stay as they were, and the user is told why.
+TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
+#if defined(__SANITIZE_ADDRESS__) || defined(ORLENA_SANITIZED)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than any cap allows";
+#endif
+  const std::string path = Path("huge.png");
+  ASSERT_TRUE(cv::imwrite(path, cv::Mat(9000, 12000, CV_8UC3, cv::Scalar(40, 90, 160))));
+  const std::string original = ReadBytes(path);
+  MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(path);
+    ASSERT_TRUE(dlg.State().HasPhoto());
+    const ImageState before = dlg.State();
+    struct rlimit old;
+    getrlimit(RLIMIT_AS, &old);
+    struct rlimit capped = old;
+    capped.rlim_cur = AddressSpaceInUse() + (rlim_t{200} << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    Click(IDC_SAVE);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_TRUE(dlg.State() == before);
+  });
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("There is not enough memory to save the photo.", 0), 0u) << boxes.texts[0];
+  EXPECT_EQ(ReadBytes(path), original);
+}
