@@ -6,6 +6,7 @@
 //   e2e_probe same-area SCREENSHOT1 SCREENSHOT2 X Y W H
 //   e2e_probe message-box SCREENSHOT X Y W H TITLE TEXT
 //   e2e_probe sketch-saved SAVED ORIGINAL CLIENT_W CLIENT_H
+//   e2e_probe saved-as-opened SAVED ORIGINAL CLIENT_W CLIENT_H
 //   e2e_probe mosaic-saved SAVED BEFORE CLIENT_W CLIENT_H X0 X1 Y
 // Checks exit 0 when they hold and 1 with the reason on stderr.
 #include <QApplication>
@@ -27,7 +28,7 @@ int Verdict(const std::string& problem) {
 }
 
 int Usage() {
-  std::cerr << "usage: e2e_probe places|fit|shown|same-area|message-box|sketch-saved|mosaic-saved ...\n";
+  std::cerr << "usage: e2e_probe places|fit|shown|same-area|message-box|sketch-saved|saved-as-opened|mosaic-saved ...\n";
   return 2;
 }
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   }
   if (command == "sketch-saved" && a.size() == 5)
     return Verdict(e2e::CheckSketchSaved(a[1], a[2], {n(3), n(4)}));
+  if (command == "saved-as-opened" && a.size() == 5)
+    return Verdict(e2e::CheckSavedAsOpened(a[1], a[2], {n(3), n(4)}));
   if (command == "mosaic-saved" && a.size() == 8)
     return Verdict(e2e::CheckMosaicSaved(a[1], a[2], {n(3), n(4)}, {n(5), n(6), n(7)}));
   if (command == "shown" && a.size() == 8)

@@ -33,6 +33,8 @@ PictureFit FitPhoto(cv::Size clientSize, cv::Size photoSize);
 // what is wrong.
 std::string CheckSketchSaved(const std::string& saved, const std::string& original,
                              cv::Size clientSize);
+// The photo as "Open" showed it, with no change, saved at its own size.
+std::string CheckSavedAsOpened(const std::string& saved, const std::string& original, cv::Size clientSize);
 // A horizontal stroke from (x0, y) to (x1, y) in the fitted photo's pixels.
 struct Stroke {
   int x0, x1, y;

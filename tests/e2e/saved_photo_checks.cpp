@@ -90,6 +90,23 @@ std::string CheckSketchSaved(const std::string& saved, const std::string& origin
   return "";
 }
 
+std::string CheckSavedAsOpened(const std::string& saved, const std::string& original, cv::Size clientSize) {
+  const cv::Mat photo = cv::imread(original, cv::IMREAD_COLOR);
+  const cv::Mat file = cv::imread(saved, cv::IMREAD_COLOR);
+  if (photo.empty()) return "cannot read the original " + original;
+  if (file.empty()) return "cannot read the saved file " + saved;
+  if (file.size() != photo.size())
+    return "saved at " + Describe(file.size()) + ", not at the photo's size " + Describe(photo.size());
+  // The fitted photo, untouched, scaled back to the photo's size.
+  cv::Mat expected;
+  cv::resize(FitLikeOpen(photo, clientSize), expected, photo.size(), 0, 0, cv::INTER_LINEAR);
+  cv::Mat differs;
+  cv::compare(expected.reshape(1), file.reshape(1), differs, cv::CMP_NE);
+  const int differing = cv::countNonZero(differs);
+  if (differing != 0) return std::to_string(differing) + " samples differ from the photo as opened";
+  return "";
+}
+
 std::string CheckMosaicSaved(const std::string& saved, const std::string& before,
                              cv::Size clientSize, Stroke stroke) {
   const cv::Mat photo = cv::imread(before, cv::IMREAD_COLOR);

@@ -214,6 +214,18 @@ xdotool key Down Return
 check "the filter list still works: Nostalgic shows on the photo as opened" \
   shot_until nostalgic shows nostalgic "$work/sketch.png"
 
+# --- Ctrl+Z twice: Nostalgic, then the stroke; "Save" --------------------------
+xdotool key ctrl+z
+sleep 0.5
+xdotool key ctrl+z
+check "Ctrl+Z twice shows the photo as it was opened, without the stroke" \
+  shot_until undone shows photo "$work/sketch.png"
+sum=$(md5sum <"$photo")
+click_control main Save
+check "Save writes the photo as opened" wait_for_change "$photo" "$sum"
+check "the saved file is the photo as it was opened, at its size" \
+  "$probe" saved-as-opened "$photo" "$work/sketch.png" "$client_w" "$client_h"
+
 # --- "Exit" ---------------------------------------------------------------------
 click_control main Exit
 for _ in $(seq 100); do still_running || break; sleep 0.1; done
