@@ -15,6 +15,9 @@ std::string SizeText(cv::Size size);
 // mosaic brush event on `photo`, each beside its plain form and peer.
 void AddEffectRows(const cv::Mat& photo, Table& table);
 
+// Undo and redo, and recording a step, with fifty steps kept.
+void AddHistoryRows(const cv::Mat& photo, Table& table);
+
 // The face swap of two 512 x 512 photos made from the test photos in
 // dataDir: the first press of the process, then later presses.
 void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Table& table);
