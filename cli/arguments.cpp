@@ -14,7 +14,7 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
-    {"--brush", "N", "brush size, a whole number from 1 up", kBrush},
+    {"--brush", "N", "brush size, a whole number from 1 to 8", kBrush},
     {"--donor", "PATH", "photo whose face is used", kDonor},
 };
 
@@ -49,8 +49,8 @@ std::string SetOption(const OptionSpec& option, const std::string& value, Invoca
     int n = 0;
     const char* end = value.data() + value.size();
     auto [rest, err] = std::from_chars(value.data(), end, n);
-    if (err != std::errc() || rest != end || n < 1)
-      return flag + " needs a whole number of at least 1, not '" + value + "'";
+    // The range is the effect's to check, which names it.
+    if (err != std::errc() || rest != end) return flag + " needs a whole number, not '" + value + "'";
     inv->args.brush = n;
   } else if (option.bit == kDonor) {
     inv->args.donor = value;
@@ -66,6 +66,10 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
     if (a == "--") break;
     if (a == "--help" || a == "-h") {
       inv->help = true;
+      return "";
+    }
+    if (a == "--version") {
+      inv->version = true;
       return "";
     }
   }
@@ -99,7 +103,11 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
 
   if (positional.empty()) return "no effect given";
   inv->effect = FindEffect(positional[0]);
-  if (!inv->effect) return "unknown effect '" + positional[0] + "'";
+  if (!inv->effect) {
+    std::string names;
+    for (const Effect& e : Effects()) names += std::string(names.empty() ? "" : ", ") + e.name;
+    return "unknown effect '" + positional[0] + "'; the effects are " + names;
+  }
   const Effect& effect = *inv->effect;
 
   for (const OptionSpec& o : kOptions) {
@@ -130,8 +138,10 @@ std::string SynopsisText() {
   return "Usage:\n"
          "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]\n"
          "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]\n"
-         "  orlena-fx --help\n";
+         "  orlena-fx --help | --version\n";
 }
+
+std::string VersionText() { return "orlena-fx " ORLENA_VERSION "\n"; }
 
 std::string UsageText() {
   std::string text = SynopsisText() +

@@ -30,8 +30,9 @@ cv::Mat Oil(const cv::Mat& photo, const EffectArgs& args) {
 // The slider of the window goes from 1 to 8; anything else is refused rather
 // than quietly clamped.
 std::string CheckOilBrush(const EffectArgs& args) {
-  if ((args.given & kBrush) && (args.brush < 1 || args.brush > 8))
-    return "--brush for 'oil' is 1 to 8, not " + std::to_string(args.brush);
+  if ((args.given & kBrush) && (args.brush < kMinBrush || args.brush > kMaxBrush))
+    return "--brush for 'oil' is " + std::to_string(kMinBrush) + " to " + std::to_string(kMaxBrush) +
+           ", not " + std::to_string(args.brush);
   return "";
 }
 

@@ -13,6 +13,10 @@ enum Option : unsigned {
   kDonor = 1u << 1,  // --donor PATH
 };
 
+// The brush sizes oil painting takes, as on the window's slider.
+constexpr int kMinBrush = 1;
+constexpr int kMaxBrush = 8;
+
 // The option values given on the command line; only those in `given` are set.
 struct EffectArgs {
   unsigned given = 0;
