@@ -1,5 +1,8 @@
 #include "app/orlena_app.h"
 
+#include <QGuiApplication>
+#include <opencv2/core/utils/logger.hpp>
+
 #include "app/orlena_dlg.h"
 
 COrlenaApp theApp;
@@ -10,6 +13,12 @@ COrlenaApp::COrlenaApp() { m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_
 // message loop of the application's own.
 BOOL COrlenaApp::InitInstance() {
   CWinApp::InitInstance();
+  // OpenCV's notices (no camera, GStreamer's complaints, a one-time note on
+  // matrix expressions) are not for the user; its errors still are.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // Wayland compositors match the window to its desktop entry, and so to its
+  // icon, by this name.
+  QGuiApplication::setDesktopFileName(ORLENA_APP_ID);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
   dlg.DoModal();
