@@ -156,15 +156,17 @@ done
 check "desktop-file-validate accepts the entry without a remark" silent desktop-file-validate "$desktop"
 
 metainfo=$tree/share/metainfo/$id.metainfo.xml
-# The tree as a whole: the metainfo, and the desktop entry it launches.
-# Pedantic notes (an id with capitals, as desktop ids have) are not shown.
-validate_tree() {
-  appstreamcli validate-tree --no-net "$tree" >"$work/appstream.txt" 2>&1
+# The file, then the tree as a whole: the metainfo with the desktop entry it
+# launches. Pedantic notes (an id with capitals, as desktop ids have) are
+# not shown; errors and warnings fail.
+appstream_clean() {
+  appstreamcli "$@" >"$work/appstream.txt" 2>&1
   local status=$?
   cat "$work/appstream.txt"
   [ "$status" -eq 0 ] && ! grep -qE '^ *[EW]: ' "$work/appstream.txt"
 }
-check "appstreamcli validates the metainfo and its desktop entry" validate_tree
+check "appstreamcli validates the metainfo" appstream_clean validate --no-net "$metainfo"
+check "appstreamcli validates the metainfo with its desktop entry" appstream_clean validate-tree --no-net "$tree"
 newest_release() { grep -oE '<release version="[^"]+"' "$metainfo" | head -1 | cut -d'"' -f2; }
 check "the metainfo's newest release is the project's version" test "$(newest_release)" = "$version"
 for type in image/jpeg image/png image/bmp; do
