@@ -1,5 +1,7 @@
 #include "app/orlena_app.h"
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "app/orlena_dlg.h"
 
 COrlenaApp theApp;
@@ -10,6 +12,12 @@ COrlenaApp::COrlenaApp() = default;
 // message loop of the application's own.
 BOOL COrlenaApp::InitInstance() {
   CWinApp::InitInstance();
+  // OpenCV's notices (no camera, GStreamer's complaints, a one-time note on
+  // matrix expressions) are not for the user; its errors still are.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // Wayland compositors match the window to its desktop entry, and so to its
+  // icon, by this name.
+  SetDesktopEntryName(ORLENA_APP_ID);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
   dlg.DoModal();

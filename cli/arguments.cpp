@@ -14,7 +14,7 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
-    {"--brush", "N", "brush size", kBrush},
+    {"--brush", "N", "brush size, a whole number", kBrush},
     {"--donor", "PATH", "photo whose face is used", kDonor},
 };
 
@@ -55,8 +55,8 @@ std::string SetOption(const OptionSpec& option, const std::string& value, Invoca
     int n = 0;
     const char* end = value.data() + value.size();
     auto [rest, err] = std::from_chars(value.data(), end, n);
-    if (err != std::errc() || rest != end || n < 1)
-      return flag + " needs a whole number of at least 1, not '" + value + "'";
+    // The range is the effect's to check, which names it.
+    if (err != std::errc() || rest != end) return flag + " needs a whole number, not '" + value + "'";
     inv->args.brush = n;
   } else if (option.bit == kDonor) {
     inv->args.donor = value;
@@ -72,6 +72,10 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
     if (a == "--") break;
     if (a == "--help" || a == "-h") {
       inv->help = true;
+      return "";
+    }
+    if (a == "--version") {
+      inv->version = true;
       return "";
     }
   }
@@ -105,7 +109,11 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
 
   if (positional.empty()) return "no effect given";
   inv->effect = fx::FindEffect(positional[0]);
-  if (!inv->effect) return "unknown effect '" + positional[0] + "'";
+  if (!inv->effect) {
+    std::string names;
+    for (const fx::Effect& e : fx::Effects()) names += std::string(names.empty() ? "" : ", ") + e.cliName;
+    return "unknown effect '" + positional[0] + "'; the effects are " + names;
+  }
   const fx::Effect& effect = *inv->effect;
 
   for (const OptionSpec& o : kOptions) {
@@ -138,8 +146,10 @@ std::string SynopsisText() {
   return "Usage:\n"
          "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]\n"
          "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]\n"
-         "  orlena-fx --help\n";
+         "  orlena-fx --help | --version\n";
 }
+
+std::string VersionText() { return "orlena-fx " ORLENA_VERSION "\n"; }
 
 std::string UsageText() {
   std::string text = SynopsisText() +
@@ -163,6 +173,8 @@ std::string UsageText() {
     std::string line = std::string("  ") + o.flag + " " + o.metavar;
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + o.help;
+    if (o.bit == kBrush)
+      text += " from " + std::to_string(fx::kBrushSize.min) + " to " + std::to_string(fx::kBrushSize.max);
     if (o.bit != 0) text += " (taken by: " + TakersOf(o.bit) + ")";
     text += "\n";
   }

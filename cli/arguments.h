@@ -3,6 +3,7 @@
 //   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]
 //   orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]
 //   orlena-fx --help
+//   orlena-fx --version
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ enum Option : unsigned {
 
 struct Invocation {
   bool help = false;
+  bool version = false;
   const fx::Effect* effect = nullptr;
   std::vector<std::string> inputs;
   std::string output;  // the single-file form
@@ -31,10 +33,13 @@ struct Invocation {
 // empty string, or what is wrong with the command line.
 std::string ParseArguments(const std::vector<std::string>& args, Invocation* invocation);
 
-// The three usage lines.
+// The usage lines.
 std::string SynopsisText();
 
 // The full help: usage lines, then the effects of the table and their options.
 std::string UsageText();
+
+// "orlena-fx VERSION", the version the build gives the project.
+std::string VersionText();
 
 }  // namespace cli

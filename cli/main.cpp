@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     std::cout << cli::UsageText();
     return 0;
   }
+  if (invocation.version) {
+    std::cout << cli::VersionText();
+    return 0;
+  }
   try {
     return cli::ApplyToFiles(invocation, std::cerr);
   } catch (const std::exception& e) {

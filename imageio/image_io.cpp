@@ -140,6 +140,35 @@ Layout PngLayout(const std::vector<uchar>& b) {
 
 const char kPngMagic[] = "\x89PNG\r\n\x1a\n";
 
+// The PNG without its iCCP chunk; empty when it has none, or when its chunks
+// do not add up (the decoder judges those).
+//
+// libpng checks an embedded colour profile and prints what it dislikes
+// ("iCCP: known incorrect sRGB profile", the old HP profile inside countless
+// PNGs) to stderr on every read, through a warning handler that OpenCV's
+// decoder does not let us replace. That decoder never applies the profile,
+// so leaving the chunk out changes no pixel; every other warning and error
+// still reaches the user.
+std::vector<uchar> WithoutColourProfile(const std::vector<uchar>& bytes) {
+  const uchar* b = bytes.data();
+  std::vector<uchar> without;
+  std::size_t copiedUpTo = 0;  // bytes before it are in `without` or left out
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const unsigned long length = BigEndian32(bytes, at);
+    if (length > bytes.size() - at - 12) return {};
+    const std::size_t next = at + 12 + length;
+    if (std::memcmp(b + at + 4, "iCCP", 4) == 0) {
+      without.insert(without.end(), b + copiedUpTo, b + at);
+      copiedUpTo = next;
+    }
+    if (std::memcmp(b + at + 4, "IEND", 4) == 0) break;
+    at = next;
+  }
+  if (copiedUpTo == 0) return {};
+  without.insert(without.end(), b + copiedUpTo, b + bytes.size());
+  return without;
+}
+
 Layout LayoutOf(const std::vector<uchar>& bytes) {
   if (StartsWith(bytes, "\xFF\xD8", 2)) return JpegLayout(bytes);
   if (StartsWith(bytes, kPngMagic, 8)) return PngLayout(bytes);
@@ -214,9 +243,11 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
     SetError(error, "it is a GIF image, and GIF images cannot be opened");
     return {};
   }
+  const std::vector<uchar> quiet =
+      StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
   cv::Mat photo;
   try {
-    photo = cv::imdecode(bytes, flags);
+    photo = cv::imdecode(quiet.empty() ? bytes : quiet, flags);
   } catch (const cv::Exception& e) {
     if (e.err.find("CV_IO_MAX_IMAGE") != std::string::npos) {
       SetError(error, "the photo is too large to open" + size);

@@ -1,6 +1,7 @@
 #include "platform/winapp.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextCodec>
 
 namespace {
@@ -24,3 +25,5 @@ int AfxWinMain(int argc, char** argv) {
   if (app->InitInstance()) application.exec();
   return app->ExitInstance();
 }
+
+void SetDesktopEntryName(const char* appId) { QGuiApplication::setDesktopFileName(QString::fromUtf8(appId)); }

@@ -22,3 +22,7 @@ CWinApp* AfxGetApp();
 
 // Starts the window system and runs the global application object.
 int AfxWinMain(int argc, char** argv);
+
+// The desktop entry the windows belong to (its file name without
+// ".desktop"), by which Wayland compositors find their icon.
+void SetDesktopEntryName(const char* appId);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <deque>
+#include <opencv2/imgcodecs.hpp>
 #include <random>
 
 #include "app/resource.h"
@@ -62,9 +63,10 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
   std::mt19937 random(seed);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
 
+  // Copies: "Save" writes over the photo it opened.
   const std::string photos[] = {WritePhoto("small.png", Pattern(180, 120)),
                                 WritePhoto("large.png", Pattern(1100, 900)),
-                                std::string(ORLENA_TEST_DATA) + "/astronaut.png"};
+                                WritePhoto("face.png", cv::imread(std::string(ORLENA_TEST_DATA) + "/astronaut.png"))};
   // The camera's still comes from the test video.
   dlg.m_cameraDlg.SetCameraOpener(
       [](cv::VideoCapture& c) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });

@@ -31,6 +31,10 @@ namespace fs = std::filesystem;
 const std::string kPhoto = ORLENA_TEST_DATA "/mona.png";
 const std::string kOtherPhoto = ORLENA_TEST_DATA "/baboon.jpg";
 
+// Its colour profile is the old HP sRGB one that libpng calls "known
+// incorrect", on stderr, every time it reads it.
+const std::string kDislikedProfile = ORLENA_TEST_DATA "/srgb-profile.png";
+
 struct ToolRun {
   int status = -1;
   std::string out, err;
@@ -48,6 +52,31 @@ int CountLines(const std::string& text, const std::string& prefix) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) n += line.rfind(prefix, 0) == 0;
   return n;
+}
+
+// The PNG `png` (its bytes) with its colour profile chunk replaced by the
+// one of `profileSource`'s.
+std::string WithProfileOf(const std::string& png, const std::string& profileSource) {
+  auto chunks = [](const std::string& bytes) {
+    std::vector<std::string> list;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + i])); };
+      const std::size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+      list.push_back(bytes.substr(at, 12 + length));
+      at += 12 + length;
+    }
+    return list;
+  };
+  std::string profile;
+  for (const std::string& chunk : chunks(profileSource))
+    if (chunk.compare(4, 4, "iCCP") == 0) profile = chunk;
+  std::string out = png.substr(0, 8);
+  for (const std::string& chunk : chunks(png)) {
+    if (chunk.compare(4, 4, "iCCP") == 0) continue;
+    out += chunk;
+    if (chunk.compare(4, 4, "IHDR") == 0) out += profile;
+  }
+  return out;
 }
 
 class OrlenaFx : public ::testing::Test {
@@ -189,7 +218,37 @@ TEST_F(OrlenaFx, HelpListsEveryEffect) {
   EXPECT_EQ(run.status, 0);
   for (const EffectCase& effect : EveryEffect())
     EXPECT_NE(run.out.find("\n  " + effect.name + " "), std::string::npos) << effect.name;
+  // The brush sizes that are taken, not a range that then refuses 9.
+  const std::size_t brush = run.out.find("\n  --brush N ");
+  ASSERT_NE(brush, std::string::npos) << run.out;
+  EXPECT_NE(run.out.substr(brush, run.out.find('\n', brush + 1) - brush).find("whole number from 1 to 8"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(Tool({"lomo", "--help"}).status, 0);
+}
+
+TEST_F(OrlenaFx, VersionIsTheProjectVersion) {
+  const std::vector<std::string> forms[] = {{"--version"}, {"lomo", "--version"}, {"--version", "--help"}};
+  for (const auto& args : forms) {
+    ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_EQ(run.out, "orlena-fx " ORLENA_VERSION "\n") << args[0];
+    EXPECT_EQ(run.err, "") << args[0];
+  }
+}
+
+TEST_F(OrlenaFx, UnknownEffectListsTheValidNames) {
+  ToolRun run = Tool({"blur", kPhoto, Path("out.png")});
+  EXPECT_EQ(run.status, 2);
+  const std::string lead = "orlena-fx: unknown effect 'blur'; the effects are ";
+  ASSERT_EQ(run.err.rfind(lead, 0), 0u) << run.err;
+  const std::string listed = run.err.substr(lead.size(), run.err.find('\n') - lead.size());
+  std::vector<std::string> names;
+  for (const EffectCase& effect : EveryEffect()) names.push_back(effect.name);
+  names.push_back("faceswap");
+  std::string expected;
+  for (const std::string& name : names) expected += (expected.empty() ? "" : ", ") + name;
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
@@ -204,7 +263,10 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"lomo", kPhoto, out, "--brush", "3"}, "effect 'lomo' takes no --brush"},
       {{"mosaic", kPhoto, out, "--brush", "3"}, "effect 'mosaic' takes no --brush"},
       {{"oil", kPhoto, out, "--brush", "9"}, "--brush for 'oil' is 1 to 8, not 9"},
-      {{"oil", kPhoto, out, "--brush", "0"}, "--brush needs a whole number of at least 1"},
+      {{"oil", kPhoto, out, "--brush", "0"}, "--brush for 'oil' is 1 to 8, not 0"},
+      {{"oil", kPhoto, out, "--brush", "-3"}, "--brush for 'oil' is 1 to 8, not -3"},
+      {{"oil", kPhoto, out, "--brush", "2.5"}, "--brush needs a whole number, not '2.5'"},
+      {{"oil", kPhoto, out, "--brush=eight"}, "--brush needs a whole number, not 'eight'"},
       {{"smooth", kPhoto, out, "--donor", kOtherPhoto}, "effect 'smooth' takes no --donor"},
       {{"faceswap", kPhoto, out}, "effect 'faceswap' needs --donor PATH"},
       {{"faceswap", kPhoto, out, "--brush", "3", "--donor", kPhoto}, "effect 'faceswap' takes no --brush"},
@@ -376,6 +438,29 @@ TEST_F(OrlenaFx, FaceSwapFailuresExitWith1AndWriteNothing) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Path("out.png")));
   }
+}
+
+// libpng's complaint about a colour profile that OpenCV never applies is
+// noise: a photo that reads well leaves stderr empty, as input, as the
+// face swap's donor and as its target.
+TEST_F(OrlenaFx, AColourProfileLibpngDislikesLeavesStderrEmpty) {
+  const std::string astronaut = ORLENA_TEST_DATA "/astronaut.png";
+  const std::string profiled = Path("profiled.png");
+  std::ofstream(profiled, std::ios::binary) << WithProfileOf(Slurp(kPhoto), Slurp(kDislikedProfile));
+  const std::vector<std::string> runs[] = {
+      {"dark", kDislikedProfile, Path("small.png")},
+      {"sketch", profiled, Path("sketch.png")},
+      {"faceswap", astronaut, Path("swapped.png"), "--donor", profiled},
+      {"faceswap", profiled, Path("swapped.png"), "--donor", astronaut},
+  };
+  for (const auto& args : runs) {
+    ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 0) << args[0] << " " << args[1];
+    EXPECT_EQ(run.err, "") << args[0] << " " << args[1];
+  }
+  // Leaving the profile out changed no pixel.
+  std::string error;
+  EXPECT_EQ(Diff(cv::imread(Path("sketch.png"), cv::IMREAD_UNCHANGED), fx::Sketch(ReadPhoto(kPhoto, &error))), "");
 }
 
 // The bad-input table, as orlena-fx inputs: a failed read is one line on

@@ -238,4 +238,8 @@ else
   app=""
   check "the program ends with status 0 (it was $status)" test "$status" -eq 0
 fi
+# Libraries' notices (OpenCV on the missing camera and GStreamer, libpng on
+# colour profiles) are not for the user's terminal.
+sed 's/^/    stderr: /' "$artifacts/stderr.txt"
+check "the session wrote nothing on stderr" test ! -s "$artifacts/stderr.txt"
 finish

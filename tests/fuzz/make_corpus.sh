@@ -29,3 +29,5 @@ m "$data/mona.png" -resize 40x1! -quality 70 "$out/row.jpg"
 head -c 400 "$out/mona.jpg" > "$out/mona-truncated.jpg"
 head -c 300 "$out/mona.png" > "$out/mona-truncated.png"
 printf 'not a photo\n' > "$out/text.jpg"
+# A colour profile that the reader leaves out before decoding.
+cp "$data/srgb-profile.png" "$out/srgb-profile.png"

@@ -4,6 +4,10 @@
 #       cmake --install into WORK_DIR/root with a prefix of /opt/corvish-orlena
 #   check_install.sh deb BUILD_DIR TEST_DATA_DIR WORK_DIR
 #       cpack -G DEB, then the package's contents unpacked into WORK_DIR/root
+# ORLENA_APP_ID and ORLENA_VERSION in the environment give the desktop id and
+# the project's version. The desktop files, the manual pages and the package
+# are checked by their ecosystems' own tools: desktop-file-validate,
+# appstreamcli, man and lintian.
 set -uo pipefail
 mode=$1
 build=$2
@@ -26,6 +30,18 @@ cleanup() {
 trap cleanup EXIT
 
 model=shape_predictor_68_face_landmarks.dat
+id=${ORLENA_APP_ID:?}
+version=${ORLENA_VERSION:?}
+icon_sizes=(16 22 24 32 48 64 128 256)
+# Runs a command and passes when it succeeds without a word on stdout or
+# stderr; shows what it said otherwise.
+silent() {
+  local said
+  said=$("$@" 2>&1)
+  local status=$?
+  [ -z "$said" ] || printf '%s\n' "$said" | sed 's/^/    /'
+  [ "$status" -eq 0 ] && [ -z "$said" ]
+}
 case "$mode" in
   destdir)
     prefix=/opt/corvish-orlena
@@ -55,6 +71,16 @@ case "$mode" in
     done
     # The model lies outside the package: the installed size stays small.
     check "the installed size does not count the model" test "$(dpkg-deb -f "$deb" Installed-Size)" -lt 20000
+    check "the package's version is the project's" test "$(dpkg-deb -f "$deb" Version)" = "$version"
+    # Errors and warnings fail; informational tags (unneeded .comment
+    # sections, hardening flags Debian's own build would add) do not.
+    lintian_clean() {
+      lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"
+      local status=$?
+      cat "$work/lintian.txt"
+      [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$work/lintian.txt"
+    }
+    check "lintian finds no error and no warning in the package" lintian_clean
     dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' | sort >"$work/contents.txt"
     cat >"$work/expected.txt" <<LIST
 usr
@@ -68,14 +94,30 @@ usr/lib/corvish-orlena/orlena-fx
 usr/lib/corvish-orlena/$model
 usr/share
 usr/share/applications
-usr/share/applications/corvish-orlena.desktop
+usr/share/applications/$id.desktop
+usr/share/doc
+usr/share/doc/corvish-orlena
+usr/share/doc/corvish-orlena/changelog.gz
+usr/share/doc/corvish-orlena/copyright
 usr/share/icons
 usr/share/icons/hicolor
-usr/share/icons/hicolor/128x128
-usr/share/icons/hicolor/128x128/apps
-usr/share/icons/hicolor/128x128/apps/corvish-orlena.png
+usr/share/icons/hicolor/scalable
+usr/share/icons/hicolor/scalable/apps
+usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/man
+usr/share/man/man1
+usr/share/man/man1/orlena-fx.1.gz
+usr/share/man/man1/orlena.1.gz
+usr/share/metainfo
+usr/share/metainfo/$id.metainfo.xml
 LIST
-    check "the package holds the programs, the model link, the desktop entry and the icon, nothing else" \
+    for size in "${icon_sizes[@]}"; do
+      dir=usr/share/icons/hicolor/${size}x$size
+      printf '%s\n' "$dir" "$dir/apps" "$dir/apps/$id.png" >>"$work/expected.txt"
+    done
+    LC_ALL=C sort -o "$work/expected.txt" "$work/expected.txt"
+    LC_ALL=C sort -o "$work/contents.txt" "$work/contents.txt"
+    check "the package holds the programs, the model link, the desktop files, the manual pages and the documents, nothing else" \
       diff "$work/expected.txt" "$work/contents.txt"
     dpkg-deb -x "$deb" "$root"
     # Inside /usr the link is relative; libdlib-data would fill it in. Here
@@ -99,28 +141,79 @@ for program in orlena orlena-fx; do
 done
 check "the landmark model is beside the executables" test -s "$program_dir/$model"
 
-desktop=$tree/share/applications/corvish-orlena.desktop
+# --- Desktop integration ------------------------------------------------------
+desktop=$tree/share/applications/$id.desktop
 desktop_has() { grep -qx "$1" "$desktop"; }
 check "the desktop entry names the program" desktop_has 'Name=Corvish Orlena'
-check "the desktop entry starts orlena" desktop_has 'Exec=orlena'
-check "the desktop entry uses the installed icon" desktop_has 'Icon=corvish-orlena'
+check "the desktop entry starts orlena with the photo it is given" desktop_has 'Exec=orlena %f'
+check "the desktop entry uses the installed icon" desktop_has "Icon=$id"
 check "the desktop entry is in Graphics" \
   grep -qxE 'Categories=([^;]+;)*Graphics;([^;]+;)*' "$desktop"
 check "the desktop entry is in Photography" grep -qxE 'Categories=([^;]+;)*Photography;([^;]+;)*' "$desktop"
-if command -v desktop-file-validate >/dev/null; then
-  check "desktop-file-validate accepts the entry" desktop-file-validate "$desktop"
-fi
+for type in image/jpeg image/png image/bmp; do
+  check "the desktop entry opens $type" grep -qxE "MimeType=([^;]+;)*${type//\//\\/};([^;]+;)*" "$desktop"
+done
+check "desktop-file-validate accepts the entry without a remark" silent desktop-file-validate "$desktop"
 
-icon=$tree/share/icons/hicolor/128x128/apps/corvish-orlena.png
-# PNG header: width and height at bytes 16 to 23, colour type at byte 25.
-png_header() { od -An -tu1 -j16 -N10 "$icon" | tr -s ' ' | sed 's/^ //'; }
-check "the icon is a 128 x 128 PNG with alpha (RGBA)" test "$(png_header)" = "0 0 0 128 0 0 0 128 8 6"
+metainfo=$tree/share/metainfo/$id.metainfo.xml
+# The file, then the tree as a whole: the metainfo with the desktop entry it
+# launches. Pedantic notes (an id with capitals, as desktop ids have) are
+# not shown; errors and warnings fail.
+appstream_clean() {
+  appstreamcli "$@" >"$work/appstream.txt" 2>&1
+  local status=$?
+  cat "$work/appstream.txt"
+  [ "$status" -eq 0 ] && ! grep -qE '^ *[EW]: ' "$work/appstream.txt"
+}
+check "appstreamcli validates the metainfo" appstream_clean validate --no-net "$metainfo"
+check "appstreamcli validates the metainfo with its desktop entry" appstream_clean validate-tree --no-net "$tree"
+newest_release() { grep -oE '<release version="[^"]+"' "$metainfo" | head -1 | cut -d'"' -f2; }
+check "the metainfo's newest release is the project's version" test "$(newest_release)" = "$version"
+for type in image/jpeg image/png image/bmp; do
+  check "the metainfo lists $type" grep -q "<mediatype>$type</mediatype>" "$metainfo"
+done
+
+# PNG header: width and height at bytes 16 to 23, bit depth and colour type
+# at bytes 24 and 25.
+png_header() { od -An -tu1 -j16 -N10 "$1" | tr -s ' ' | sed 's/^ //;s/ $//'; }
+for size in "${icon_sizes[@]}"; do
+  side="0 0 $((size >> 8)) $((size & 255))"
+  check "the $size x $size icon is a PNG of that size with alpha (RGBA)" \
+    test "$(png_header "$tree/share/icons/hicolor/${size}x$size/apps/$id.png")" = "$side $side 8 6"
+done
+check "the scalable icon is an SVG" grep -q '<svg' "$tree/share/icons/hicolor/scalable/apps/$id.svg"
+
+# --- Manual pages and documents ------------------------------------------------
+man1=$tree/share/man/man1
+# What lintian does: groff must have no word to say about the page, at the
+# usual width.
+render() { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" >/dev/null; }
+# gzip's header: flags (no name), time stamp 0, then 2 for best compression.
+gzip_9n() { test "$(od -An -tu1 -j3 -N6 "$1" | tr -s ' ')" = " 0 0 0 0 0 2"; }
+for page in orlena orlena-fx; do
+  check "$page(1) is compressed with gzip -9n" gzip_9n "$man1/$page.1.gz"
+  check "$page(1) renders without warnings" silent render "$man1/$page.1.gz"
+done
+check "the changelog's newest entry is the project's version" \
+  test "$(zcat "$tree/share/doc/corvish-orlena/changelog.gz" | head -1)" = "corvish-orlena ($version) unstable; urgency=medium"
+check "the copyright file is machine-readable" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$tree/share/doc/corvish-orlena/copyright"
 
 # --- orlena-fx, found on the PATH like any command ----------------------------------
 export PATH=$tree/bin:$PATH
 help_exits_0() { orlena-fx --help >"$work/help.txt"; }
 check "orlena-fx --help exits 0" help_exits_0
 check "orlena-fx --help prints the usage" grep -q '^Usage:' "$work/help.txt"
+check "orlena-fx --version gives the project's version" test "$(orlena-fx --version)" = "orlena-fx $version"
+# The manual page is written by hand: every effect and option of --help
+# must be in it.
+zcat "$man1/orlena-fx.1.gz" | sed 's/\\-/-/g' >"$work/orlena-fx.1"
+awk '/^Effects:/ {on = 1; next} /^$/ {on = 0} on {print $1}' "$work/help.txt" >"$work/help-effects.txt"
+grep -oE '^  --[a-z-]+' "$work/help.txt" | tr -d ' ' >>"$work/help-effects.txt"
+check "--help lists effects and options" test "$(wc -l <"$work/help-effects.txt")" -ge 10
+while read -r word; do
+  check "orlena-fx(1) describes $word" grep -qw -- "$word" "$work/orlena-fx.1"
+done <"$work/help-effects.txt"
 orlena-fx faceswap "$data/astronaut.png" "$work/swapped.png" --donor "$data/mona.png" 2>"$work/faceswap.err"
 check "orlena-fx faceswap finds the model through the link and exits 0" test $? -eq 0 -a -s "$work/swapped.png"
 "$build/bin/orlena-fx" faceswap "$data/astronaut.png" "$work/swapped-built.png" --donor "$data/mona.png" 2>/dev/null
