@@ -1,6 +1,7 @@
 // "Face swap": the face of a second photo blended into the working image.
 #include "app/orlena_dlg.h"
 #include "face/face_swap.h"
+#include "platform/cursor.h"
 #include "platform/file_dialog.h"
 
 void COrlenaDlg::OnFaceSwap() {
@@ -10,7 +11,10 @@ void COrlenaDlg::OnFaceSwap() {
   if (dlg.DoModal() != IDOK) return;
   const std::string path = dlg.GetPathName();
 
+  const bool waiting = face::FaceSwapPreparing();  // model and detector still loading (orlena_app.cpp)
+  if (waiting) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   face::FaceSwapOutcome outcome = face::SwapFaceFromFile(m_matWorking, path, face::LandmarkModelPath());
+  if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
   switch (outcome.kind) {
     case face::FaceSwapOutcome::Swapped:
       ReplaceWorking(outcome.image);

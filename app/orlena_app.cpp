@@ -1,6 +1,9 @@
 #include "app/orlena_app.h"
 
+#include <QTimer>
+
 #include "app/orlena_dlg.h"
+#include "face/landmarks.h"
 
 COrlenaApp theApp;
 
@@ -12,6 +15,8 @@ BOOL COrlenaApp::InitInstance() {
   CWinApp::InitInstance();
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
+  // Once the window is up, the face swap's model and detector load in the background.
+  QTimer::singleShot(0, [] { face::StartPreparingFaceSwap(face::LandmarkModelPath()); });
   dlg.DoModal();
   m_pMainWnd = nullptr;
   return FALSE;
