@@ -65,6 +65,7 @@ usr/lib
 usr/lib/corvish-orlena
 usr/lib/corvish-orlena/orlena
 usr/lib/corvish-orlena/orlena-fx
+usr/lib/corvish-orlena/orlena-other-formats.so
 usr/lib/corvish-orlena/$model
 usr/share
 usr/share/applications
@@ -75,7 +76,7 @@ usr/share/icons/hicolor/128x128
 usr/share/icons/hicolor/128x128/apps
 usr/share/icons/hicolor/128x128/apps/corvish-orlena.png
 LIST
-    check "the package holds the programs, the model link, the desktop entry and the icon, nothing else" \
+    check "the package holds the programs, the codec module, the model link, the desktop entry and the icon, nothing else" \
       diff "$work/expected.txt" "$work/contents.txt"
     dpkg-deb -x "$deb" "$root"
     # Inside /usr the link is relative; libdlib-data would fill it in. Here
@@ -125,6 +126,11 @@ orlena-fx faceswap "$data/astronaut.png" "$work/swapped.png" --donor "$data/mona
 check "orlena-fx faceswap finds the model through the link and exits 0" test $? -eq 0 -a -s "$work/swapped.png"
 "$build/bin/orlena-fx" faceswap "$data/astronaut.png" "$work/swapped-built.png" --donor "$data/mona.png" 2>/dev/null
 check "the installed orlena-fx writes the same bytes as the built one" cmp -s "$work/swapped.png" "$work/swapped-built.png"
+# Formats other than JPEG, PNG and BMP go through the module beside it.
+tiff_round_trip() {
+  orlena-fx dark "$data/mona.png" "$work/mona.tif" && orlena-fx dark "$work/mona.tif" "$work/mona-dark.png"
+}
+check "orlena-fx writes and reads TIFF through the installed codec module" tiff_round_trip
 # The same executable without the model beside it cannot swap: the installed
 # run above did find the model by its place.
 mkdir -p "$work/lonely"
@@ -132,6 +138,9 @@ cp "$program_dir/orlena-fx" "$work/lonely/"
 "$work/lonely/orlena-fx" faceswap "$data/astronaut.png" "$work/lonely/out.png" --donor "$data/mona.png" 2>"$work/lonely/err.txt"
 check "without the model beside it orlena-fx says so and exits 1" \
   test $? -eq 1 -a -n "$(grep "$model" "$work/lonely/err.txt")"
+"$work/lonely/orlena-fx" dark "$work/mona.tif" "$work/lonely/out.png" 2>"$work/lonely/err.txt"
+check "without the codec module beside it orlena-fx refuses a TIFF, saying why" \
+  test $? -eq 1 -a -n "$(grep 'module cannot be loaded' "$work/lonely/err.txt")"
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }
