@@ -1,13 +1,16 @@
 #include "cli/effect_table.h"
 
-#include <sstream>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 #include <stdexcept>
+#include <string>
 
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
-#include "face/face_swap.h"
 
 namespace cli {
 namespace {
@@ -41,17 +44,28 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   return tiles;
 }
 
-// The photo receives the face of --donor, at its full size.
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer)) return ".";
+  const std::string path(buffer, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+// The photo receives the face of --donor, at its full size. The face swap
+// lives in a module beside the executable (face_swap_module.cpp), opened
+// only here.
 cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
-  std::ostringstream progress;  // the window's progress lines; not ours to print
-  face::FaceSwapOutcome outcome =
-      face::SwapFaceFromFile(photo, args.donor, face::LandmarkModelPath(), progress);
-  switch (outcome.kind) {
-    case face::FaceSwapOutcome::Swapped:
-      return outcome.image;
-    default:
-      throw std::runtime_error(outcome.message);
-  }
+  using SwapFn = int (*)(const cv::Mat*, const std::string*, cv::Mat*, std::string*);
+  const std::string path = ProgramFolder() + "/orlena-fx-face-swap.so";
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) throw std::runtime_error(std::string("the face swap module cannot be loaded: ") + ::dlerror());
+  auto swap = reinterpret_cast<SwapFn>(::dlsym(module, "orlena_fx_face_swap"));
+  if (!swap) throw std::runtime_error("the face swap module " + path + " is not the one orlena-fx needs");
+  cv::Mat image;
+  std::string message;
+  if (swap(&photo, &args.donor, &image, &message) != 0) throw std::runtime_error(message);
+  return image;
 }
 
 }  // namespace

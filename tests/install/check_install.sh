@@ -65,6 +65,7 @@ usr/lib
 usr/lib/corvish-orlena
 usr/lib/corvish-orlena/orlena
 usr/lib/corvish-orlena/orlena-fx
+usr/lib/corvish-orlena/orlena-fx-face-swap.so
 usr/lib/corvish-orlena/orlena-other-formats.so
 usr/lib/corvish-orlena/$model
 usr/share
@@ -76,7 +77,7 @@ usr/share/icons/hicolor/128x128
 usr/share/icons/hicolor/128x128/apps
 usr/share/icons/hicolor/128x128/apps/corvish-orlena.png
 LIST
-    check "the package holds the programs, the codec module, the model link, the desktop entry and the icon, nothing else" \
+    check "the package holds the programs, the codec and face swap modules, the model link, the desktop entry and the icon, nothing else" \
       diff "$work/expected.txt" "$work/contents.txt"
     dpkg-deb -x "$deb" "$root"
     # Inside /usr the link is relative; libdlib-data would fill it in. Here
@@ -134,7 +135,7 @@ check "orlena-fx writes and reads TIFF through the installed codec module" tiff_
 # The same executable without the model beside it cannot swap: the installed
 # run above did find the model by its place.
 mkdir -p "$work/lonely"
-cp "$program_dir/orlena-fx" "$work/lonely/"
+cp "$program_dir/orlena-fx" "$program_dir/orlena-fx-face-swap.so" "$work/lonely/"
 "$work/lonely/orlena-fx" faceswap "$data/astronaut.png" "$work/lonely/out.png" --donor "$data/mona.png" 2>"$work/lonely/err.txt"
 check "without the model beside it orlena-fx says so and exits 1" \
   test $? -eq 1 -a -n "$(grep "$model" "$work/lonely/err.txt")"
