@@ -356,6 +356,22 @@ TEST(NativeDecoding, GivesOpenCVsPixelsForEveryPhotoAndOddFile) {
   }
 }
 
+// The fuzz target's seed corpus: small files of every form, some damaged.
+TEST(NativeDecoding, GivesOpenCVsPixelsForTheFuzzCorpus) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(ORLENA_FUZZ_CORPUS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const Bytes bytes = FileBytes(entry.path().string());
+    std::string error;
+    const cv::Mat ours = DecodePhoto(bytes, &error);
+    if (!ours.empty() || error.find("incomplete") == std::string::npos) {
+      EXPECT_EQ(Difference(ours, cv::imdecode(bytes, cv::IMREAD_COLOR)), "") << error;
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 10);
+}
+
 TEST(NativeDecoding, OrientationTurnsThePhotoAsOpenCVDoes) {
   // The table above compares; this shows the turn is really made.
   const Bytes jpeg = Encoded(".jpg", Pattern(40, 24));
