@@ -7,8 +7,6 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include <dlib/error.h>
-
 #include "imageio/image_io.h"
 
 namespace face {
