@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "app/orlena_dlg.h"
+#include "face/landmark_model.h"
+#include "platform/cursor.h"
 #include "platform/file_dialog.h"
 
 void COrlenaDlg::OnFaceSwap() {
@@ -13,13 +15,18 @@ void COrlenaDlg::OnFaceSwap() {
   fx::EffectArgs args;
   args.donor = dlg.GetPathName();
   args.progress = &std::cout;
+  // The model and the detector may still be loading (see orlena_app.cpp).
+  const bool waiting = face::FaceSwapPreparing();
+  if (waiting) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   cv::Mat swapped;
   try {
     swapped = RunEffect("faceswap", m_state.Working(), args);
   } catch (const fx::EffectRefused& refused) {
+    if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
     MessageBox(refused.what());
     return;
   }
+  if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
   Change([&](ImageState& next) { next.ReplaceWorking(swapped); });
   FitToPicture();
   ShowWorking();

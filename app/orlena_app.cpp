@@ -3,6 +3,8 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/orlena_dlg.h"
+#include "face/landmark_model.h"
+#include "face/landmarks.h"
 
 COrlenaApp theApp;
 
@@ -20,6 +22,9 @@ BOOL COrlenaApp::InitInstance() {
   SetDesktopEntryName(ORLENA_APP_ID);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
+  // Once the window is up, the face swap's model and detector load in the
+  // background, so that the first press is as quick as the next.
+  CallWhenShown([] { face::StartPreparingFaceSwap(face::LandmarkModelPath()); });
   dlg.DoModal();
   m_pMainWnd = nullptr;
   return FALSE;

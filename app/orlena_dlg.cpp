@@ -4,6 +4,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
+#include "effects/table/face_swap_effect.h"
 #include "platform/image_view.h"
 
 #include <iterator>
@@ -53,6 +54,7 @@ COrlenaDlg::COrlenaDlg(CWnd* pParent)
     : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr) {
   m_hIcon = ":/orlena.png";
   SetAccelerators({std::begin(kAccelerators), std::end(kAccelerators)});
+  fx::UseFaceSwap(&fx::SwapFaceEffect);
   m_runEffect = [](const fx::Effect& effect, const cv::Mat& input, const fx::EffectArgs& args) {
     return effect.run(input, args);
   };

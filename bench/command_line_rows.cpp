@@ -1,6 +1,8 @@
 // Whole processes on one photo file: orlena-fx against the nearest one-click
 // equivalents of ImageMagick's convert, start-up, decode and encode included.
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/rows.h"
@@ -35,36 +37,45 @@ std::string Joined(const std::vector<std::string>& words) {
 }  // namespace
 
 void AddCommandLineRows(const std::string& orlenaFx, const std::string& convert,
-                        const std::string& photoFile, const std::string& tempDir, Table& table) {
+                        const std::vector<std::pair<std::string, std::string>>& photoFiles,
+                        const std::string& tempDir, Table& table) {
   constexpr int kRuns = 5;
-  const std::string size = "process, 1536x806 JPEG";
+  constexpr int kStartRuns = 15;  // start-up alone is short and noisy
   const std::string ourOut = tempDir + "/orlena-fx-out.jpg";
   const std::string peerOut = tempDir + "/convert-out.jpg";
-  // Start-up alone bounds every row below: loading the program and its
-  // libraries, then exiting.
-  Row start{"orlena-fx --help (start-up only)", "process"};
-  start.oursMs = ProcessMedianMs({orlenaFx, "--help"}, kRuns);
+  // Start-up bounds every row below: loading the program and its libraries
+  // (up to its first output, which --help and -version give at once), then
+  // the same with its exit.
+  Row toMain{"orlena-fx --help, to first output", "process"};
+  std::tie(toMain.oursMs, toMain.peerMs) =
+      PairedProcessMedianMs({orlenaFx, "--help"}, {convert, "-version"}, kStartRuns, true);
+  toMain.peer = "convert -version, to first output";
+  table.Add(toMain);
+  Row start{"orlena-fx --help (start-up and exit)", "process"};
+  std::tie(start.oursMs, start.peerMs) = PairedProcessMedianMs({orlenaFx, "--help"}, {convert, "-version"}, kStartRuns);
   start.peer = "convert -version";
-  start.peerMs = ProcessMedianMs({convert, "-version"}, kRuns);
+  start.goal = "<= 1.5x peer";
+  start.met = start.oursMs >= 0 && (start.peerMs < 0 || start.oursMs <= 1.5 * start.peerMs);
   table.Add(start);
 
-  for (const Pair& pair : Pairs()) {
-    std::vector<std::string> ours{orlenaFx};
-    ours.insert(ours.end(), pair.ours.begin(), pair.ours.end());
-    ours.insert(ours.end(), {photoFile, ourOut});
-    std::vector<std::string> peer{convert, photoFile};
-    peer.insert(peer.end(), pair.peer.begin(), pair.peer.end());
-    peer.push_back(peerOut);
+  for (const auto& [size, photoFile] : photoFiles) {
+    for (const Pair& pair : Pairs()) {
+      std::vector<std::string> ours{orlenaFx};
+      ours.insert(ours.end(), pair.ours.begin(), pair.ours.end());
+      ours.insert(ours.end(), {photoFile, ourOut});
+      std::vector<std::string> peer{convert, photoFile};
+      peer.insert(peer.end(), pair.peer.begin(), pair.peer.end());
+      peer.push_back(peerOut);
 
-    Row row{"orlena-fx " + Joined(pair.ours), size};
-    row.oursMs = ProcessMedianMs(ours, kRuns);
-    row.peer = "convert " + Joined(pair.peer);
-    row.peerMs = ProcessMedianMs(peer, kRuns);
-    row.goal = "< peer";
-    row.met = row.oursMs >= 0 && (row.peerMs < 0 || row.oursMs < row.peerMs);
-    if (row.oursMs < 0) table.Note("FAILED: " + Joined(ours));
-    if (row.peerMs < 0) table.Note("FAILED: " + Joined(peer));
-    table.Add(row);
+      Row row{"orlena-fx " + Joined(pair.ours), "process, " + size + " JPEG"};
+      std::tie(row.oursMs, row.peerMs) = PairedProcessMedianMs(ours, peer, kRuns);
+      row.peer = "convert " + Joined(pair.peer);
+      row.goal = "< peer";
+      row.met = row.oursMs >= 0 && (row.peerMs < 0 || row.oursMs < row.peerMs);
+      if (row.oursMs < 0) table.Note("FAILED: " + Joined(ours));
+      if (row.peerMs < 0) table.Note("FAILED: " + Joined(peer));
+      table.Add(row);
+    }
   }
 }
 

@@ -1,9 +1,12 @@
 // The face swap as the "Face swap" button runs it after the file dialog:
-// the first press of the process loads the landmark model, later ones keep it.
+// the first press of the process loads the landmark model, later ones keep it;
+// a window that prepared both in the background finds them ready.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,6 +17,21 @@
 #include "face/landmark_model.h"
 
 namespace bench {
+
+int PreparedFirstPress(const std::string& targetPath, const std::string& donorPath) {
+  const cv::Mat target = cv::imread(targetPath, cv::IMREAD_COLOR);
+  const std::string model = face::LandmarkModelPath();
+  const auto t0 = std::chrono::steady_clock::now();
+  face::StartPreparingFaceSwap(model);
+  while (face::FaceSwapPreparing()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const double ready = ElapsedMs(t0);
+  std::ostringstream quiet;
+  const auto t1 = std::chrono::steady_clock::now();
+  const bool swapped =
+      face::SwapFaceFromFile(target, donorPath, model, quiet).kind == face::FaceSwapOutcome::Swapped;
+  std::printf("%f %f\n", ElapsedMs(t1), ready);
+  return swapped && face::LandmarkModelLoads() == 1 ? 0 : 1;
+}
 
 void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Table& table) {
   const cv::Mat target = cv::imread(dataDir + "/astronaut.png", cv::IMREAD_COLOR);
@@ -35,7 +53,30 @@ void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Tab
     swapped &= face::SwapFaceFromFile(target, donorPath, model, quiet).kind == face::FaceSwapOutcome::Swapped;
   };
 
-  Row cold{"face swap, first press", size};
+  // The window prepares the model and the detector once it is up; measured
+  // in a fresh process, as the window's first press meets them.
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  double preparedPress = -1.0, ready = -1.0;
+  if (selfLength > 0) {
+    self[selfLength] = '\0';
+    const std::string command = std::string(self) + " --prepared-first-press '" + dataDir + "/astronaut.png' '" +
+                                donorPath + "'";
+    if (std::FILE* child = popen(command.c_str(), "r")) {
+      if (std::fscanf(child, "%lf %lf", &preparedPress, &ready) != 2) preparedPress = ready = -1.0;
+      if (pclose(child) != 0) preparedPress = -1.0;
+    }
+  }
+  Row prepared{"face swap, first press, prepared", size};
+  prepared.oursMs = preparedPress;
+  prepared.goal = "< 150 ms";
+  prepared.met = preparedPress >= 0 && preparedPress < 150.0;
+  table.Add(prepared);
+  Row preparation{"face swap, background preparation", "model and detector"};
+  preparation.oursMs = ready;
+  table.Add(preparation);
+
+  Row cold{"face swap, first press, unprepared", size};
   const auto t0 = std::chrono::steady_clock::now();
   press();
   cold.oursMs = ElapsedMs(t0);

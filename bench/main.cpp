@@ -57,6 +57,8 @@ std::set<std::string> Groups(const std::string& list) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  if (argc == 4 && std::string(argv[1]) == "--prepared-first-press")
+    return bench::PreparedFirstPress(argv[2], argv[3]);
   const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
   std::string dataDir = (repo / "tests/data").string();
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
   const std::string tempDir = pattern;
   const std::string photoFile = tempDir + "/photo.jpg";
   cv::imwrite(photoFile, photo);
+  // A thumbnail-sized photo, where start-up is nearly all of the time.
+  const std::string tinyFile = tempDir + "/tiny.jpg";
+  cv::Mat tiny;
+  cv::resize(fixture, tiny, cv::Size(96, 64), 0, 0, cv::INTER_AREA);
+  cv::imwrite(tinyFile, tiny);
 
   std::printf("Machine: %u logical CPUs, %s, %s; OpenCV %s with %d threads.\n",
               std::thread::hardware_concurrency(), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
   if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, tempDir, table);
-  if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, photoFile, tempDir, table);
+  if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());
 

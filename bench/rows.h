@@ -2,6 +2,8 @@
 // The groups of rows of the benchmark table. Each measures its operations
 // and adds them, with their goals, to the table.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -29,8 +31,15 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
 void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea,
                       const std::string& tempDir, Table& table);
 
-// Whole processes: orlena-fx against ImageMagick's convert on one file.
+// The hidden mode behind the prepared first press: prepares the model and the
+// detector, waits for them, presses once and prints the press's and the
+// preparation's milliseconds.
+int PreparedFirstPress(const std::string& targetPath, const std::string& donorPath);
+
+// Whole processes: orlena-fx against ImageMagick's convert, start-up alone
+// and then on each photo file (its size, e.g. "1536x806", and its path).
 void AddCommandLineRows(const std::string& orlenaFx, const std::string& convert,
-                        const std::string& photoFile, const std::string& tempDir, Table& table);
+                        const std::vector<std::pair<std::string, std::string>>& photoFiles,
+                        const std::string& tempDir, Table& table);
 
 }  // namespace bench

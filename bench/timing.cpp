@@ -10,27 +10,69 @@ extern char** environ;
 
 namespace bench {
 
-double ProcessMs(const std::vector<std::string>& argv) {
+double ProcessMs(const std::vector<std::string>& argv) { return ProcessMs(argv, true, false); }
+
+double ProcessMs(const std::vector<std::string>& argv, bool toExit, bool toFirstOutput) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  int out[2] = {-1, -1};
+  if (toFirstOutput && pipe2(out, O_CLOEXEC) != 0) return -1.0;
   posix_spawn_file_actions_t io;
   posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  if (toFirstOutput)
+    posix_spawn_file_actions_adddup2(&io, out[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
 
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int started = posix_spawnp(&pid, args[0], &io, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&io);
+  double firstOutput = -1.0;
+  if (toFirstOutput) {
+    close(out[1]);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0 && firstOutput < 0) firstOutput = ElapsedMs(t0);
+      if (n <= 0) break;
+    }
+    close(out[0]);
+  }
   if (started != 0) return -1.0;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1.0;
   }
   const double ms = ElapsedMs(t0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  return toExit ? ms : firstOutput;
+}
+
+std::pair<double, double> PairedProcessMedianMs(const std::vector<std::string>& ours,
+                                                const std::vector<std::string>& peer, int runs,
+                                                bool toFirstOutput) {
+  const bool toExit = !toFirstOutput;
+  bool oursOk = ProcessMs(ours, toExit, toFirstOutput) >= 0;
+  bool peerOk = ProcessMs(peer, toExit, toFirstOutput) >= 0;
+  std::vector<double> a, b;
+  for (int i = 0; i < runs && (oursOk || peerOk); ++i) {
+    if (oursOk) {
+      const double t = ProcessMs(ours, toExit, toFirstOutput);
+      oursOk = t >= 0;
+      a.push_back(t);
+    }
+    if (peerOk) {
+      const double t = ProcessMs(peer, toExit, toFirstOutput);
+      peerOk = t >= 0;
+      b.push_back(t);
+    }
+  }
+  return {oursOk ? Median(a) : -1.0, peerOk ? Median(b) : -1.0};
 }
 
 double ProcessMedianMs(const std::vector<std::string>& argv, int runs) {

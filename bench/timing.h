@@ -67,4 +67,16 @@ double ProcessMs(const std::vector<std::string>& argv);
 // any run failed.
 double ProcessMedianMs(const std::vector<std::string>& argv, int runs);
 
+// Time from spawning the process to the first byte it writes to its
+// standard output (for a program that prints at once, the time its start-up
+// takes to reach main), or to its exit when `toExit`; negative on failure.
+double ProcessMs(const std::vector<std::string>& argv, bool toExit, bool toFirstOutput);
+
+// Medians of two whole processes run in turns, `runs` times each after one
+// warm-up run of each, so that a drift in the machine's speed weighs on both
+// alike; negative for one that failed.
+std::pair<double, double> PairedProcessMedianMs(const std::vector<std::string>& ours,
+                                                const std::vector<std::string>& peer, int runs,
+                                                bool toFirstOutput = false);
+
 }  // namespace bench

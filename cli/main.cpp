@@ -9,6 +9,7 @@
 
 #include "cli/apply_to_files.h"
 #include "cli/arguments.h"
+#include "cli/face_swap_loader.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit a write should fail with an error we can report
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // OpenCV's notices would mix with the per-file report lines.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  fx::UseFaceSwap(&cli::FaceSwapFromModule);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   cli::Invocation invocation;

@@ -1,10 +1,11 @@
 #include "face/face_swap.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
-
-#include <dlib/error.h>
 
 #include "imageio/image_io.h"
 
@@ -28,11 +29,15 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-// dlib's loader knows no decoder for the file (it explains a missing one in
-// terms of its build switches).
-bool IsUnknownFormat(const std::string& reason) {
-  return reason.find("#define") != std::string::npos ||
-         reason.find("Unknown image file format") != std::string::npos;
+bool StartsWith(const std::vector<uchar>& bytes, const char* magic) {
+  const std::size_t n = std::strlen(magic);
+  return bytes.size() >= n && std::equal(magic, magic + n, bytes.begin(),
+                                         [](char a, uchar b) { return static_cast<uchar>(a) == b; });
+}
+
+bool IsSearchableFormat(const std::vector<uchar>& bytes) {
+  return StartsWith(bytes, "\xFF\xD8\xFF") || StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "BM") ||
+         StartsWith(bytes, "DNG");
 }
 
 // The landmarks' bounding box within the image, `margin` pixels from its
@@ -49,8 +54,7 @@ std::string TooCloseToTheEdgeMessage(const std::string& whose) {
 }
 
 std::string UnreadablePhotoMessage(const std::string& path, const std::string& reason) {
-  std::string why = FirstLine(reason);
-  if (IsUnknownFormat(reason)) why = "it is not a JPEG, PNG or BMP image";
+  const std::string why = FirstLine(reason);
   return "The photo \"" + path + "\" cannot be read: " + why + ".";
 }
 
@@ -136,34 +140,26 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
     if (!ReadPhotoFile(donorPath, &donorBytes, &why))
       return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, why));
 
-    dlib::array2d<unsigned char> donorGray;
-    try {
-      LoadGraySearchImage(donorPath, donorGray);
-    } catch (const std::exception& e) {
-      std::string reason = e.what();
-      // dlib speaks of its parsers; when the photo reader fails too, its
-      // reason is the one "Open" gives for the same file.
-      std::string decodeWhy;
-      if (DecodePhoto(donorBytes, &decodeWhy).empty()) reason = decodeWhy;
-      return Outcome(FaceSwapOutcome::Failed, UnreadablePhotoMessage(donorPath, reason));
-    }
+    // The landmark search reads JPEG, PNG and BMP, and dlib's own DNG, which
+    // OpenCV does not decode; anything else is refused before decoding.
+    // Orientation is ignored so that the landmarks of the search image lie
+    // on the pixels that are warped.
+    const cv::Mat donorPhoto = DecodePhoto(donorBytes, &why, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (!IsSearchableFormat(donorBytes))
+      return Outcome(FaceSwapOutcome::Failed,
+                     UnreadablePhotoMessage(donorPath, donorPhoto.empty() ? why : "it is not a JPEG, PNG or BMP image"));
 
-    // dlib's wrapper would raise a fatal error on any other type.
     if (working.type() != CV_8UC3) return Outcome(FaceSwapOutcome::Failed, kNeedsColourMessage);
     dlib::array2d<unsigned char> targetGray;
     GraySearchImage(working, targetGray);
 
-    // dlib's loader ignores EXIF orientation: OpenCV must too, or the donor
-    // landmarks would not lie on the donor's pixels.
-    const cv::Mat donorPhoto = DecodePhoto(donorBytes, &why, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (donorPhoto.empty()) {
       out << "No image data \n";
       return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
     }
     out << "image readed by opencv" << std::endl;
-    // dlib's loader takes the four channels of a CMYK JPEG for red, green,
-    // blue and alpha: its search image would not show the face.
-    if (JpegComponentCount(donorBytes) == 4) GraySearchImage(donorPhoto, donorGray);
+    dlib::array2d<unsigned char> donorGray;
+    GraySearchImage(donorPhoto, donorGray);
 
     const dlib::shape_predictor* model = nullptr;
     try {

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <dlib/serialize.h>
 
@@ -117,6 +119,78 @@ const dlib::shape_predictor& LandmarkModel(const std::string& path) {
 unsigned LandmarkModelLoads() {
   std::lock_guard<std::mutex> lock(cacheMutex);
   return loads;
+}
+
+namespace {
+
+// The two preparing threads. Declared after the cache, so destroyed before
+// it: a program that ends while they run waits for them instead of pulling
+// the cache from under the load.
+struct Preparation {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool started = false;
+  int running = 0;
+  bool detectorBuilt = false;
+  bool detectorTaken = false;
+  std::unique_ptr<dlib::frontal_face_detector> detector;
+  std::thread modelThread, detectorThread;
+
+  ~Preparation() {
+    if (modelThread.joinable()) modelThread.join();
+    if (detectorThread.joinable()) detectorThread.join();
+  }
+  void Finished() {
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    done.notify_all();
+  }
+};
+
+Preparation preparation;
+
+}  // namespace
+
+void StartPreparingFaceSwap(const std::string& modelPath) {
+  std::lock_guard<std::mutex> lock(preparation.mutex);
+  if (preparation.started) return;
+  preparation.started = true;
+  preparation.running = 2;
+  preparation.modelThread = std::thread([modelPath] {
+    try {
+      LandmarkModel(modelPath);
+    } catch (const std::exception&) {
+      // The swap loads it again and reports why it cannot.
+    }
+    preparation.Finished();
+  });
+  preparation.detectorThread = std::thread([] {
+    std::unique_ptr<dlib::frontal_face_detector> detector;
+    try {
+      detector = std::make_unique<dlib::frontal_face_detector>(dlib::get_frontal_face_detector());
+    } catch (const std::exception&) {
+      // The swap builds its own.
+    }
+    {
+      std::lock_guard<std::mutex> lock(preparation.mutex);
+      preparation.detector = std::move(detector);
+      preparation.detectorBuilt = true;
+    }
+    preparation.Finished();
+  });
+}
+
+bool FaceSwapPreparing() {
+  std::lock_guard<std::mutex> lock(preparation.mutex);
+  return preparation.running > 0;
+}
+
+std::unique_ptr<dlib::frontal_face_detector> TakePreparedFaceDetector() {
+  std::unique_lock<std::mutex> lock(preparation.mutex);
+  if (!preparation.started || preparation.detectorTaken) return nullptr;
+  preparation.done.wait(lock, [] { return preparation.detectorBuilt; });
+  preparation.detectorTaken = true;
+  return std::move(preparation.detector);
 }
 
 }  // namespace face

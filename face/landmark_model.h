@@ -1,8 +1,10 @@
 #pragma once
 // The 68-point landmark model, kept loaded while its file stays the same.
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_processing/shape_predictor.h>
 
 namespace face {
@@ -24,5 +26,21 @@ const dlib::shape_predictor& LandmarkModel(const std::string& path);
 
 // How many times a model file has been read since the program started.
 unsigned LandmarkModelLoads();
+
+// Loads the model at `modelPath` into the cache above and builds a face
+// detector, each in a background thread, and returns at once; only the first
+// call starts anything. The first face swap then finds both ready; one that
+// comes earlier waits for them (LandmarkModel waits for the load, and
+// ThreadFaceDetector for the detector). A model that fails to load is
+// reported by the swap's own LandmarkModel call.
+void StartPreparingFaceSwap(const std::string& modelPath);
+
+// True from StartPreparingFaceSwap until both threads are done.
+bool FaceSwapPreparing();
+
+// The detector that StartPreparingFaceSwap builds, handed out once: the
+// first caller gets it, waiting while it is being built; later callers, and
+// every caller when nothing was started, get null.
+std::unique_ptr<dlib::frontal_face_detector> TakePreparedFaceDetector();
 
 }  // namespace face

@@ -5,8 +5,9 @@
 
 #include <stdexcept>
 
-#include <dlib/image_io.h>
 #include <dlib/opencv/cv_image.h>
+
+#include "imageio/image_io.h"
 
 namespace face {
 
@@ -41,7 +42,13 @@ void GraySearchImage(const cv::Mat& bgr, dlib::array2d<unsigned char>& gray) {
 }
 
 void LoadGraySearchImage(const std::string& path, dlib::array2d<unsigned char>& gray) {
-  dlib::load_image(gray, path);
+  std::vector<uchar> bytes;
+  std::string why;
+  cv::Mat photo;
+  if (ReadPhotoFile(path, &bytes, &why))
+    photo = DecodePhoto(bytes, &why, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+  if (photo.empty()) throw std::runtime_error("The photo \"" + path + "\" cannot be read: " + why + ".");
+  GraySearchImage(photo, gray);
 }
 
 int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
@@ -52,8 +59,11 @@ int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
 }
 
 dlib::frontal_face_detector& ThreadFaceDetector() {
-  thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-  return detector;
+  // The first thread to ask takes the one built in the background, if any.
+  thread_local std::unique_ptr<dlib::frontal_face_detector> detector;
+  if (!detector) detector = TakePreparedFaceDetector();
+  if (!detector) detector = std::make_unique<dlib::frontal_face_detector>(dlib::get_frontal_face_detector());
+  return *detector;
 }
 
 int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,

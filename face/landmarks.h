@@ -29,8 +29,9 @@ std::string LandmarkModelPath();
 // (dlib would raise a fatal error that aborts the program the second time).
 void GraySearchImage(const cv::Mat& bgr, dlib::array2d<unsigned char>& gray);
 
-// Gray search image of a file, decoded by dlib's loader (JPEG, PNG, BMP,
-// chosen by the file's first bytes). Throws dlib::image_load_error.
+// Gray search image of a photo file, read as the face swap reads its second
+// photo (in colour, orientation ignored). Throws std::runtime_error naming
+// the file and the reason.
 void LoadGraySearchImage(const std::string& path, dlib::array2d<unsigned char>& gray);
 
 // Appends the landmark points of the most confident face in `image` to
@@ -47,8 +48,9 @@ int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       std::vector<cv::Point2f>& points,
                       dlib::frontal_face_detector& detector);
 
-// This thread's face detector, built on first use. A detector holds no result
-// between searches, so reusing it changes nothing but the time.
+// This thread's face detector: the one StartPreparingFaceSwap built, for the
+// first thread that asks, or one built on first use. A detector holds no
+// result between searches, so reusing it changes nothing but the time.
 dlib::frontal_face_detector& ThreadFaceDetector();
 
 }  // namespace face

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "imageio/native_codecs.h"
+#include "imageio/other_formats.h"
+
 namespace {
 
 void SetError(std::string* error, const std::string& text) {
@@ -243,27 +246,47 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
     SetError(error, "it is a GIF image, and GIF images cannot be opened");
     return {};
   }
-  const std::vector<uchar> quiet =
-      StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
-  cv::Mat photo;
+  const std::string damaged = "the file is not a photo that can be read, or it is damaged";
+  const std::string tooLarge = "the photo is too large to open" + size;
   try {
-    photo = cv::imdecode(quiet.empty() ? bytes : quiet, flags);
-  } catch (const cv::Exception& e) {
-    if (e.err.find("CV_IO_MAX_IMAGE") != std::string::npos) {
-      SetError(error, "the photo is too large to open" + size);
-    } else {
-      SetError(error, "the photo cannot be decoded (" + e.err + ")");
+    // JPEG, PNG and BMP without OpenCV's codecs, which are slow to load.
+    const int ignore = cv::IMREAD_IGNORE_ORIENTATION;
+    if ((flags & ~ignore) == cv::IMREAD_COLOR) {
+      imageio::Decoded native = imageio::DecodeNative(bytes, (flags & ignore) == 0);
+      switch (native.status) {
+        case imageio::Decoded::Ok: return native.image;
+        case imageio::Decoded::Failed: SetError(error, damaged); return {};
+        case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
+        case imageio::Decoded::NotHandled: break;
+      }
     }
-    return {};
+    // What the native readers leave (an odd PNG among them) goes to OpenCV's
+    // codecs, whose libpng would complain of a colour profile they never use.
+    const std::vector<uchar> quiet =
+        StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
+    cv::Mat photo;
+    const imageio::OtherFormatsResult other =
+        imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
+    switch (other.status) {
+      case imageio::OtherFormatsResult::Ok: return photo;
+      case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
+      case imageio::OtherFormatsResult::Unavailable:
+        SetError(error, "the file is not a JPEG, PNG or BMP photo, and " + other.error);
+        return {};
+      case imageio::OtherFormatsResult::Threw:
+        if (other.error.find("CV_IO_MAX_IMAGE") != std::string::npos || other.error == "out of memory") {
+          SetError(error, tooLarge);
+        } else {
+          SetError(error, "the photo cannot be decoded (" + other.error + ")");
+        }
+        return {};
+    }
+  } catch (const cv::Exception& e) {
+    SetError(error, "the photo cannot be decoded (" + e.err + ")");
   } catch (const std::bad_alloc&) {
-    SetError(error, "the photo is too large to open" + size);
-    return {};
+    SetError(error, tooLarge);
   }
-  if (photo.empty()) {
-    SetError(error, "the file is not a photo that can be read, or it is damaged");
-    return {};
-  }
-  return photo;
+  return {};
 }
 
 cv::Mat ReadPhoto(const std::string& path, std::string* error) {
@@ -363,14 +386,26 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
   }
   std::vector<uchar> encoded;
   const std::string extension = Extension(path);
-  try {
-    if (extension.empty() || !cv::imencode(extension, image, encoded)) {
-      SetError(error, "no image format is known for the file name's extension");
-      return false;
-    }
-  } catch (const cv::Exception&) {
-    SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
+  if (extension.empty()) {
+    SetError(error, "no image format is known for the file name's extension");
     return false;
+  }
+  // What the native encoders do not take (or fail on) goes to OpenCV's, which
+  // then writes or refuses it as it always did.
+  if (!imageio::EncodeNative(extension, image, &encoded)) {
+    const imageio::OtherFormatsResult other = imageio::EncodeOtherFormat(extension, image, &encoded);
+    switch (other.status) {
+      case imageio::OtherFormatsResult::Ok: break;
+      case imageio::OtherFormatsResult::Empty:
+        SetError(error, "no image format is known for the file name's extension");
+        return false;
+      case imageio::OtherFormatsResult::Threw:
+        SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
+        return false;
+      case imageio::OtherFormatsResult::Unavailable:
+        SetError(error, "\"" + extension + "\" files cannot be written: " + other.error);
+        return false;
+    }
   }
 
   const std::string target = ReplacementTarget(path);

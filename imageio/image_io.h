@@ -18,14 +18,18 @@ bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::stri
 // Decodes the bytes of a photo file with `flags` (cv::imread's), refusing a
 // JPEG or PNG whose file ends before the picture does, a size over the image
 // library's limit and undecodable data, with the reason in `error`. Never
-// throws.
+// throws. The pixels are cv::imdecode's; JPEG, PNG and BMP in colour are
+// decoded without OpenCV's codecs (imageio/native_codecs.h), other formats
+// and flags through them, loaded on first need (imageio/other_formats.h).
 cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags = cv::IMREAD_COLOR);
 
 // The number of colour components a JPEG's frame header gives (4 for CMYK);
 // 0 for anything else.
 int JpegComponentCount(const std::vector<uchar>& bytes);
 
-// Encodes `image` in the format the extension of `path` names, then
+// Encodes `image` in the format the extension of `path` names, into the
+// bytes cv::imencode would give (JPEG, PNG and BMP of 8-bit images without
+// OpenCV's codecs, anything else through them), then
 // replaces the file in one step (a temporary file in the same folder,
 // flushed, then renamed over it). On failure the file at `path` is as it
 // was, nothing is left behind, and `error` says why. A file that exists

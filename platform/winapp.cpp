@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTextCodec>
+#include <QTimer>
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -27,3 +28,5 @@ int AfxWinMain(int argc, char** argv) {
 }
 
 void SetDesktopEntryName(const char* appId) { QGuiApplication::setDesktopFileName(QString::fromUtf8(appId)); }
+
+void CallWhenShown(std::function<void()> work) { QTimer::singleShot(0, std::move(work)); }

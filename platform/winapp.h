@@ -1,6 +1,8 @@
 #pragma once
 // The application object: one global instance whose InitInstance runs the
 // program's dialogs.
+#include <functional>
+
 #include "platform/wnd.h"
 
 class CWinApp {
@@ -22,6 +24,9 @@ CWinApp* AfxGetApp();
 
 // Starts the window system and runs the global application object.
 int AfxWinMain(int argc, char** argv);
+
+// Runs `work` once the event loop runs, after the first window is shown.
+void CallWhenShown(std::function<void()> work);
 
 // The desktop entry the windows belong to (its file name without
 // ".desktop"), by which Wayland compositors find their icon.

@@ -1,15 +1,14 @@
 #include "effects/table/effect_table.h"
 
+#include <stdexcept>
+
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
-#include "face/face_swap.h"
 
 namespace fx {
 
-const IntSetting kBrushSize = {"brush size", "--brush", 1, 8, 1};
-const IntSetting kMosaicCell = {"mosaic cell", nullptr, 20, 20, 20};
 const char* const kNoFilterItem = "None";
 
 namespace {
@@ -34,21 +33,16 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   return tiles;
 }
 
-// Discards the progress lines when nobody asked for them.
-class NullStream : public std::ostream {
- public:
-  NullStream() : std::ostream(nullptr) {}
-};
+FaceSwapFunction g_faceSwap = nullptr;
 
 cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
-  NullStream quiet;
-  face::FaceSwapOutcome outcome = face::SwapFaceFromFile(
-      photo, args.donor, face::LandmarkModelPath(), args.progress ? *args.progress : quiet);
-  if (outcome.kind != face::FaceSwapOutcome::Swapped) throw EffectRefused(outcome.message, outcome.donorAtFault ? args.donor : std::string());
-  return outcome.image;
+  if (!g_faceSwap) throw std::runtime_error("this program was built without the face swap");
+  return g_faceSwap(photo, args);
 }
 
 }  // namespace
+
+void UseFaceSwap(FaceSwapFunction swap) { g_faceSwap = swap; }
 
 const std::vector<Effect>& Effects() {
   using I = EffectInput;

@@ -17,13 +17,13 @@ struct IntSetting {
   int min;
   int max;
   int byDefault;
-  bool Accepts(int value) const { return value >= min && value <= max; }
+  constexpr bool Accepts(int value) const { return value >= min && value <= max; }
 };
 
 // The brush size of "Oil Paint": the window's slider and --brush.
-extern const IntSetting kBrushSize;
+inline constexpr IntSetting kBrushSize = {"brush size", "--brush", 1, 8, 1};
 // The side of a mosaic cell in pixels, and the brush's half-width.
-extern const IntSetting kMosaicCell;
+inline constexpr IntSetting kMosaicCell = {"mosaic cell", nullptr, 20, 20, 20};
 
 // An effect that cannot run on this photo for a reason the user can mend
 // (no face in it, say); what() is the message for the user.
@@ -61,6 +61,12 @@ struct Effect {
   const IntSetting* setting = nullptr;  // the one setting it takes, if any
   bool needsDonor = false;
 };
+
+// The face swap brings dlib and the landmark model with it, so each program
+// says how to reach it: the window links it (face_swap_effect.h), orlena-fx
+// opens it as a module only when it is asked for. Until then its row throws.
+using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& args);
+void UseFaceSwap(FaceSwapFunction swap);
 
 // In the order orlena-fx lists them; the filters among them in list order.
 const std::vector<Effect>& Effects();

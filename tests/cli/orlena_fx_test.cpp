@@ -184,6 +184,23 @@ TEST_F(OrlenaFx, EveryEffectWritesTheLibraryResult) {
   }
 }
 
+// TIFF and WebP are not read by the program's own codecs but by OpenCV's,
+// loaded from the module beside orlena-fx when such a file comes.
+TEST_F(OrlenaFx, OtherFormatsStillConvert) {
+  const cv::Mat mona = cv::imread(kPhoto, cv::IMREAD_COLOR);
+  const struct { const char* in; const char* out; } cases[] = {
+      {"mona.tif", "dark.webp"}, {"mona.webp", "dark.tiff"}, {"mona.tif", "dark.jpg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " -> " + c.out);
+    ASSERT_TRUE(cv::imwrite(Path(c.in), mona));
+    ToolRun run = Tool({"dark", Path(c.in), Path(c.out)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uchar> expected;
+    ASSERT_TRUE(cv::imencode(c.out + std::string(c.out).rfind('.'), fx::Dark(cv::imread(Path(c.in))), expected));
+    EXPECT_TRUE(Slurp(Path(c.out)) == std::string(expected.begin(), expected.end()));
+  }
+}
+
 TEST_F(OrlenaFx, OilTakesItsBrushSize) {
   std::string error;
   const cv::Mat photo = ReadPhoto(kPhoto, &error);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <dlib/image_io.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -82,6 +83,34 @@ TEST(GraySearchImage, OfAFileIsTheTruncatedMean) {
   face::LoadGraySearchImage(path, gray);
   std::filesystem::remove(path);
   ExpectGrayCases(gray);
+}
+
+// The search image of a donor file used to come from dlib's own loader; for
+// the photos people use (8-bit colour or grey JPEG, PNG and BMP) the photo
+// reader gives the same one.
+TEST(GraySearchImage, OfAFileIsWhatDlibsLoaderGave) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const cv::Mat mona = cv::imread(std::string(ORLENA_TEST_DATA) + "/mona.png", cv::IMREAD_COLOR);
+  cv::Mat grey;
+  cv::cvtColor(mona, grey, cv::COLOR_BGR2GRAY);
+  std::vector<std::string> files = {std::string(ORLENA_TEST_DATA) + "/baboon.jpg",
+                                    std::string(ORLENA_TEST_DATA) + "/astronaut.png"};
+  for (const char* ext : {".bmp", ".jpg", ".png"}) {
+    for (const cv::Mat* image : {&mona, static_cast<const cv::Mat*>(&grey)}) {
+      files.push_back(dir + "/orlena-dlib-" + std::to_string(getpid()) + "-" + std::to_string(image->channels()) + ext);
+      ASSERT_TRUE(cv::imwrite(files.back(), *image));
+    }
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    dlib::array2d<unsigned char> ours, dlibs;
+    face::LoadGraySearchImage(file, ours);
+    dlib::load_image(dlibs, file);
+    ASSERT_EQ(ours.nr(), dlibs.nr());
+    ASSERT_EQ(ours.nc(), dlibs.nc());
+    EXPECT_TRUE(std::equal(ours.begin(), ours.end(), dlibs.begin()));
+    if (file.rfind(dir, 0) == 0) std::filesystem::remove(file);
+  }
 }
 
 TEST(GraySearchImage, RefusesAnythingButEightBitThreeChannels) {

@@ -91,6 +91,9 @@ usr/lib
 usr/lib/corvish-orlena
 usr/lib/corvish-orlena/orlena
 usr/lib/corvish-orlena/orlena-fx
+usr/lib/corvish-orlena/modules
+usr/lib/corvish-orlena/modules/orlena-fx-face-swap.so
+usr/lib/corvish-orlena/modules/orlena-other-formats.so
 usr/lib/corvish-orlena/$model
 usr/share
 usr/share/applications
@@ -117,7 +120,7 @@ LIST
     done
     LC_ALL=C sort -o "$work/expected.txt" "$work/expected.txt"
     LC_ALL=C sort -o "$work/contents.txt" "$work/contents.txt"
-    check "the package holds the programs, the model link, the desktop files, the manual pages and the documents, nothing else" \
+    check "the package holds the programs, the codec and face swap modules, the model link, the desktop files, the manual pages and the documents, nothing else" \
       diff "$work/expected.txt" "$work/contents.txt"
     dpkg-deb -x "$deb" "$root"
     # Inside /usr the link is relative; libdlib-data would fill it in. Here
@@ -218,13 +221,22 @@ orlena-fx faceswap "$data/astronaut.png" "$work/swapped.png" --donor "$data/mona
 check "orlena-fx faceswap finds the model through the link and exits 0" test $? -eq 0 -a -s "$work/swapped.png"
 "$build/bin/orlena-fx" faceswap "$data/astronaut.png" "$work/swapped-built.png" --donor "$data/mona.png" 2>/dev/null
 check "the installed orlena-fx writes the same bytes as the built one" cmp -s "$work/swapped.png" "$work/swapped-built.png"
+# Formats other than JPEG, PNG and BMP go through the module beside it.
+tiff_round_trip() {
+  orlena-fx dark "$data/mona.png" "$work/mona.tif" && orlena-fx dark "$work/mona.tif" "$work/mona-dark.png"
+}
+check "orlena-fx writes and reads TIFF through the installed codec module" tiff_round_trip
 # The same executable without the model beside it cannot swap: the installed
 # run above did find the model by its place.
-mkdir -p "$work/lonely"
+mkdir -p "$work/lonely/modules"
 cp "$program_dir/orlena-fx" "$work/lonely/"
+cp "$program_dir/modules/orlena-fx-face-swap.so" "$work/lonely/modules/"
 "$work/lonely/orlena-fx" faceswap "$data/astronaut.png" "$work/lonely/out.png" --donor "$data/mona.png" 2>"$work/lonely/err.txt"
 check "without the model beside it orlena-fx says so and exits 1" \
   test $? -eq 1 -a -n "$(grep "$model" "$work/lonely/err.txt")"
+"$work/lonely/orlena-fx" dark "$work/mona.tif" "$work/lonely/out.png" 2>"$work/lonely/err.txt"
+check "without the codec module beside it orlena-fx refuses a TIFF, saying why" \
+  test $? -eq 1 -a -n "$(grep 'module cannot be loaded' "$work/lonely/err.txt")"
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }

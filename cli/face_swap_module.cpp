@@ -1,0 +1,30 @@
+// The face swap of orlena-fx, in a module of its own: dlib, BLAS, LAPACK and
+// X11 come with it, and loading them costs every start of orlena-fx a few
+// milliseconds, so only a faceswap run opens it (face_swap_loader.cpp).
+// Nothing is thrown across the boundary.
+#include <string>
+
+#include "effects/table/face_swap_effect.h"
+
+// 0 with the result in `image`; 1 when the photos do not suit, with what to
+// tell the user in `message` and the file at fault in `culprit` (empty for
+// the photo itself); 2 when the swap failed otherwise.
+extern "C" __attribute__((visibility("default"))) int orlena_fx_face_swap(const cv::Mat* photo,
+                                                                        const std::string* donor, cv::Mat* image,
+                                                                        std::string* message, std::string* culprit) {
+  try {
+    fx::EffectArgs args;
+    args.donor = *donor;
+    *image = fx::SwapFaceEffect(*photo, args);
+    return 0;
+  } catch (const fx::EffectRefused& refused) {
+    *message = refused.what();
+    *culprit = refused.Photo();
+    return 1;
+  } catch (const std::exception& e) {
+    *message = e.what();
+  } catch (...) {
+    *message = "the face swap failed";
+  }
+  return 2;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The codecs behind DecodeNative and EncodeNative, one file each.
+#include "imageio/native_codecs.h"
+
+namespace imageio {
+
+Decoded DecodeJpeg(const std::vector<uchar>& bytes, bool applyOrientation);
+Decoded DecodePng(const std::vector<uchar>& bytes, bool applyOrientation);
+Decoded DecodeBmp(const std::vector<uchar>& bytes);
+
+bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded);
+bool EncodePng(const cv::Mat& image, std::vector<uchar>* encoded);
+bool EncodeBmp(const cv::Mat& image, std::vector<uchar>* encoded);
+
+}  // namespace imageio
