@@ -21,6 +21,7 @@
 #include "effects/smooth_skin.h"
 #include "face/face_swap.h"
 #include "imageio/image_io.h"
+#include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/photo_fixtures.h"
 
 namespace {
@@ -30,86 +31,6 @@ namespace fs = std::filesystem;
 const std::string kPhoto = ORLENA_TEST_DATA "/mona.png";
 const std::string kOtherPhoto = ORLENA_TEST_DATA "/baboon.jpg";
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int CountLines(const std::string& text, const std::string& prefix) {
-  int n = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) n += line.rfind(prefix, 0) == 0;
-  return n;
-}
-
-class OrlenaFx : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orlena-fx-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-
-  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
-
-  // Runs orlena-fx with `args`; a positive `fileLimit` caps the size of
-  // files it may write, in bytes.
-  ToolRun Tool(const std::vector<std::string>& args, rlim_t fileLimit = 0) const {
-    std::vector<std::string> all = {ORLENA_FX};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
-
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) ::_exit(126);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      if (fileLimit > 0) {
-        struct rlimit limit = {fileLimit, fileLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ToolRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = Slurp(outPath);
-    run.err = Slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return run;
-  }
-
-  // The folder's entries, to see that nothing was left behind.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string dir_;
-};
 
 struct EffectCase {
   std::string name;
@@ -209,6 +130,7 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"lomo", "--out-dir", "", kPhoto}, "--out-dir needs a value"},
       {{"lomo", "--out-dir", "."}, "no INPUT given"},
       {{"lomo", "--out-dir", ".", "--out-dir", ".", kPhoto}, "--out-dir given twice"},
+      {{"lomo", "--strip=yes", kPhoto, out}, "--strip takes no value"},
   };
   for (const auto& c : cases) {
     ToolRun run = Tool(c.args);
