@@ -14,6 +14,7 @@ void COrlenaDlg::OnCamera() {
   m_nOrigWidth = m_matWorking.cols;
   m_nOrigHeight = m_matWorking.rows;
   m_strImagePath.clear();
+  m_metadata = PhotoMetadata();  // the camera's picture has none
   // Shown once more at its fitted size, so the view is the working image 1:1.
   ShowWorking();
 }

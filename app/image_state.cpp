@@ -30,12 +30,14 @@ void COrlenaDlg::OnOpen() {
   if (dlg.DoModal() == IDOK) {
     const std::string path = dlg.GetPathName();
     std::string error;
-    cv::Mat photo = ReadPhoto(path, &error);
+    PhotoMetadata metadata;
+    cv::Mat photo = ReadPhoto(path, &error, &metadata);
     if (photo.empty()) {
       // The photo on screen, and the file it came from, stay as they were.
       MessageBox("Could not open \"" + path + "\": " + error);
     } else {
       m_strImagePath = path;
+      m_metadata = metadata;
       m_matWorking = photo;
       m_nOrigWidth = m_matWorking.cols;
       m_nOrigHeight = m_matWorking.rows;
@@ -97,9 +99,13 @@ void COrlenaDlg::OnSave() {
     cv::resize(m_matWorking, m_matScaled, cv::Size(m_nOrigWidth, m_nOrigHeight), 0, 0,
                cv::INTER_LINEAR);
     ReplaceWorking(m_matScaled.clone());
-    std::string error;
-    if (!WriteImageAtomically(m_strImagePath, m_matWorking, &error)) {
+    std::string error, dropped;
+    if (!WriteImageAtomically(m_strImagePath, m_matWorking, &error, m_metadata, &dropped)) {
       MessageBox("Could not save \"" + m_strImagePath + "\": " + error);
+    } else if (!m_metadata.Problem().empty() || !dropped.empty()) {
+      // Saved all the same: the edit matters more than the camera details.
+      MessageBox("Saved \"" + m_strImagePath + "\", but without the photo's metadata (camera, dates, GPS position, author): " +
+                 (dropped.empty() ? m_metadata.Problem() : dropped));
     }
   } else if (m_strImagePath.empty() && m_matWorking.data) {
     CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "camera/camera_dlg.h"
+#include "imageio/photo_metadata.h"
 #include "platform/dialog.h"
 #include "platform/tooltip.h"
 
@@ -47,6 +48,8 @@ class COrlenaDlg : public CDialogEx {
 
   std::string m_hIcon;
   std::string m_strImagePath;
+  // What the opened photo's file says besides its pixels; "Save" keeps it.
+  PhotoMetadata m_metadata;
   CRect m_rcPicture;
   cv::Mat m_matWorking;
   cv::Mat m_matScaled;

@@ -18,6 +18,7 @@
 #include "app/orlena_dlg.h"
 #include "camera/camera_resource.h"
 #include "effects/smooth_skin.h"
+#include "imageio/image_io.h"
 #include "platform/desktop.h"
 #include "tests/support/modal.h"
 
@@ -103,6 +104,10 @@ TEST_F(CameraTest, SmoothingStaysOnForLaterOpenings) {
 
 TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
   main.m_strImagePath = "/somewhere/photo.jpg";
+  std::vector<uchar> photoFile;
+  ASSERT_TRUE(ReadPhotoFile(std::string(ORLENA_TEST_DATA) + "/mona.png", &photoFile, nullptr));
+  main.m_metadata = PhotoMetadata::Read(photoFile);  // its colour profile
+  ASSERT_FALSE(main.m_metadata.Empty());
   camera().m_bSmooth = true;
   InCamera([] {}, /*takePicture=*/true);
   EXPECT_EQ(camera().m_matPicture.size(), cv::Size(320, 240));  // the source's own size
@@ -115,6 +120,7 @@ TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
   EXPECT_EQ(main.m_nOrigWidth, 320);
   EXPECT_EQ(main.m_nOrigHeight, 240);
   EXPECT_TRUE(main.m_strImagePath.empty());
+  EXPECT_TRUE(main.m_metadata.Empty()) << "the photo before's metadata would go with the picture";
 }
 
 TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {
