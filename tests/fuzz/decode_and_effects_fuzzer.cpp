@@ -1,5 +1,6 @@
-// Arbitrary bytes, decoded as "Open" decodes a photo, then every effect of
-// the program on the result: the filters, smoothing, oil painting at every
+// Arbitrary bytes, decoded as "Open" decodes a photo, with the metadata
+// "Open" keeps put into a written JPEG, then every effect of the program on
+// the result: the filters, smoothing, oil painting at every
 // brush size and the mosaic, and smoothing and the mosaic again on the
 // one-channel images that Sketch and Comic Strip leave.
 #include <cstddef>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_metadata.h"
 
 namespace {
 
@@ -48,7 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(photo.type() == CV_8UC3 && photo.rows > 0 && photo.cols > 0);
+  const PhotoMetadata metadata = PhotoMetadata::Read(bytes);
+  Check(metadata.Problem().empty() || metadata.Empty());
   if (photo.total() > static_cast<size_t>(kMaxEffectPixels)) return 0;
+
+  // Whatever the metadata, the written file still holds the photo.
+  std::vector<uchar> jpeg;
+  Check(cv::imencode(".jpg", photo, jpeg));
+  metadata.EmbedInto(&jpeg, photo);
+  Check(cv::imdecode(jpeg, cv::IMREAD_COLOR).size() == photo.size());
 
   SmoothAndMosaic(photo);
   for (const fx::FilterInfo& filter : fx::Filters()) {
