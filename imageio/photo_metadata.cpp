@@ -225,8 +225,8 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
       any = true;
     }
     if (profile) {
-      Exiv2::DataBuf profile(c.iccProfile.data(), static_cast<long>(c.iccProfile.size()));
-      image->setIccProfile(profile);
+      Exiv2::DataBuf icc(c.iccProfile.data(), static_cast<long>(c.iccProfile.size()));
+      image->setIccProfile(icc);
       any = true;
     }
     if (!any) return;
