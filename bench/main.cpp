@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   if (only.count("effects")) bench::AddEffectRows(photo, table);
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
-  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, tempDir, table);
+  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
   if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, photoFile, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());
