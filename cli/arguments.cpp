@@ -37,7 +37,7 @@ std::string TakersOf(unsigned bit) {
 
 std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv) {
   const std::string flag = option.flag;
-  if (!option.metavar) {
+  if (!option.metavar) {  // --strip, the one switch
     inv->strip = true;
     return "";
   }
