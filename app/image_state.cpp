@@ -6,9 +6,10 @@
 
 #include "effects/mosaic.h"
 
-ImageState ImageState::Opened(cv::Mat photo, std::string path) {
+ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata metadata) {
   ImageState state;
   state.m_strImagePath = std::move(path);
+  state.m_metadata = std::move(metadata);
   state.m_nOrigWidth = photo.cols;
   state.m_nOrigHeight = photo.rows;
   state.m_matWorking = std::move(photo);

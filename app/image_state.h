@@ -11,10 +11,13 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "imageio/photo_metadata.h"
+
 class ImageState {
  public:
-  // A photo read from `path`: its decoded size is the save size for good.
-  static ImageState Opened(cv::Mat photo, std::string path);
+  // A photo read from `path`: its decoded size is the save size for good,
+  // and "Save" puts `metadata` back into the file.
+  static ImageState Opened(cv::Mat photo, std::string path, PhotoMetadata metadata = {});
   // A still picture from the camera, fitted to `area`: no file yet, and it
   // is saved as it is shown.
   static ImageState FromCamera(cv::Mat picture, cv::Size area);
@@ -24,6 +27,8 @@ class ImageState {
   const cv::Mat& FilterBase() const { return m_matFilterBase; }
   cv::Size SaveSize() const { return {m_nOrigWidth, m_nOrigHeight}; }
   const std::string& Path() const { return m_strImagePath; }
+  // What the opened file says besides its pixels; none for a camera picture.
+  const PhotoMetadata& Metadata() const { return m_metadata; }
   // The "Filter:" list item that made the picture (0 is "None").
   int FilterIndex() const { return m_nFilterIndex; }
 
@@ -70,6 +75,7 @@ class ImageState {
 
  private:
   std::string m_strImagePath;
+  PhotoMetadata m_metadata;
   cv::Mat m_matWorking;
   cv::Mat m_matFilterBase;
   int m_nOrigWidth = 0;

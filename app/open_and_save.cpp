@@ -18,14 +18,15 @@ void COrlenaDlg::OnOpen() {
   if (dlg.DoModal() == IDOK) {
     const std::string path = dlg.GetPathName();
     std::string error;
-    cv::Mat photo = ReadPhoto(path, &error);
+    PhotoMetadata metadata;
+    cv::Mat photo = ReadPhoto(path, &error, &metadata);
     if (photo.empty()) {
       // The photo on screen, and the file it came from, stay as they were.
       MessageBox("Could not open \"" + path + "\": " + error);
     } else {
       // A new photo starts a new history: undo never brings back another one.
       m_history.Clear();
-      m_state = ImageState::Opened(photo, path);
+      m_state = ImageState::Opened(photo, path, metadata);
       FitToPicture();
       m_state.MakeFilterBase();
       ShowWorking();
@@ -61,9 +62,15 @@ void COrlenaDlg::OnSave() {
   if (!m_state.Path().empty() && m_state.HasPhoto()) {
     m_state.ScaleToSaveSize();
     UpdateMosaicBrush();
-    std::string error;
-    if (!WriteImageAtomically(m_state.Path(), m_state.Working(), &error)) {
+    const PhotoMetadata& metadata = m_state.Metadata();
+    std::string error, dropped;
+    if (!WriteImageAtomically(m_state.Path(), m_state.Working(), &error, metadata, &dropped)) {
       MessageBox("Could not save \"" + m_state.Path() + "\": " + error);
+    } else if (!metadata.Problem().empty() || !dropped.empty()) {
+      // Saved all the same: the edit matters more than the camera details.
+      MessageBox("Saved \"" + m_state.Path() +
+                 "\", but without the photo's metadata (camera, dates, GPS position, author): " +
+                 (dropped.empty() ? metadata.Problem() : dropped));
     }
   } else if (m_state.Path().empty() && m_state.HasPhoto()) {
     CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);

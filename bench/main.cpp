@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (only.count("history")) bench::AddHistoryRows(photo, table);
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
-  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, tempDir, table);
+  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
   if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());

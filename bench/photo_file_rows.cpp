@@ -1,6 +1,9 @@
 // "Open" and "Save" of a large camera JPEG: decode, fit to the picture area,
-// and back to the decoded size on save, written atomically.
+// and back to the decoded size on save, written atomically; then the same
+// with the photo's metadata read on open and put back on save.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,7 +28,7 @@ cv::Size FittedSize(cv::Size photo, cv::Size area) {
 
 }  // namespace
 
-void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea,
+void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& dataDir,
                       const std::string& tempDir, Table& table) {
   cv::Mat big;
   cv::resize(fixture, big, bigSize, 0, 0, cv::INTER_CUBIC);
@@ -60,6 +63,36 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
     ok &= WriteImageAtomically(path, full, &error);
   }, 3000.0, 5);
   table.Add(save);
+
+  // The file gets the colour profile of mona.png, the one piece of metadata
+  // the test photos have; reading and writing it means Exiv2 walking and
+  // copying the whole file, which costs about the same for any metadata.
+  std::vector<uchar> source;
+  std::string error;
+  const PhotoMetadata profile =
+      ReadPhotoFile(dataDir + "/mona.png", &source, &error) ? PhotoMetadata::Read(source) : PhotoMetadata();
+  ok &= !profile.Empty() && WriteImageAtomically(path, big, &error, profile);
+  PhotoMetadata metadata;
+  Row openKeeping{"Open+fit, metadata read too", size + ", ICC"};
+  openKeeping.oursMs = MedianMs([&] {
+    cv::Mat photo = ReadPhoto(path, &error, &metadata);
+    ok &= !photo.empty() && !metadata.Empty();
+    cv::Mat scaled;
+    cv::resize(photo, scaled, fitted, 0, 0, cv::INTER_LINEAR);
+    working = scaled.clone();
+    filterBase = working.clone();
+  }, 3000.0, 5);
+  table.Add(openKeeping);
+
+  Row saveKeeping{"Save, metadata put in too", size + ", ICC"};
+  saveKeeping.oursMs = MedianMs([&] {
+    cv::Mat scaled;
+    cv::resize(working, scaled, bigSize, 0, 0, cv::INTER_LINEAR);
+    const cv::Mat full = scaled.clone();
+    std::string problem;
+    ok &= WriteImageAtomically(path, full, &error, metadata, &problem) && problem.empty();
+  }, 3000.0, 5);
+  table.Add(saveKeeping);
   if (!ok) table.Note("OPEN OR SAVE FAILED for " + path);
 }
 

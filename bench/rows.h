@@ -27,8 +27,9 @@ void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Tab
 // One camera timer tick, with frames from a video file in place of the camera.
 void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table);
 
-// Open+fit and Save of a large JPEG made by scaling `fixture` up.
-void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea,
+// Open+fit and Save of a large JPEG made by scaling `fixture` up, without
+// and with metadata (the colour profile of `dataDir`/mona.png).
+void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& dataDir,
                       const std::string& tempDir, Table& table);
 
 // The hidden mode behind the prepared first press: prepares the model and the

@@ -15,11 +15,14 @@ const char kTool[] = "orlena-fx: ";
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// Reads, applies and writes one photo; on failure says what went wrong.
+// Reads, applies and writes one photo, with the input's metadata unless
+// --strip; on failure says what went wrong. Metadata that cannot be kept
+// fails nothing; `note` says so.
 bool ApplyToOne(const Invocation& inv, const std::string& input, const std::string& output,
-                std::string* failure) {
+                std::string* failure, std::string* note) {
   std::string why;
-  cv::Mat photo = ReadPhoto(input, &why);
+  PhotoMetadata metadata;
+  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata);
   if (photo.empty()) {
     *failure = "cannot read " + Quoted(input) + ": " + why;
     return false;
@@ -36,9 +39,17 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
-  if (!WriteImageAtomically(output, result, &why)) {
+  std::string dropped;
+  if (!WriteImageAtomically(output, result, &why, metadata, &dropped)) {
     *failure = "cannot write " + Quoted(output) + ": " + why;
     return false;
+  }
+  if (!metadata.Problem().empty()) {
+    *note = "the metadata of " + Quoted(input) + " cannot be read (" + metadata.Problem() + "); " +
+            Quoted(output) + " is written without it";
+  } else if (!dropped.empty()) {
+    *note = "the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" + dropped +
+            "); it is written without it";
   }
   return true;
 }
@@ -62,7 +73,7 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
     const std::string& input = inv.inputs[i];
     const std::string output = prefix + FileName(input);
     const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
-    std::string failure;
+    std::string failure, note;
     bool ok;
     if (FileName(input).empty()) {
       failure = "cannot read " + Quoted(input) + ": it names a folder, not a photo";
@@ -72,11 +83,12 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
       failure = "skipped " + Quoted(input) + ": an earlier input was already written to " + Quoted(output);
       ok = false;
     } else {
-      ok = ApplyToOne(inv, input, output, &failure);
+      ok = ApplyToOne(inv, input, output, &failure, &note);
     }
     if (ok) {
       written.insert(output);
       log << kTool << counter << input << " -> " << output << "\n";
+      if (!note.empty()) log << kTool << counter << note << "\n";
     } else {
       ++failures;
       log << kTool << counter << failure << "\n";
@@ -90,8 +102,11 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
 
 int ApplyToFiles(const Invocation& inv, std::ostream& log) {
   if (inv.batch) return ApplyToBatch(inv, log);
-  std::string failure;
-  if (ApplyToOne(inv, inv.inputs.front(), inv.output, &failure)) return 0;
+  std::string failure, note;
+  if (ApplyToOne(inv, inv.inputs.front(), inv.output, &failure, &note)) {
+    if (!note.empty()) log << kTool << note << "\n";
+    return 0;
+  }
   log << kTool << failure << "\n";
   return 1;
 }

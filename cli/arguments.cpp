@@ -7,13 +7,14 @@ namespace {
 
 struct OptionSpec {
   const char* flag;
-  const char* metavar;
+  const char* metavar;  // nullptr for a switch, which takes no value
   const char* help;
-  unsigned bit;  // the effect option it sets; 0 for --out-dir
+  unsigned bit;  // the effect option it sets; 0 for --out-dir and --strip
 };
 
 const OptionSpec kOptions[] = {
     {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
+    {"--strip", nullptr, "write no metadata: no camera, dates, GPS position, author or profile", 0},
     {"--brush", "N", "brush size, a whole number", kBrush},
     {"--donor", "PATH", "photo whose face is used", kDonor},
 };
@@ -42,6 +43,10 @@ std::string TakersOf(unsigned bit) {
 
 std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv) {
   const std::string flag = option.flag;
+  if (!option.metavar) {  // --strip, the one switch
+    inv->strip = true;
+    return "";
+  }
   if (value.empty()) return flag + " needs a value";
   if (option.bit == 0) {
     if (inv->batch) return flag + " given twice";
@@ -97,7 +102,9 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
     const OptionSpec* option = FindOption(flag);
     if (!option) return "unknown option '" + a + "'";
     std::string value;
-    if (eq != std::string::npos) {
+    if (!option->metavar) {
+      if (eq != std::string::npos) return flag + " takes no value";
+    } else if (eq != std::string::npos) {
       value = a.substr(eq + 1);
     } else {
       if (i + 1 >= args.size()) return flag + " needs a value";
@@ -144,8 +151,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
 
 std::string SynopsisText() {
   return "Usage:\n"
-         "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]\n"
-         "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]\n"
+         "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--strip]\n"
+         "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH] [--strip]\n"
          "  orlena-fx --help | --version\n";
 }
 
@@ -156,7 +163,9 @@ std::string UsageText() {
       "\n"
       "Applies one effect to photos at their full size. Each OUTPUT is written in\n"
       "the format that its extension names (.jpg, .png, .bmp, ...), replacing an\n"
-      "existing file only once the new one is complete.\n"
+      "existing file only once the new one is complete. Each OUTPUT keeps the\n"
+      "metadata of its INPUT (EXIF, IPTC, XMP, colour profile, comment) as far as\n"
+      "its format can hold it; BMP holds none.\n"
       "\n"
       "Effects:\n";
   for (const fx::Effect& e : fx::Effects()) {
@@ -170,7 +179,7 @@ std::string UsageText() {
   }
   text += "\nOptions:\n";
   for (const OptionSpec& o : kOptions) {
-    std::string line = std::string("  ") + o.flag + " " + o.metavar;
+    std::string line = std::string("  ") + o.flag + (o.metavar ? std::string(" ") + o.metavar : "");
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + o.help;
     if (o.bit == kBrush)

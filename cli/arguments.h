@@ -1,7 +1,7 @@
 #pragma once
 // The command line of orlena-fx:
-//   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH]
-//   orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH]
+//   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--strip]
+//   orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH] [--strip]
 //   orlena-fx --help
 //   orlena-fx --version
 #include <string>
@@ -25,6 +25,7 @@ struct Invocation {
   std::string output;  // the single-file form
   bool batch = false;  // --out-dir given
   std::string outDir;
+  bool strip = false;  // --strip: the outputs carry no metadata
   fx::EffectArgs args;
   unsigned given = 0;  // the options set on the command line
 };

@@ -289,10 +289,12 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
   return {};
 }
 
-cv::Mat ReadPhoto(const std::string& path, std::string* error) {
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata) {
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(path, &bytes, error)) return {};
-  return DecodePhoto(bytes, error);
+  cv::Mat photo = DecodePhoto(bytes, error);
+  if (metadata && !photo.empty()) *metadata = PhotoMetadata::Read(bytes);
+  return photo;
 }
 
 std::string ReplacementTarget(const std::string& path) {
@@ -379,7 +381,8 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   return true;
 }
 
-bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error) {
+bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
+                          const PhotoMetadata& metadata, std::string* metadataProblem) {
   if (image.empty()) {
     SetError(error, "there is no image to write");
     return false;
@@ -407,6 +410,8 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
         return false;
     }
   }
+  const std::string dropped = metadata.EmbedInto(&encoded, image);
+  if (metadataProblem) *metadataProblem = dropped;
 
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "imageio/photo_metadata.h"
+
 // The photo at `path` as 8-bit BGR (CV_8UC3), as "Open" reads it; empty,
 // with the reason in `error`, when it cannot be read or decoded.
-// ReadPhotoFile followed by DecodePhoto.
-cv::Mat ReadPhoto(const std::string& path, std::string* error);
+// ReadPhotoFile followed by DecodePhoto. With `metadata`, the photo's
+// metadata too, from the same bytes (left alone when the photo cannot be
+// read).
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata = nullptr);
 
 // The bytes of the file at `path`. Refuses, without blocking, what is not a
 // regular file (a folder, a pipe, a device), and says why in `error`.
@@ -34,7 +38,12 @@ int JpegComponentCount(const std::vector<uchar>& bytes);
 // flushed, then renamed over it). On failure the file at `path` is as it
 // was, nothing is left behind, and `error` says why. A file that exists
 // but may not be written is not replaced.
-bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error);
+// The file carries `metadata` as far as its format can hold it. Metadata
+// that cannot be put in fails nothing: the image is written without it and
+// `metadataProblem` says why.
+bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
+                          const PhotoMetadata& metadata = PhotoMetadata(),
+                          std::string* metadataProblem = nullptr);
 
 // The pieces of that replacement, for writers that produce the file
 // themselves (the video recorder).

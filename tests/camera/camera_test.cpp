@@ -20,6 +20,7 @@
 #include "app/orlena_dlg.h"
 #include "camera/camera_resource.h"
 #include "effects/smooth_skin.h"
+#include "imageio/image_io.h"
 #include "platform/desktop.h"
 #include "tests/support/modal.h"
 
@@ -108,7 +109,10 @@ TEST_F(CameraTest, SmoothingStaysOnForLaterOpenings) {
 }
 
 TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
-  main.SetState(ImageState::Opened(cv::Mat(), "/somewhere/photo.jpg"));
+  std::vector<uchar> photoFile;
+  ASSERT_TRUE(ReadPhotoFile(std::string(ORLENA_TEST_DATA) + "/mona.png", &photoFile, nullptr));
+  main.SetState(ImageState::Opened(cv::Mat(), "/somewhere/photo.jpg", PhotoMetadata::Read(photoFile)));
+  ASSERT_FALSE(main.State().Metadata().Empty());  // its colour profile
   camera().m_bSmooth = true;
   InCamera([] {}, /*takePicture=*/true);
   EXPECT_EQ(camera().m_matPicture.size(), cv::Size(320, 240));  // the source's own size
@@ -121,6 +125,7 @@ TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
   EXPECT_EQ(main.State().SaveSize().width, 320);
   EXPECT_EQ(main.State().SaveSize().height, 240);
   EXPECT_TRUE(main.State().Path().empty());
+  EXPECT_TRUE(main.State().Metadata().Empty()) << "the photo before's metadata would go with the picture";
 }
 
 TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {

@@ -22,6 +22,7 @@
 #include "effects/smooth_skin.h"
 #include "face/face_swap.h"
 #include "imageio/image_io.h"
+#include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/photo_fixtures.h"
 
 namespace {
@@ -34,25 +35,6 @@ const std::string kOtherPhoto = ORLENA_TEST_DATA "/baboon.jpg";
 // Its colour profile is the old HP sRGB one that libpng calls "known
 // incorrect", on stderr, every time it reads it.
 const std::string kDislikedProfile = ORLENA_TEST_DATA "/srgb-profile.png";
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int CountLines(const std::string& text, const std::string& prefix) {
-  int n = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) n += line.rfind(prefix, 0) == 0;
-  return n;
-}
 
 // The PNG `png` (its bytes) with its colour profile chunk replaced by the
 // one of `profileSource`'s.
@@ -79,67 +61,6 @@ std::string WithProfileOf(const std::string& png, const std::string& profileSour
   return out;
 }
 
-class OrlenaFx : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orlena-fx-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-
-  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
-
-  // Runs orlena-fx with `args`; a positive `fileLimit` caps the size of
-  // files it may write, in bytes.
-  ToolRun Tool(const std::vector<std::string>& args, rlim_t fileLimit = 0) const {
-    std::vector<std::string> all = {ORLENA_FX};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
-
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0) ::_exit(126);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      if (fileLimit > 0) {
-        struct rlimit limit = {fileLimit, fileLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ToolRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = Slurp(outPath);
-    run.err = Slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return run;
-  }
-
-  // The folder's entries, to see that nothing was left behind.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string dir_;
-};
 
 struct EffectCase {
   std::string name;
@@ -193,7 +114,8 @@ TEST_F(OrlenaFx, OtherFormatsStillConvert) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " -> " + c.out);
     ASSERT_TRUE(cv::imwrite(Path(c.in), mona));
-    ToolRun run = Tool({"dark", Path(c.in), Path(c.out)});
+    // Without metadata, which the TIFF's tags would add: the codecs' bytes alone.
+    ToolRun run = Tool({"dark", Path(c.in), Path(c.out), "--strip"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<uchar> expected;
     ASSERT_TRUE(cv::imencode(c.out + std::string(c.out).rfind('.'), fx::Dark(cv::imread(Path(c.in))), expected));
@@ -292,6 +214,7 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"lomo", "--out-dir", "", kPhoto}, "--out-dir needs a value"},
       {{"lomo", "--out-dir", "."}, "no INPUT given"},
       {{"lomo", "--out-dir", ".", "--out-dir", ".", kPhoto}, "--out-dir given twice"},
+      {{"lomo", "--strip=yes", kPhoto, out}, "--strip takes no value"},
   };
   for (const auto& c : cases) {
     ToolRun run = Tool(c.args);

@@ -1,10 +1,11 @@
 // Arbitrary bytes, decoded as "Open" decodes a photo (the program's own JPEG,
 // PNG and BMP readers, or OpenCV's for other formats), and as the face swap
 // decodes its second photo (orientation ignored); the photo written back by
-// the program's own JPEG, PNG and BMP writers and read again; then every
-// effect of the table on the result (oil painting at every brush size; all
-// but the face swap), and smoothing and the mosaic again on the one-channel
-// images that Sketch and Comic Strip leave.
+// the program's own JPEG, PNG and BMP writers and read again, with the
+// metadata "Open" keeps put into the JPEG; then every effect of the table on
+// the result (oil painting at every brush size; all but the face swap), and
+// smoothing and the mosaic again on the one-channel images that Sketch and
+// Comic Strip leave.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "effects/table/effect_table.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
+#include "imageio/photo_metadata.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(photo.type() == CV_8UC3 && photo.rows > 0 && photo.cols > 0);
+  const PhotoMetadata metadata = PhotoMetadata::Read(bytes);
+  Check(metadata.Problem().empty() || metadata.Empty());
   const cv::Mat unturned = DecodePhoto(bytes, &error, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   Check(unturned.type() == CV_8UC3 && unturned.total() == photo.total());
   if (photo.total() > static_cast<size_t>(kMaxEffectPixels)) return 0;
@@ -64,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const imageio::Decoded back = imageio::DecodeNative(written, true);
     Check(back.status == imageio::Decoded::Ok && back.image.size() == photo.size());
     if (!jpeg) Check(cv::norm(back.image, photo, cv::NORM_INF) == 0);  // lossless
+    // Whatever the metadata, the written file still holds the photo.
+    metadata.EmbedInto(&written, photo);
+    Check(imageio::DecodeNative(written, true).image.size() == photo.size());
   }
 
   SmoothAndMosaic(photo);

@@ -26,6 +26,20 @@ m "$data/mona.png" -resize 16x16 "$out/mona.gif"
 m "$data/mona.png" -resize 1x1! "$out/dot.png"
 m "$data/mona.png" -resize 1x40! "$out/column.png"
 m "$data/mona.png" -resize 40x1! -quality 70 "$out/row.jpg"
+# Metadata of every kind that "Open" keeps, with a sideways orientation and a
+# thumbnail; the colour profile comes from mona.png.
+with_metadata() {
+  convert "$data/mona.png" -resize 24x36 "$1"
+  convert "$data/mona.png" -resize 8x12 -strip "${1%.*}-thumb.jpg"
+  exiv2 -q -M"set Exif.Image.Make Corvid" -M"set Exif.Image.Orientation 6" \
+    -M"set Exif.Photo.PixelXDimension 24" -M"set Exif.GPSInfo.GPSLatitude 48/1 51/1 2999/100" \
+    -M"set Iptc.Application2.City Lyon" -M"set Xmp.tiff.Orientation 6" -M"set Xmp.dc.title a title" \
+    -c "a comment" "$1"
+  exiv2 -q -it "$1"
+  rm "${1%.*}-thumb.jpg"
+}
+with_metadata "$out/mona-metadata.jpg"
+with_metadata "$out/mona-metadata.png"
 head -c 400 "$out/mona.jpg" > "$out/mona-truncated.jpg"
 head -c 300 "$out/mona.png" > "$out/mona-truncated.png"
 printf 'not a photo\n' > "$out/text.jpg"

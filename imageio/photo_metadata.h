@@ -1,0 +1,42 @@
+#pragma once
+// What a photo file says besides its pixels: EXIF (capture date, camera,
+// lens, GPS position, author, copyright, maker notes), IPTC, XMP, the colour
+// profile and the JPEG comment. Read once with the photo and put into every
+// image written from it, so an edited photo still knows where it came from.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+class PhotoMetadata {
+ public:
+  // None at all: a camera picture, or a file that carries none.
+  PhotoMetadata() = default;
+
+  // The metadata of the photo file `bytes` (the whole file, as
+  // ReadPhotoFile gives it). Never throws: when the metadata is there but
+  // cannot be read, the value is empty and Problem() says why.
+  static PhotoMetadata Read(const std::vector<uchar>& bytes);
+
+  // Nothing to keep.
+  bool Empty() const;
+  // Why the source's metadata could not be read; empty when it could.
+  std::string Problem() const;
+
+  // Puts the metadata into `encoded`, an image file of `written` as
+  // cv::imencode made it, as far as its format can hold it (BMP holds
+  // none). What would now be untrue is adjusted: the orientation becomes
+  // upright (the decoder turned the pixels upright), the pixel dimensions
+  // become the written ones, the thumbnails of the original are left out,
+  // and a colour profile goes only into an image of its colour space.
+  // Returns an empty string, or why the metadata could not be put in; then
+  // `encoded` is as it was. Never throws.
+  std::string EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const;
+
+ private:
+  struct Contents;
+  // Shared and never changed, so that copies (the undo history keeps one
+  // per step) cost a reference count.
+  std::shared_ptr<const Contents> m_contents;
+};

@@ -1,0 +1,104 @@
+// "Save" of an opened photo keeps what its file says besides the pixels,
+// through the real open dialog, the filter list and "Save".
+#include <fstream>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/app/main_window_fixture.h"
+#include "tests/support/metadata_fixtures.h"
+
+using testing_support::ExpectKept;
+using testing_support::Kept;
+
+namespace {
+
+struct SaveCase {
+  const char* what;
+  const char* file;
+  int orientation;   // of the photo as stored; 6 stores it on its side
+  int filter;        // index in the filter list; 2 is "Sketch", grey
+  Kept kept;
+};
+
+const SaveCase kCases[] = {
+    {"SidewaysJpeg", "sideways.jpg", 6, 0, Kept::Everything},
+    {"Png", "photo.png", 1, 0, Kept::Everything},
+    {"GreySketchOfAJpeg", "photo.jpg", 1, 2, Kept::AllButProfile},
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.what; }
+
+class SaveWithMetadata : public MainWindowTest, public ::testing::WithParamInterface<SaveCase> {};
+
+}  // namespace
+
+TEST_P(SaveWithMetadata, KeepsTheOpenedPhotos) {
+  const SaveCase& c = GetParam();
+  const std::vector<unsigned char> profile = testing_support::MonaIccProfile();
+  const cv::Mat upright = Pattern(300, 200);
+  cv::Mat stored = upright;
+  if (c.orientation == 6) cv::rotate(upright, stored, cv::ROTATE_90_COUNTERCLOCKWISE);
+  const std::string file = Path(c.file);
+  testing_support::WritePhotoWithMetadata(file, stored, c.orientation, profile);
+  testing_support::MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(file);
+    if (c.filter != 0) {
+      dlg.m_comboFilter.SetCurSel(c.filter);
+      dlg.OnFilterSelChange();
+    }
+    dlg.OnSave();
+  });
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  EXPECT_EQ(cv::imread(file, cv::IMREAD_ANYCOLOR).size(), upright.size());
+  ExpectKept(testing_support::ReadWithExiv2Library(file), c.kept, upright.size(), profile, "Exiv2 library");
+  ExpectKept(testing_support::ReadWithExiv2Tool(file), c.kept, upright.size(), profile, "exiv2 tool");
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveWithMetadata, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A photo that fails to open leaves the open one, and its metadata, as they
+// were.
+TEST_F(MainWindowTest, AFailedOpenKeepsTheMetadataOfThePhotoBefore) {
+  const std::vector<unsigned char> profile = testing_support::MonaIccProfile();
+  const std::string file = Path("photo.jpg");
+  testing_support::WritePhotoWithMetadata(file, Pattern(300, 200), 1, profile);
+  const std::string text = Path("notes.jpg");
+  std::ofstream(text) << "not a photo";
+  testing_support::MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(file);
+    OpenThroughDialog(text);
+    dlg.OnSave();
+  });
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("Could not open", 0), 0u) << boxes.texts[0];
+  ExpectKept(testing_support::ReadWithExiv2Tool(file), Kept::Everything, {300, 200}, profile, "exiv2 tool");
+}
+
+// Metadata that cannot be read does not stop "Save"; the user is told that
+// the photo went without it.
+TEST_F(MainWindowTest, SaveSaysWhenTheMetadataCouldNotBeKept) {
+  const std::string file = Path("broken.png");
+  testing_support::WritePhotoWithMetadata(file, Pattern(300, 200), 1, {});
+  testing_support::BreakPngExif(file);
+  testing_support::MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(file);
+    ImageState inverted = dlg.State();
+    cv::Mat pixels;
+    cv::bitwise_not(inverted.Working(), pixels);
+    inverted.ReplaceWorking(pixels);
+    dlg.SetState(inverted);
+    dlg.OnSave();
+  });
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("Saved \"" + file + "\", but without the photo's metadata", 0), 0u) << boxes.texts[0];
+  cv::Mat inverted;
+  cv::bitwise_not(Pattern(300, 200), inverted);
+  EXPECT_EQ(cv::norm(cv::imread(file), inverted, cv::NORM_INF), 0);
+  ExpectKept(testing_support::ReadWithExiv2Tool(file), Kept::Nothing, {300, 200}, {}, "exiv2 tool");
+}
