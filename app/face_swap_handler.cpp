@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/orlena_dlg.h"
+#include "app/photo_folders.h"
 #include "face/landmark_model.h"
 #include "platform/cursor.h"
 #include "platform/file_dialog.h"
@@ -10,6 +11,7 @@ void COrlenaDlg::OnFaceSwap() {
   if (!RequirePhoto()) return;
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||", nullptr);
+  dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() != IDOK) return;
 
   fx::EffectArgs args;

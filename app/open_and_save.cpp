@@ -2,38 +2,51 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/orlena_dlg.h"
+#include "app/photo_folders.h"
 #include "imageio/image_io.h"
 #include "platform/cursor.h"
 #include "platform/file_dialog.h"
 
 namespace {
 
-const char* const kOpenFilter = "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||";
+// Every photo type first, so that a PNG is not hidden when the dialog opens.
+const char* const kOpenFilter =
+    "Photos|*.jpg;*.jpeg;*.png;*.bmp|JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||";
 const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
 
 }  // namespace
 
 void COrlenaDlg::OnOpen() {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, nullptr);
-  if (dlg.DoModal() == IDOK) {
-    const std::string path = dlg.GetPathName();
-    std::string error;
-    PhotoMetadata metadata;
-    cv::Mat photo = ReadPhoto(path, &error, &metadata);
-    if (photo.empty()) {
-      // The photo on screen, and the file it came from, stay as they were.
-      MessageBox("Could not open \"" + path + "\": " + error);
-    } else {
-      // A new photo starts a new history: undo never brings back another one.
-      m_history.Clear();
-      m_state = ImageState::Opened(photo, path, metadata);
-      FitToPicture();
-      m_state.MakeFilterBase();
-      ShowWorking();
-    }
-  }
+  dlg.SetInitialFolder(PhotoDialogFolder());
+  if (dlg.DoModal() == IDOK) OpenPhoto(dlg.GetPathName());
   m_state.EndMosaic();
   UpdateMosaicBrush();
+}
+
+void COrlenaDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  OpenPhoto(paths.front());
+  m_state.EndMosaic();
+  UpdateMosaicBrush();
+}
+
+void COrlenaDlg::OpenPhoto(const std::string& path) {
+  std::string error;
+  PhotoMetadata metadata;
+  cv::Mat photo = ReadPhoto(path, &error, &metadata);
+  if (photo.empty()) {
+    // The photo on screen, and the file it came from, stay as they were.
+    MessageBox("Could not open \"" + path + "\": " + error);
+    return;
+  }
+  // A new photo starts a new history: undo never brings back another one.
+  RememberPhotoFolder(path);
+  m_history.Clear();
+  m_state = ImageState::Opened(photo, path, metadata);
+  FitToPicture();
+  m_state.MakeFilterBase();
+  ShowWorking();
 }
 
 void COrlenaDlg::FitToPicture() {
@@ -74,11 +87,14 @@ void COrlenaDlg::OnSave() {
     }
   } else if (m_state.Path().empty() && m_state.HasPhoto()) {
     CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);
+    dlg.SetInitialFolder(PhotoDialogFolder());
     if (dlg.DoModal() != IDOK) return;
     const std::string path = dlg.GetPathName();
     std::string error;
     if (!WriteImageAtomically(path, m_state.Working(), &error)) {
       MessageBox("Could not save \"" + path + "\": " + error);
+    } else {
+      RememberPhotoFolder(path);
     }
   }
 }

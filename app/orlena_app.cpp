@@ -1,5 +1,6 @@
 #include "app/orlena_app.h"
 
+#include <iostream>
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/orlena_dlg.h"
@@ -9,6 +10,23 @@
 COrlenaApp theApp;
 
 COrlenaApp::COrlenaApp() = default;
+
+int COrlenaApp::HandleCommandLine(const std::vector<std::string>& args) {
+  m_commandLine = ParseCommandLine(args);
+  if (!m_commandLine.problem.empty()) {
+    std::cerr << "orlena: " << m_commandLine.problem << "\n" << CommandLineHelp();
+    return 2;
+  }
+  if (m_commandLine.help) {
+    std::cout << CommandLineHelp();
+    return 0;
+  }
+  if (m_commandLine.version) {
+    std::cout << VersionLine();
+    return 0;
+  }
+  return -1;
+}
 
 // Runs the main dialog; FALSE then ends the program instead of starting a
 // message loop of the application's own.
@@ -22,6 +40,13 @@ BOOL COrlenaApp::InitInstance() {
   SetDesktopEntryName(ORLENA_APP_ID);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
+  if (!m_commandLine.cameraSource.empty()) dlg.m_cameraDlg.SetCameraSource(m_commandLine.cameraSource);
+  // A photo named on the command line (a file manager's "Open With") opens
+  // once the window is up, exactly as "Open" would open it.
+  if (!m_commandLine.photo.empty()) {
+    const std::string photo = m_commandLine.photo;
+    CallWhenShown([&dlg, photo] { dlg.CallHandler("open the photo", [&] { dlg.OpenPhoto(photo); }); });
+  }
   // Once the window is up, the face swap's model and detector load in the
   // background, so that the first press is as quick as the next.
   CallWhenShown([] { face::StartPreparingFaceSwap(face::LandmarkModelPath()); });

@@ -27,6 +27,8 @@ const MessageMapEntry<COrlenaDlg> kMessageMap[] = {
 };
 
 const Accelerator kAccelerators[] = {
+    {"Ctrl+O", IDC_OPEN},
+    {"Ctrl+S", IDC_SAVE},
     {"Ctrl+Z", ID_EDIT_UNDO},
     {"Ctrl+Shift+Z", ID_EDIT_REDO},
     {"Ctrl+Y", ID_EDIT_REDO},
@@ -100,6 +102,7 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_toolTip.Activate(TRUE);
 
   m_sliderBrush.SetRange(fx::kBrushSize.min, fx::kBrushSize.max, FALSE);
+  DragAcceptFiles(TRUE);
   m_sliderBrush.SetTicFreq(1);
   return TRUE;
 }

@@ -28,6 +28,10 @@ class COrlenaDlg : public CDialogEx {
   void OnUndo();
   void OnRedo();
 
+  // Opens the photo at `path` as "Open" does once a file is chosen: the
+  // photo on screen stays, with a message, when it cannot be opened.
+  void OpenPhoto(const std::string& path);
+
   // Scales the working image down (never up) into the picture area and
   // sizes the picture control to it.
   void FitToPicture();
@@ -76,6 +80,8 @@ class COrlenaDlg : public CDialogEx {
   bool OnCommand(int id, UINT notification) override;
   void OnDestroy() override;
   std::function<void()> PrepareRollback() override;
+  // A photo dragged from a file manager: the first of them opens as "Open".
+  void OnDropFiles(const std::vector<std::string>& paths) override;
 
  private:
   // Shows the working image in the view.

@@ -89,6 +89,17 @@ void CameraDlg::OnSize(UINT, int, int) {
   SetTimer(kFrameTimer, kFramePeriodMs);
 }
 
+void CameraDlg::SetCameraSource(const std::string& source) {
+  const bool index = !source.empty() && source.find_first_not_of("0123456789") == std::string::npos;
+  SetCameraOpener([source, index](cv::VideoCapture& capture) {
+    if (index) {
+      capture.open(std::stoi(source));
+    } else {
+      capture.open(source);
+    }
+  });
+}
+
 void CameraDlg::OpenCamera() {
   if (m_openCamera) {
     m_openCamera(m_capture);

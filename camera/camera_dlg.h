@@ -16,6 +16,10 @@ class CameraDlg : public CDialogEx {
   // put another source (a video file, a test pipeline) in its place.
   using CameraOpener = std::function<void(cv::VideoCapture& capture)>;
   void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
+  // The camera by what a user names: an index ("1"), a device path
+  // (/dev/video2), or anything OpenCV's capture opens (a video file, a
+  // GStreamer pipeline).
+  void SetCameraSource(const std::string& source);
 
   void OnTakePicture();
   void OnCloseCamera();

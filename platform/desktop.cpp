@@ -20,6 +20,12 @@ std::string DocumentsFolder() {
   return QFile::encodeName(folder).toStdString();
 }
 
+std::string PicturesFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+  return QFile::encodeName(folder).toStdString();
+}
+
 bool OpenFolderInFileManager(const std::string& folder) {
   if (Opener()) return Opener()(folder);
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));

@@ -7,6 +7,9 @@
 // "/"; "" when there is none.
 std::string DocumentsFolder();
 
+// The user's pictures folder (XDG), without a trailing "/"; "" when there is none.
+std::string PicturesFolder();
+
 // Opens `folder` in the desktop's file manager; false when no launcher for
 // it could be started. Tests replace the opener so that no file manager starts.
 bool OpenFolderInFileManager(const std::string& folder);

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,6 +125,46 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// The local files a drag carries, as the file system's bytes.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  return paths;
+}
+
+}  // namespace
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (m_owner && m_owner->m_acceptFiles && !DroppedFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DialogWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (m_owner && m_owner->m_acceptFiles && !DroppedFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DialogWindow::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = DroppedFiles(event->mimeData());
+  if (!m_owner || !m_owner->m_acceptFiles || paths.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  CDialogEx* owner = m_owner;
+  owner->CallHandler("open the dropped file", [&] { owner->OnDropFiles(paths); });
 }
 
 // Escape and the close box: the command of the cancel button.
@@ -280,6 +325,13 @@ bool CDialogEx::CallHandler(const char* action, const std::function<void()>& han
 }
 
 std::function<void()> CDialogEx::PrepareRollback() { return {}; }
+
+void CDialogEx::OnDropFiles(const std::vector<std::string>&) {}
+
+void CDialogEx::DragAcceptFiles(BOOL accept) {
+  m_acceptFiles = accept;
+  if (m_window) m_window->setAcceptDrops(accept);
+}
 
 void CDialogEx::ApplyDynamicLayout() {
   if (m_template.dynamicLayout.empty() || !m_window) return;

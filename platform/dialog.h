@@ -71,6 +71,10 @@ class CDialogEx : public CWnd {
   BOOL KillTimer(UINT_PTR id);
   UINT TimerPeriod(UINT_PTR id) const;  // 0 when not running
   const DialogTemplate& Template() const { return m_template; }
+  // Files dropped from a file manager go to OnDropFiles; other drops are
+  // refused (the pointer shows it).
+  void DragAcceptFiles(BOOL accept = TRUE);
+
   // Keys that send commands (as BN_CLICKED) while the window is active,
   // before the focused control sees them.
   void SetAccelerators(std::vector<Accelerator> accelerators) { m_accelerators = std::move(accelerators); }
@@ -94,6 +98,8 @@ class CDialogEx : public CWnd {
   virtual void OnCancel();
   // The window is about to go, controls still in place.
   virtual void OnDestroy();
+  // Local files dropped on the window, in the order the file manager gave.
+  virtual void OnDropFiles(const std::vector<std::string>& paths);
   // Called before each handler: returns what puts the dialog back as it is
   // now, should the handler fail. The default keeps nothing.
   virtual std::function<void()> PrepareRollback();
@@ -121,4 +127,5 @@ class CDialogEx : public CWnd {
   CRect m_initialClient;
   std::map<int, CRect> m_initialItemRects;
   std::vector<Accelerator> m_accelerators;
+  bool m_acceptFiles = false;
 };

@@ -152,6 +152,7 @@ int CFileDialog::DoModal() {
   std::string filters = ToNameFilters(m_filter);
   if (!filters.empty()) dialog.setNameFilter(QString::fromStdString(filters));
   if (!m_defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(m_defaultExtension));
+  if (!m_initialFolder.empty()) dialog.setDirectory(QFile::decodeName(m_initialFolder.c_str()));
   if (!m_fileName.empty()) dialog.selectFile(QFile::decodeName(m_fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   m_path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();

@@ -15,6 +15,9 @@ class CFileDialog {
               DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
               CWnd* parent = nullptr);
 
+  // The folder the dialog starts in; by default the file system's own idea.
+  void SetInitialFolder(const std::string& folder) { m_initialFolder = folder; }
+
   // IDOK when the user chose a file, IDCANCEL otherwise.
   int DoModal();
   // The chosen file's full path, as the file system's bytes.
@@ -26,6 +29,7 @@ class CFileDialog {
   std::string m_fileName;
   DWORD m_flags;
   std::string m_filter;
+  std::string m_initialFolder;
   CWnd* m_parent;
   std::string m_path;
 };

@@ -14,15 +14,19 @@ CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
 BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::HandleCommandLine(const std::vector<std::string>&) { return -1; }
 
 CWinApp* AfxGetApp() { return g_app; }
 
 int AfxWinMain(int argc, char** argv) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  // --help and --version need no display.
+  const int status = app->HandleCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (status >= 0) return status;
   QApplication application(argc, argv);
   // File names are UTF-8 bytes, whatever the locale says.
   QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-  CWinApp* app = AfxGetApp();
-  if (!app) return 1;
   if (app->InitInstance()) application.exec();
   return app->ExitInstance();
 }

@@ -2,6 +2,8 @@
 // The application object: one global instance whose InitInstance runs the
 // program's dialogs.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/wnd.h"
 
@@ -11,6 +13,11 @@ class CWinApp {
   virtual ~CWinApp();
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
+
+  // The arguments after the program's name, before the window system
+  // starts: returns an exit status to end at once (--help, --version, a
+  // wrong option), or -1 to go on.
+  virtual int HandleCommandLine(const std::vector<std::string>& args);
 
   // Returns FALSE when the program should end instead of running a
   // message loop of its own.

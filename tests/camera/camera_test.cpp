@@ -385,3 +385,12 @@ TEST_F(CameraTest, ARecordingKeepsRealTimeWhenTicksFallBehind) {
   const double expected = recordedMs / 50.0;
   EXPECT_NEAR(frames, expected, 4.0) << "recorded " << recordedMs << " ms";
 }
+
+// `orlena --camera SOURCE`: a source named as a user names it, here a video file.
+TEST_F(CameraTest, ACameraSourceNamedByPathIsShown) {
+  camera().SetCameraSource(kVideo);
+  InCamera([&] {
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !camera().m_matFrame.empty(); }));
+    EXPECT_EQ(camera().m_matFrame.size(), AreaSize());
+  });
+}

@@ -260,4 +260,37 @@ else
   app=""
   check "the installed orlena ends with status 0 (it was $status)" test "$status" -eq 0
 fi
+
+# --- "Open With": xdg-open a PNG whose default program is ours --------------
+# A scratch XDG configuration makes our entry the default for PNG, as a file
+# manager's "Always open with" does; xdg-open then runs its Exec line.
+xdg=$work/xdg
+mkdir -p "$xdg/config" "$xdg/data/applications"
+cp "$tree/share/applications/$id.desktop" "$xdg/data/applications/"
+cp "$data/mona.png" "$work/opened-by-xdg-open.png"
+export XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_DATA_DIRS=$xdg/data:/usr/share
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
+xdg-mime default "$id.desktop" image/png
+check "our entry is the default for PNG" test "$(xdg-mime query default image/png)" = "$id.desktop"
+xdg-open "$work/opened-by-xdg-open.png" >"$work/xdg-open.out" 2>&1 &
+main=$(wait_for_window '^Corvish Orlena$' 20)
+check "xdg-open starts orlena for the photo" test -n "$main"
+check "orlena was given the photo" pgrep -f "orlena .*opened-by-xdg-open.png"
+if [ -n "$main" ]; then
+  # The photo shows: the window differs from the empty one above by at least
+  # the painting's 500 x 756 pixels, less what its own lavender shares.
+  shown() {
+    sleep 0.5
+    screenshot "$work/opened.png"
+    local differ
+    differ=$(compare -metric AE -fuzz 3% "$work/orlena.png" "$work/opened.png" null: 2>&1 || true)
+    # compare may print the count as 1.3e+06.
+    awk -v n="$differ" 'BEGIN { exit !(n + 0 > 250000) }'
+  }
+  opened=false
+  for _ in $(seq 20); do shown && { opened=true; break; }; done
+  check "the window shows the photo xdg-open was given" $opened
+  xdotool windowactivate --sync "$main" key Escape
+  wait_for_no_window '^Corvish Orlena$' 10 || true
+fi
 finish

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // What a test remembers (the dialogs' last folder) goes to a configuration
+  // folder of its own, not the user's, and no other test process sees it.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication app(argc, argv);
   QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,48 @@
+#include "app/command_line.h"
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!optionsEnded && (a == "--help" || a == "-h")) {
+      line.help = true;
+    } else if (!optionsEnded && a == "--version") {
+      line.version = true;
+    } else if (!optionsEnded && (a == "--camera" || a.rfind("--camera=", 0) == 0)) {
+      std::string value = a == "--camera" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(9);
+      if (value.empty()) line.problem = "--camera needs a SOURCE";
+      line.cameraSource = value;
+    } else if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+      line.problem = "unknown option '" + a + "'";
+    } else if (line.photo.empty()) {
+      line.photo = a;
+    } else {
+      line.problem = "one PHOTO at a time, not '" + a + "' as well";
+    }
+  }
+  return line;
+}
+
+std::string CommandLineHelp() {
+  return "Usage:\n"
+         "  orlena [PHOTO] [--camera SOURCE]\n"
+         "  orlena --help | --version\n"
+         "\n"
+         "Opens the main window of Corvish Orlena, with PHOTO open as \"Open\" would\n"
+         "open it.\n"
+         "\n"
+         "Options:\n"
+         "  --camera SOURCE   the camera window shows SOURCE instead of the first\n"
+         "                    camera: an index (0, 1, ...), a device such as\n"
+         "                    /dev/video2, a video file or a GStreamer pipeline\n"
+         "  --help            print this and exit\n"
+         "  --version         print the version and exit\n"
+         "\n"
+         "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y\n"
+         "redoes, Enter smooths, Escape ends the program.\n";
+}
+
+std::string VersionLine() { return std::string("orlena ") + ORLENA_VERSION + "\n"; }

@@ -1,0 +1,20 @@
+#pragma once
+// What `orlena` is asked to do on its command line:
+//   orlena [PHOTO] [--camera SOURCE]
+//   orlena --help | --version
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string photo;         // opened at start, as "Open" would; empty for none
+  std::string cameraSource;  // the camera window's source; empty for the first camera
+  std::string problem;       // what is wrong with the command line; empty when nothing
+};
+
+// From the arguments after the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string CommandLineHelp();
+std::string VersionLine();
