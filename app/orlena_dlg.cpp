@@ -1,13 +1,12 @@
 #include "app/orlena_dlg.h"
 
+#include <iterator>
 #include <opencv2/highgui.hpp>
 
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
 #include "effects/table/face_swap_effect.h"
 #include "platform/image_view.h"
-
-#include <iterator>
 
 const char* const kMainViewName = "myshowWnd";
 
