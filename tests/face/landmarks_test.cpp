@@ -95,10 +95,12 @@ TEST(GraySearchImage, OfAFileIsWhatDlibsLoaderGave) {
   cv::cvtColor(mona, grey, cv::COLOR_BGR2GRAY);
   std::vector<std::string> files = {std::string(ORLENA_TEST_DATA) + "/baboon.jpg",
                                     std::string(ORLENA_TEST_DATA) + "/astronaut.png"};
+  std::vector<std::string> made;  // only these are removed: the test photos may lie below `dir` too
   for (const char* ext : {".bmp", ".jpg", ".png"}) {
     for (const cv::Mat* image : {&mona, static_cast<const cv::Mat*>(&grey)}) {
-      files.push_back(dir + "/orlena-dlib-" + std::to_string(getpid()) + "-" + std::to_string(image->channels()) + ext);
-      ASSERT_TRUE(cv::imwrite(files.back(), *image));
+      made.push_back(dir + "/orlena-dlib-" + std::to_string(getpid()) + "-" + std::to_string(image->channels()) + ext);
+      ASSERT_TRUE(cv::imwrite(made.back(), *image));
+      files.push_back(made.back());
     }
   }
   for (const std::string& file : files) {
@@ -109,8 +111,8 @@ TEST(GraySearchImage, OfAFileIsWhatDlibsLoaderGave) {
     ASSERT_EQ(ours.nr(), dlibs.nr());
     ASSERT_EQ(ours.nc(), dlibs.nc());
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), dlibs.begin()));
-    if (file.rfind(dir, 0) == 0) std::filesystem::remove(file);
   }
+  for (const std::string& file : made) std::filesystem::remove(file);
 }
 
 TEST(GraySearchImage, RefusesAnythingButEightBitThreeChannels) {
