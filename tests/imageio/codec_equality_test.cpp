@@ -54,7 +54,7 @@ cv::Mat Mona() { return cv::imread(kData + "/mona.png", cv::IMREAD_COLOR); }
 
 // A PNG written with libpng in any colour type, depth and interlacing, with
 // an optional palette, transparency and Exif block.
-struct PngSpec {
+struct PngRecipe {
   int width = 23, height = 17;
   int colourType = PNG_COLOR_TYPE_RGB;
   int depth = 8;
@@ -68,7 +68,7 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t size) {
   out->insert(out->end(), data, data + size);
 }
 
-Bytes MakePng(const PngSpec& s) {
+Bytes MakePng(const PngRecipe& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -240,12 +240,12 @@ std::vector<DecodeCase> DecodeCases() {
       {"interlaced 16-bit RGBA PNG", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false},
   };
   for (const auto& p : pngs) {
-    PngSpec spec;
-    spec.colourType = p.type;
-    spec.depth = p.depth;
-    spec.interlaced = p.interlaced;
-    spec.transparency = p.transparency;
-    cases.push_back({p.what, MakePng(spec)});
+    PngRecipe recipe;
+    recipe.colourType = p.type;
+    recipe.depth = p.depth;
+    recipe.interlaced = p.interlaced;
+    recipe.transparency = p.transparency;
+    cases.push_back({p.what, MakePng(recipe)});
   }
 
   // Exif orientation: each value, both byte orders, in JPEG and PNG, and the
@@ -257,9 +257,9 @@ std::vector<DecodeCase> DecodeCases() {
       cases.push_back({"JPEG orientation " + std::to_string(o) + order,
                        WithApp1(jpeg, ExifApp1(ExifBlock(intel, {{0x0100, 40}, {0x0112, o}})))});
     }
-    PngSpec spec;
-    spec.exif = ExifBlock(true, {{0x0112, o}});
-    cases.push_back({"PNG orientation " + std::to_string(o), MakePng(spec)});
+    PngRecipe recipe;
+    recipe.exif = ExifBlock(true, {{0x0112, o}});
+    cases.push_back({"PNG orientation " + std::to_string(o), MakePng(recipe)});
   }
   cases.push_back({"JPEG orientation 9", WithApp1(jpeg, ExifApp1(ExifBlock(true, {{0x0112, 9}})))});
   cases.push_back({"JPEG with two orientations",
