@@ -1,12 +1,8 @@
 #include "imageio/other_formats.h"
 
-#include "imageio/paths.h"
+#include "imageio/modules.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <mutex>
+#include <atomic>
 
 namespace imageio {
 
@@ -24,28 +20,20 @@ struct Module {
   bool loaded = false;
 };
 
-std::mutex moduleMutex;
-Module* loadedModule = nullptr;
+std::atomic<bool> moduleLoaded{false};
 
-// Loaded once and never unloaded: OpenCV's codecs keep global state.
-Module& TheModule() {
-  std::lock_guard<std::mutex> lock(moduleMutex);
-  if (loadedModule) return *loadedModule;
-  static Module module;
-  const std::string path = ModulesFolder() + "/" + kOtherFormatsModule;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    module.problem = "the image-format module cannot be loaded (" + std::string(why ? why : path) + ")";
-  } else {
-    module.decode = reinterpret_cast<DecodeFn>(::dlsym(handle, "orlena_other_decode"));
-    module.encode = reinterpret_cast<EncodeFn>(::dlsym(handle, "orlena_other_encode"));
-    if (!module.decode || !module.encode)
-      module.problem = "the image-format module " + path + " is not the one this program needs";
-    else
-      module.loaded = true;
-  }
-  loadedModule = &module;
+const Module& TheModule() {
+  static const Module module = [] {
+    Module m;
+    void* decode = nullptr;
+    void* encode = nullptr;
+    m.loaded = OpenModule(kOtherFormatsModule, "image-format",
+                          {{"orlena_other_decode", &decode}, {"orlena_other_encode", &encode}}, &m.problem);
+    m.decode = reinterpret_cast<DecodeFn>(decode);
+    m.encode = reinterpret_cast<EncodeFn>(encode);
+    moduleLoaded = m.loaded;
+    return m;
+  }();
   return module;
 }
 
@@ -66,7 +54,7 @@ OtherFormatsResult Unavailable(const Module& module) {
 }  // namespace
 
 OtherFormatsResult DecodeOtherFormat(const std::vector<uchar>& bytes, int flags, cv::Mat* image) {
-  Module& module = TheModule();
+  const Module& module = TheModule();
   if (!module.loaded) return Unavailable(module);
   std::string error;
   const int code = module.decode(&bytes, flags, image, &error);
@@ -75,16 +63,13 @@ OtherFormatsResult DecodeOtherFormat(const std::vector<uchar>& bytes, int flags,
 
 OtherFormatsResult EncodeOtherFormat(const std::string& extension, const cv::Mat& image,
                                      std::vector<uchar>* encoded) {
-  Module& module = TheModule();
+  const Module& module = TheModule();
   if (!module.loaded) return Unavailable(module);
   std::string error;
   const int code = module.encode(&extension, &image, encoded, &error);
   return FromCode(code, std::move(error));
 }
 
-bool OtherFormatsLoaded() {
-  std::lock_guard<std::mutex> lock(moduleMutex);
-  return loadedModule && loadedModule->loaded;
-}
+bool OtherFormatsLoaded() { return moduleLoaded; }
 
 }  // namespace imageio

@@ -1,0 +1,257 @@
+// The module that photo_metadata.cpp opens: the only code of ours linked
+// with Exiv2, whose libraries would add milliseconds to every start of
+// orlena-fx though most photos it is given carry no metadata. Nothing is
+// thrown across the boundary.
+#include <exiv2/exiv2.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using uchar = unsigned char;
+
+struct Contents {
+  Exiv2::ExifData exif;
+  Exiv2::IptcData iptc;
+  Exiv2::XmpData xmp;
+  std::vector<uchar> iccProfile;
+  std::string comment;
+
+  bool Empty() const {
+    return exif.empty() && iptc.empty() && xmp.empty() && iccProfile.empty() && comment.empty();
+  }
+};
+
+// The size and colour channels of the image the metadata goes with.
+struct Written {
+  std::uint32_t cols, rows;
+  int channels;
+};
+
+void PrepareExiv2() {
+  static const bool ready = [] {
+    // Its warnings would go to standard error amid our own messages; what
+    // matters comes back to us as exceptions.
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // Not thread-safe when left to the first XMP use.
+    Exiv2::XmpParser::initialize();
+    return true;
+  }();
+  (void)ready;
+}
+
+const Exiv2::byte* BytesOf(const std::vector<uchar>& bytes) {
+  return reinterpret_cast<const Exiv2::byte*>(bytes.data());
+}
+
+// Exiv2 throws its own exceptions, ours and the standard library's.
+template <class Work>
+std::string Guarded(Work work) {
+  try {
+    work();
+    return "";
+  } catch (const Exiv2::AnyError& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return "not enough memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown error in the metadata library";
+  }
+}
+
+// A number tag that the source has is set to `value`, staying a SHORT
+// where it was one and the value fits.
+void SetIfPresent(Exiv2::ExifData& exif, const char* key, std::uint32_t value) {
+  auto it = exif.findKey(Exiv2::ExifKey(key));
+  if (it == exif.end()) return;
+  if (it->typeId() == Exiv2::unsignedShort && value <= 0xFFFF) {
+    *it = static_cast<std::uint16_t>(value);
+  } else {
+    *it = value;
+  }
+}
+
+void SetIfPresent(Exiv2::XmpData& xmp, const char* key, std::uint32_t value) {
+  auto it = xmp.findKey(Exiv2::XmpKey(key));
+  if (it != xmp.end()) it->setValue(std::to_string(value));
+}
+
+// The decoder turned the pixels upright and the image may have been scaled
+// or replaced since; the thumbnail would show the photo as it was before
+// the edit (or before a face was swapped), so it goes rather than lies.
+Exiv2::ExifData AdjustedExif(Exiv2::ExifData exif, const Written& written) {
+  SetIfPresent(exif, "Exif.Image.Orientation", 1);
+  SetIfPresent(exif, "Exif.Image.ImageWidth", written.cols);
+  SetIfPresent(exif, "Exif.Image.ImageLength", written.rows);
+  SetIfPresent(exif, "Exif.Photo.PixelXDimension", written.cols);
+  SetIfPresent(exif, "Exif.Photo.PixelYDimension", written.rows);
+  Exiv2::ExifThumb(exif).erase();
+  return exif;
+}
+
+Exiv2::XmpData AdjustedXmp(Exiv2::XmpData xmp, const Written& written) {
+  SetIfPresent(xmp, "Xmp.tiff.Orientation", 1);
+  SetIfPresent(xmp, "Xmp.tiff.ImageWidth", written.cols);
+  SetIfPresent(xmp, "Xmp.tiff.ImageLength", written.rows);
+  SetIfPresent(xmp, "Xmp.exif.PixelXDimension", written.cols);
+  SetIfPresent(xmp, "Xmp.exif.PixelYDimension", written.rows);
+  const std::string thumbnails = "Xmp.xmp.Thumbnails";
+  for (auto it = xmp.begin(); it != xmp.end();) {
+    if (it->key().compare(0, thumbnails.size(), thumbnails) == 0) {
+      it = xmp.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return xmp;
+}
+
+// A profile describes one colour space (its header says which, in bytes 16
+// to 19); an RGB profile in a grey image, or a CMYK one in an RGB image
+// that the decoder converted, makes a file that readers reject or show
+// wrongly. One whose header misstates its size is not passed on either.
+bool ProfileFits(const std::vector<uchar>& profile, int channels) {
+  if (profile.size() < 128) return false;
+  const std::uint32_t declared = (std::uint32_t{profile[0]} << 24) | (std::uint32_t{profile[1]} << 16) |
+                                 (std::uint32_t{profile[2]} << 8) | profile[3];
+  if (declared != profile.size()) return false;
+  const std::string space(profile.begin() + 16, profile.begin() + 20);
+  if (channels == 1) return space == "GRAY";
+  return (channels == 3 || channels == 4) && space == "RGB ";
+}
+
+std::uint32_t Crc32(const uchar* data, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void AppendBigEndian32(std::vector<uchar>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uchar>(value >> shift));
+}
+
+// Exiv2 0.27 names a PNG's profile chunk after the one it read, and an
+// image fresh from the encoder has none: the unnamed chunk it would write
+// is invalid, and libpng drops the profile. A placeholder chunk with the
+// usual name, read first, lends the name; Exiv2 replaces it as it writes.
+std::vector<uchar> WithNamedProfileChunk(const std::vector<uchar>& png) {
+  static const char kChunk[] = "iCCP" "ICC profile\0";  // type, name, terminator
+  std::vector<uchar> body(kChunk, kChunk + sizeof kChunk);  // and 0: deflate
+  std::vector<uchar> chunk;
+  AppendBigEndian32(chunk, static_cast<std::uint32_t>(body.size() - 4));
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  AppendBigEndian32(chunk, Crc32(body.data(), body.size()));
+  // The signature and IHDR, always first and always 8 + 25 bytes, stay first.
+  const std::size_t afterHeader = 33;
+  std::vector<uchar> result(png.begin(), png.begin() + afterHeader);
+  result.insert(result.end(), chunk.begin(), chunk.end());
+  result.insert(result.end(), png.begin() + afterHeader, png.end());
+  return result;
+}
+
+bool Writable(int type, Exiv2::MetadataId kind) {
+  const Exiv2::AccessMode mode = Exiv2::ImageFactory::checkMode(type, kind);
+  return mode == Exiv2::amWrite || mode == Exiv2::amReadWrite;
+}
+
+// Exiv2 has no access mode for colour profiles; these are the formats whose
+// writers put one in.
+bool HoldsColourProfile(int type) { return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png; }
+
+}  // namespace
+
+// 0 nothing to keep, 1 `*contents` holds what there is (freed with
+// orlena_metadata_free), 2 it could not be read (`*problem` says why).
+extern "C" __attribute__((visibility("default"))) int orlena_metadata_read(const std::vector<uchar>* bytes,
+                                                                         void** contents, std::string* problem) {
+  std::unique_ptr<Contents> read;
+  *problem = Guarded([&] {
+    read = std::make_unique<Contents>();
+    PrepareExiv2();
+    const long size = static_cast<long>(bytes->size());
+    // A format Exiv2 does not know carries nothing it could keep.
+    if (Exiv2::ImageFactory::getType(BytesOf(*bytes), size) == Exiv2::ImageType::none) return;
+    auto image = Exiv2::ImageFactory::open(BytesOf(*bytes), size);
+    image->readMetadata();
+    read->exif = image->exifData();
+    read->iptc = image->iptcData();
+    read->xmp = image->xmpData();
+    if (image->iccProfileDefined()) {
+      const Exiv2::DataBuf* profile = image->iccProfile();
+      read->iccProfile.assign(profile->pData_, profile->pData_ + profile->size_);
+    }
+    read->comment = image->comment();
+  });
+  if (!problem->empty()) return 2;
+  if (read->Empty()) return 0;
+  *contents = read.release();
+  return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_free(void* contents) {
+  delete static_cast<Contents*>(contents);
+}
+
+// Puts `contents` into `*encoded`, an image of cols x rows with `channels`
+// channels; `*problem` says why when it could not, and `*encoded` is then
+// as it was.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(const void* contents,
+                                                                           std::vector<uchar>* encoded, int cols,
+                                                                           int rows, int channels,
+                                                                           std::string* problem) {
+  const Contents& c = *static_cast<const Contents*>(contents);
+  const Written written{static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), channels};
+  std::vector<uchar> result;
+  *problem = Guarded([&] {
+    PrepareExiv2();
+    const int type = Exiv2::ImageFactory::getType(BytesOf(*encoded), static_cast<long>(encoded->size()));
+    if (type == Exiv2::ImageType::none) return;  // a format that holds none
+    const bool profile = HoldsColourProfile(type) && ProfileFits(c.iccProfile, written.channels);
+    const std::vector<uchar> start =
+        profile && type == Exiv2::ImageType::png && encoded->size() > 33 ? WithNamedProfileChunk(*encoded) : *encoded;
+    auto image = Exiv2::ImageFactory::open(BytesOf(start), static_cast<long>(start.size()));
+    image->readMetadata();
+    bool any = false;
+    if (!c.exif.empty() && Writable(type, Exiv2::mdExif)) {
+      image->setExifData(AdjustedExif(c.exif, written));
+      any = true;
+    }
+    if (!c.iptc.empty() && Writable(type, Exiv2::mdIptc)) {
+      image->setIptcData(c.iptc);
+      any = true;
+    }
+    if (!c.xmp.empty() && Writable(type, Exiv2::mdXmp)) {
+      image->setXmpData(AdjustedXmp(c.xmp, written));
+      any = true;
+    }
+    if (!c.comment.empty() && Writable(type, Exiv2::mdComment)) {
+      image->setComment(c.comment);
+      any = true;
+    }
+    if (profile) {
+      Exiv2::DataBuf icc(c.iccProfile.data(), static_cast<long>(c.iccProfile.size()));
+      image->setIccProfile(icc);
+      any = true;
+    }
+    if (!any) return;
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0) throw std::runtime_error("the written image cannot be read back");
+    result.resize(io.size());
+    const long got = io.read(result.data(), static_cast<long>(result.size()));
+    io.close();
+    if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
+  });
+  if (problem->empty() && !result.empty()) encoded->swap(result);
+}
