@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imageio/image_io.h"
+#include "imageio/paths.h"
 
 namespace cli {
 namespace {
@@ -54,11 +55,6 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   return true;
 }
 
-std::string FileName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int ApplyToBatch(const Invocation& inv, std::ostream& log) {
   struct stat st;
   if (::stat(inv.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -71,11 +67,11 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
   int failures = 0;
   for (size_t i = 0; i < total; ++i) {
     const std::string& input = inv.inputs[i];
-    const std::string output = prefix + FileName(input);
+    const std::string output = prefix + FileNameOf(input);
     const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
     std::string failure, note;
     bool ok;
-    if (FileName(input).empty()) {
+    if (FileNameOf(input).empty()) {
       failure = "cannot read " + Quoted(input) + ": it names a folder, not a photo";
       ok = false;
     } else if (written.count(output)) {

@@ -1,29 +1,17 @@
 #include "face/landmarks.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include <dlib/opencv/cv_image.h>
 
 #include "imageio/image_io.h"
+#include "imageio/paths.h"
 
 namespace face {
 
 const char kLandmarkModelFileName[] = "shape_predictor_68_face_landmarks.dat";
 
-std::string DirectoryOfPath(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string GetProgramDirectory() {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer)) return std::string();
-  return DirectoryOfPath(std::string(buffer, static_cast<std::size_t>(length)));
-}
+std::string GetProgramDirectory() { return ProgramFolder(); }
 
 std::string LandmarkModelPath() {
   return GetProgramDirectory() + "/" + kLandmarkModelFileName;

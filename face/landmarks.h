@@ -12,12 +12,7 @@
 
 namespace face {
 
-// The folder part of a path: the text before its last '/', empty when the
-// path has none.
-std::string DirectoryOfPath(const std::string& path);
-
-// The running executable's folder (from /proc/self/exe), without a trailing
-// '/'; empty when it cannot be read or holds no '/'.
+// The running executable's folder, as ProgramFolder() finds it.
 std::string GetProgramDirectory();
 
 // GetProgramDirectory() + "/shape_predictor_68_face_landmarks.dat".

@@ -19,20 +19,6 @@ using face_test::DataPath;
 using face_test::ModelPath;
 using face_test::ReadPhoto;
 
-TEST(ProgramDirectory, IsTheTextBeforeTheLastSlash) {
-  const struct {
-    const char* path;
-    const char* directory;
-  } cases[] = {
-      {"/opt/orlena/bin/orlena", "/opt/orlena/bin"},
-      {"/orlena", ""},
-      {"orlena", ""},
-      {"", ""},
-      {"a/b/", "a/b"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(face::DirectoryOfPath(c.path), c.directory) << c.path;
-}
-
 TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutableAndHoldsTheModel) {
   const std::string bin = std::filesystem::canonical(ORLENA_BIN_DIR).string();
   EXPECT_EQ(face::GetProgramDirectory(), bin);

@@ -93,6 +93,7 @@ usr/lib/corvish-orlena/orlena
 usr/lib/corvish-orlena/orlena-fx
 usr/lib/corvish-orlena/modules
 usr/lib/corvish-orlena/modules/orlena-fx-face-swap.so
+usr/lib/corvish-orlena/modules/orlena-metadata.so
 usr/lib/corvish-orlena/modules/orlena-other-formats.so
 usr/lib/corvish-orlena/$model
 usr/share
@@ -237,6 +238,9 @@ check "without the model beside it orlena-fx says so and exits 1" \
 "$work/lonely/orlena-fx" dark "$work/mona.tif" "$work/lonely/out.png" 2>"$work/lonely/err.txt"
 check "without the codec module beside it orlena-fx refuses a TIFF, saying why" \
   test $? -eq 1 -a -n "$(grep 'module cannot be loaded' "$work/lonely/err.txt")"
+"$work/lonely/orlena-fx" dark "$data/mona.png" "$work/lonely/out.png" 2>"$work/lonely/err.txt"
+check "without the metadata module beside it orlena-fx writes the photo and says its metadata is not kept" \
+  test $? -eq 0 -a -s "$work/lonely/out.png" -a -n "$(grep 'metadata module cannot be loaded' "$work/lonely/err.txt")"
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }
