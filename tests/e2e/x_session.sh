@@ -21,7 +21,8 @@ start_x_session() {
   chmod 700 "$XDG_RUNTIME_DIR"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
+  # Slow on a loaded machine: once it took more than ten seconds.
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
