@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QTimerEvent>
 #include <QWindow>
@@ -74,8 +75,34 @@ QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
 
 DialogWindow::DialogWindow(CDialogEx* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
 
+void DialogWindow::SetControlsExtent(QSize extent) {
+  m_controlsExtent = extent;
+  UpdateMinimumSize();
+}
+
+// Never larger than the screen's free area less the window's frame: a
+// window that does not fit on the screen hides more than a cut control.
+// The frame is known only while the window manager frames the shown window
+// (asking before or after races with it), so this waits for the window to
+// be exposed, and runs again when it moves or changes size (another screen).
+void DialogWindow::UpdateMinimumSize() {
+  if (m_controlsExtent.isEmpty() || !isVisible() || !windowHandle()->isExposed()) return;
+  QSize minimum = m_controlsExtent;
+  if (const QScreen* place = screen()) {
+    const QSize frame = frameGeometry().size() - size();
+    minimum = minimum.boundedTo(place->availableGeometry().size() - frame);
+  }
+  if (minimumSize() != minimum) setMinimumSize(minimum);
+}
+
+void DialogWindow::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  UpdateMinimumSize();
+}
+
 void DialogWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  UpdateMinimumSize();
   if (!m_owner) return;
   m_owner->ApplyDynamicLayout();
   UINT type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
@@ -101,6 +128,8 @@ void DialogWindow::timerEvent(QTimerEvent* event) {
 // Mouse moves anywhere in the dialog are offered to PreTranslateMessage
 // before the control under the pointer sees them.
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Shown and framed by the window manager: the minimum can be set now.
+  if (event->type() == QEvent::Expose && watched == windowHandle()) UpdateMinimumSize();
   // Accelerators come before the focused control, whose own keys (the text
   // undo of an editable list) would otherwise take them.
   if (m_owner && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
@@ -227,6 +256,7 @@ void CDialogEx::CreateControls() {
   }
 
   QWidget* previous = nullptr;
+  QRect controls;
   for (const ControlTemplate& item : m_template.controls) {
     QWidget* control = CreateControl(item, m_window);
     control->setMouseTracking(true);  // moves reach the tooltips like on any window
@@ -235,6 +265,7 @@ void CDialogEx::CreateControls() {
     if (item.kind == ControlKind::ComboBox) h = control->sizeHint().height();
     control->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y),
                          units.ToPixelsX(item.cx), h);
+    controls |= control->geometry();
     if (previous) QWidget::setTabOrder(previous, control);
     previous = control;
     if (item.id != -1) {
@@ -255,6 +286,13 @@ void CDialogEx::CreateControls() {
   }
   m_initialClient = CRect(0, 0, width, height);
   m_window->setMouseTracking(true);
+  // Every control whole, with the template's left and top margins repeated
+  // on the right and at the bottom, so the last button does not touch the
+  // edge.
+  if (resizable && !controls.isEmpty()) {
+    m_window->SetControlsExtent(QSize(controls.x() + controls.width() + controls.x(),
+                                      controls.y() + controls.height() + controls.y()));
+  }
 }
 
 void CDialogEx::DestroyWindow() {

@@ -2,6 +2,7 @@
 // The Qt window behind a CDialogEx: forwards size, timer, command and
 // cancel events to the dialog object.
 #include <QDialog>
+#include <QSize>
 
 class CDialogEx;
 
@@ -9,9 +10,14 @@ class DialogWindow : public QDialog {
  public:
   DialogWindow(CDialogEx* owner, QWidget* parent);
   void Detach() { m_owner = nullptr; }
+  // The client size that shows every control of the template whole; a
+  // resizable window is kept at least that large, as far as its screen
+  // allows.
+  void SetControlsExtent(QSize extent);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
@@ -20,5 +26,8 @@ class DialogWindow : public QDialog {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void UpdateMinimumSize();
+
   CDialogEx* m_owner;
+  QSize m_controlsExtent;
 };

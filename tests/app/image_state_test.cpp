@@ -78,14 +78,19 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
 
 // The window's size is no business of the file: shrinking the window and
 // growing it again leaves a smaller picture on screen, but "Save" still
-// writes the photo at the size it was opened with.
+// writes the photo at the size it was opened with. The photo is opened in
+// a window larger than the smallest one it can have, which it then shrinks to.
 TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
+    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
+    const QSize large = smallest + QSize(400, 300);
+    dlg.m_hWnd->showNormal();
+    dlg.m_hWnd->resize(large);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
     OpenThroughDialog(path);
     const cv::Size fitted = dlg.State().Working().size();
-    dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(500, 400);
+    dlg.m_hWnd->resize(smallest);
     EXPECT_TRUE(WaitUntil([&] { return dlg.State().Working().cols < fitted.width; }));
     dlg.m_hWnd->showMaximized();
     dlg.m_hWnd->showMinimized();

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
@@ -77,9 +78,43 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
   });
 }
 
+// However small it is dragged, the window keeps every control whole, or on
+// an axis where they cannot all fit (the offscreen screen is 800 x 600) it
+// fills the screen's room; where they fit, the picture covers none of them.
+TEST_F(MainWindowTest, CannotBeMadeSoSmallThatAControlIsCutOff) {
+  Run([&] {
+    QWidget* window = dlg.m_hWnd;
+    window->showNormal();
+    const QSize smallest = testing_support::SmallestSize(window);
+    ASSERT_FALSE(smallest.isEmpty());
+    window->resize(100, 100);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return window->size() == smallest; }));
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = window->screen()->availableGeometry().size() - frame;
+    const QRect client = window->rect();
+    const auto controls = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    bool fitsX = true, fitsY = true;
+    for (QWidget* control : controls) {
+      const QRect g = control->geometry();
+      fitsX = fitsX && g.left() >= 0 && g.right() <= client.right();
+      fitsY = fitsY && g.top() >= 0 && g.bottom() <= client.bottom();
+    }
+    if (!fitsX) EXPECT_EQ(smallest.width(), room.width());
+    if (!fitsY) EXPECT_EQ(smallest.height(), room.height());
+    QWidget* picture = Control(dlg, IDC_PICTURE);
+    for (QWidget* control : controls) {
+      if (fitsX && fitsY && control != picture) {
+        EXPECT_FALSE(control->geometry().intersects(picture->geometry())) << control->metaObject()->className();
+      }
+    }
+  });
+}
+
 TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
   Run([&] {
-    for (QSize size : {QSize(800, 600), QSize(1001, 703), QSize(640, 480)}) {
+    // Larger, then smaller again, and the smallest the window can be.
+    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
+    for (QSize size : {smallest + QSize(205, 107), smallest + QSize(77, 33), smallest}) {
       dlg.m_hWnd->showNormal();
       dlg.m_hWnd->resize(size);
       ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.m_hWnd->size() == size; }));

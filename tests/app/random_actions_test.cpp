@@ -151,7 +151,7 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
       } else if (action < 94) {
         name = "resize";
         dlg.m_hWnd->showNormal();
-        const QSize size(500 + pick(700), 400 + pick(500));
+        const QSize size = testing_support::SmallestSize(dlg.m_hWnd) + QSize{pick(700), pick(500)};
         dlg.m_hWnd->resize(size);
         ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == size; }));
       } else if (action < 96) {

@@ -86,9 +86,11 @@ TEST_F(CameraTest, TheLiveFrameAlwaysFillsThePictureArea) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Camera");
     EXPECT_EQ(camera().TimerPeriod(1), 50u);
     EXPECT_EQ(camera().m_matFrame.size(), AreaSize());
-    for (QSize size : {QSize(700, 500), QSize(523, 411)}) {
+    const QSize smallest = testing_support::SmallestSize(window);
+    for (QSize size : {smallest + QSize(123, 77), smallest}) {
       window->showNormal();
       window->resize(size);
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return window->size() == size; }));
       ASSERT_TRUE(testing_support::WaitUntil([&] { return camera().m_matFrame.size() == AreaSize(); }));
       const double w = window->width(), h = window->height();
       EXPECT_EQ(camera().m_videoArea.m_hWnd->geometry(),

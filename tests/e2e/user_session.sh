@@ -56,23 +56,10 @@ shot_until() {
 
 start_x_session "$artifacts/x" || { fail "an X server with openbox starts"; finish; }
 
-# Where the controls sit, from the templates and the dialog font on this
-# display: "window<TAB>name" -> "x y w h" in client pixels.
-declare -A place
-while IFS=$'\t' read -r window name x y w h; do
-  place["$window/$name"]="$x $y $w $h"
-done < <("$probe" places 2>/dev/null)
-require "the control places are known" test -n "${place[main/Open]:-}"
+# shellcheck source-path=SCRIPTDIR source=controls.sh
+source "$here/controls.sh"
+require "the control places are known" load_places "$probe"
 
-# Clicks a control of the window with the given title (main or camera).
-click_control() {
-  local window_kind=$1 name=$2 title id x y w h
-  [ "$window_kind" = main ] && title='^Corvish Orlena$' || title='^Camera$'
-  id=$(wait_for_window "$title" 5) || return 1
-  client_area "$id"
-  read -r x y w h <<<"${place[$window_kind/$name]}"
-  xdotool mousemove $((client_x + x + w / 2)) $((client_y + y + h / 2)) click 1
-}
 # Opens the drop-down list of "Filter:" with a click on its arrow.
 open_filter_list() {
   local id x y w h
@@ -113,6 +100,9 @@ convert "$data/mona.png" -resize 200% "$photo"
 cp "$photo" "$work/original.png"
 
 # --- Start ------------------------------------------------------------------
+# The folder the dialogs remember goes to a configuration of the session's
+# own, not the user's.
+export XDG_CONFIG_HOME=$artifacts/config
 "$program" >"$artifacts/stdout.txt" 2>"$artifacts/stderr.txt" &
 app=$!
 main=$(wait_for_window '^Corvish Orlena$' 20)
@@ -225,6 +215,48 @@ click_control main Save
 check "Save writes the photo as opened" wait_for_change "$photo" "$sum"
 check "the saved file is the photo as it was opened, at its size" \
   "$probe" saved-as-opened "$photo" "$work/sketch.png" "$client_w" "$client_h"
+
+# --- The smallest window --------------------------------------------------------
+# Restored with a double click on the title bar, then made as small as the
+# window manager is asked to (100 x 100): it stops where every control is
+# whole and the picture area covers none of them.
+client_area "$main"
+maximised_w=$client_w
+xdotool mousemove $((client_x + client_w / 2)) $((client_y / 2)) click --repeat 2 --delay 80 1
+restored() { ! xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED; }
+for _ in $(seq 50); do restored && break; sleep 0.1; done
+client_area "$main"
+require "a double click on the title bar restores the window" test "$client_w" -lt "$maximised_w"
+restored_w=$client_w
+xdotool windowsize "$main" 100 100
+# Until the size has changed and then held for a moment.
+previous=""
+for _ in $(seq 50); do
+  sleep 0.1
+  client_area "$main"
+  [ "$client_w" -lt "$restored_w" ] && [ "${client_w}x$client_h" = "$previous" ] && break
+  previous=${client_w}x$client_h
+done
+shot smallest
+echo "smallest client area ${client_w}x${client_h}"
+check "the window becomes smaller than it was restored" test "$client_w" -lt "$restored_w"
+read -r area_x area_y area_w area_h _ < <("$probe" fit "$client_w" "$client_h" "$photo")
+# Prints the main window's controls that the test does not hold for.
+controls_where_not() {
+  local key x y w h
+  for key in "${!place[@]}"; do
+    [ "${key%%/*}" = main ] || continue
+    read -r x y w h <<<"${place[$key]}"
+    "$@" "$key" || echo "${key#main/} at $x,$y ${w}x$h"
+  done
+}
+whole() { test "$x" -ge 0 -a "$y" -ge 0 -a $((x + w)) -le "$client_w" -a $((y + h)) -le "$client_h"; }
+free() {
+  [ "$1" = main/Picture ] || test $((y + h)) -le "$area_y" -o "$y" -ge $((area_y + area_h)) \
+    -o $((x + w)) -le "$area_x" -o "$x" -ge $((area_x + area_w))
+}
+check "every control is whole inside the smallest window" test -z "$(controls_where_not whole | tee /dev/stderr)"
+check "the picture area covers no control" test -z "$(controls_where_not free | tee /dev/stderr)"
 
 # --- "Exit" ---------------------------------------------------------------------
 click_control main Exit

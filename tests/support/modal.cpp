@@ -102,4 +102,10 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
+QSize SmallestSize(QWidget* window) {
+  EXPECT_TRUE(WaitUntil([window] { return !window->minimumSize().isEmpty(); }))
+      << "the window got no minimum size";
+  return window->minimumSize();
+}
+
 }  // namespace testing_support

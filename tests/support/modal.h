@@ -96,4 +96,8 @@ void Pump(int ms);
 // Lets events run until `condition` holds; false when `timeoutMs` passed first.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
+// The smallest size a resizable dialog's window can be given. The window
+// gets it once the window system has shown it; until then this waits.
+QSize SmallestSize(QWidget* window);
+
 }  // namespace testing_support
