@@ -19,14 +19,17 @@ start_x_session() {
   export XDG_RUNTIME_DIR=$scratch/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  openbox >/dev/null 2>&1 &
+  openbox >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
   # Slow on a loaded machine: once it took more than ten seconds.
   for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start"; return 1; }
+  echo "openbox did not start; it said:"
+  cat "$scratch/openbox.log"
+  return 1
 }
 
 stop_x_session() {
