@@ -39,7 +39,7 @@ std::string Joined(const std::vector<std::string>& words) {
 void AddCommandLineRows(const std::string& orlenaFx, const std::string& convert,
                         const std::vector<std::pair<std::string, std::string>>& photoFiles,
                         const std::string& tempDir, Table& table) {
-  constexpr int kRuns = 5;
+  constexpr int kRuns = 5;  // more for short processes (PairedProcessMedianMs)
   constexpr int kStartRuns = 15;  // start-up alone is short and noisy
   const std::string ourOut = tempDir + "/orlena-fx-out.jpg";
   const std::string peerOut = tempDir + "/convert-out.jpg";

@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/rows.h"
+#include "imageio/image_io.h"
 #include "bench/timing.h"
 #include "face/face_swap.h"
 #include "face/landmark_model.h"
@@ -19,7 +20,7 @@
 namespace bench {
 
 int PreparedFirstPress(const std::string& targetPath, const std::string& donorPath) {
-  const cv::Mat target = cv::imread(targetPath, cv::IMREAD_COLOR);
+  const cv::Mat target = ReadPhoto(targetPath, nullptr);
   const std::string model = face::LandmarkModelPath();
   const auto t0 = std::chrono::steady_clock::now();
   face::StartPreparingFaceSwap(model);
@@ -34,8 +35,8 @@ int PreparedFirstPress(const std::string& targetPath, const std::string& donorPa
 }
 
 void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Table& table) {
-  const cv::Mat target = cv::imread(dataDir + "/astronaut.png", cv::IMREAD_COLOR);
-  const cv::Mat mona = cv::imread(dataDir + "/mona.png", cv::IMREAD_COLOR);
+  const cv::Mat target = ReadPhoto(dataDir + "/astronaut.png", nullptr);
+  const cv::Mat mona = ReadPhoto(dataDir + "/mona.png", nullptr);
   if (target.empty() || mona.empty()) {
     table.Note("face swap not measured: astronaut.png or mona.png missing in " + dataDir);
     return;

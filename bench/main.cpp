@@ -21,6 +21,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/rows.h"
+#include "imageio/image_io.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
 
-  const cv::Mat fixture = cv::imread(dataDir + "/astronaut.png", cv::IMREAD_COLOR);
+  const cv::Mat fixture = ReadPhoto(dataDir + "/astronaut.png", nullptr);
   if (fixture.empty()) {
     std::fprintf(stderr, "cannot read %s/astronaut.png (give the folder with --data)\n", dataDir.c_str());
     return 2;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 extern char** environ;
 
 namespace bench {
@@ -57,8 +59,14 @@ std::pair<double, double> PairedProcessMedianMs(const std::vector<std::string>& 
                                                 const std::vector<std::string>& peer, int runs,
                                                 bool toFirstOutput) {
   const bool toExit = !toFirstOutput;
-  bool oursOk = ProcessMs(ours, toExit, toFirstOutput) >= 0;
-  bool peerOk = ProcessMs(peer, toExit, toFirstOutput) >= 0;
+  const double oursWarm = ProcessMs(ours, toExit, toFirstOutput);
+  const double peerWarm = ProcessMs(peer, toExit, toFirstOutput);
+  bool oursOk = oursWarm >= 0;
+  bool peerOk = peerWarm >= 0;
+  const double pairMs = std::max(oursWarm, 0.0) + std::max(peerWarm, 0.0);
+  constexpr double kBudgetMs = 1500;
+  constexpr int kMostRuns = 31;
+  if (pairMs > 0) runs = std::max(runs, std::min(kMostRuns, static_cast<int>(kBudgetMs / pairMs)));
   std::vector<double> a, b;
   for (int i = 0; i < runs && (oursOk || peerOk); ++i) {
     if (oursOk) {

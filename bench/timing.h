@@ -72,9 +72,11 @@ double ProcessMedianMs(const std::vector<std::string>& argv, int runs);
 // takes to reach main), or to its exit when `toExit`; negative on failure.
 double ProcessMs(const std::vector<std::string>& argv, bool toExit, bool toFirstOutput);
 
-// Medians of two whole processes run in turns, `runs` times each after one
-// warm-up run of each, so that a drift in the machine's speed weighs on both
-// alike; negative for one that failed.
+// Medians of two whole processes run in turns, after one warm-up run of
+// each, so that a drift in the machine's speed weighs on both alike;
+// negative for one that failed. At least `runs` times each, and more (up to
+// 31) while the pairs fit in about 1.5 s: a process of 20 ms varies by a
+// few, so short ones need many runs for a steady median.
 std::pair<double, double> PairedProcessMedianMs(const std::vector<std::string>& ours,
                                                 const std::vector<std::string>& peer, int runs,
                                                 bool toFirstOutput = false);
