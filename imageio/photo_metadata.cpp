@@ -1,3 +1,6 @@
+// Exiv2 does the reading and writing in its own module (metadata_module.cpp),
+// opened the first time a photo shows metadata, so that a photo without any
+// costs nothing for it.
 #include "imageio/photo_metadata.h"
 
 #include "imageio/metadata_presence.h"
