@@ -82,16 +82,16 @@ void DialogWindow::SetControlsExtent(QSize extent) {
 
 // Never larger than the screen's free area less the window's frame: a
 // window that does not fit on the screen hides more than a cut control.
-// The frame is known only while the window manager frames the shown window
-// (asking before or after races with it), so this waits for the window to
-// be exposed, and runs again when it moves or changes size (another screen).
+// The frame is known only while the window manager frames the shown window:
+// asking the X server before, after or while it reframes fails with
+// BadWindow on standard error. So this waits for the window to be exposed,
+// asks once the frame is there and keeps the answer; moves and resizes
+// (another screen) only bound the minimum anew.
 void DialogWindow::UpdateMinimumSize() {
   if (m_controlsExtent.isEmpty() || !isVisible() || !windowHandle()->isExposed()) return;
+  if (m_frame.isNull()) m_frame = frameGeometry().size() - size();
   QSize minimum = m_controlsExtent;
-  if (const QScreen* place = screen()) {
-    const QSize frame = frameGeometry().size() - size();
-    minimum = minimum.boundedTo(place->availableGeometry().size() - frame);
-  }
+  if (const QScreen* place = screen()) minimum = minimum.boundedTo(place->availableGeometry().size() - m_frame);
   if (minimumSize() != minimum) setMinimumSize(minimum);
 }
 

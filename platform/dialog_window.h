@@ -30,4 +30,5 @@ class DialogWindow : public QDialog {
 
   CDialogEx* m_owner;
   QSize m_controlsExtent;
+  QSize m_frame{0, 0};  // the window manager's frame around the client area, once known
 };

@@ -2,12 +2,28 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
 #include <QTextCodec>
 #include <QTimer>
 
 namespace {
+
 CWinApp* g_app = nullptr;
+QtMessageHandler g_nextHandler = nullptr;
+
+// Qt asks the X server where a top-level window is on every ConfigureNotify;
+// when the window has just closed, the server answers "XCB error: 3
+// (BadWindow) ... (TranslateCoords)". A race nobody can act on, printed on
+// the terminal now and then as a window closes; every other message passes.
+void DropClosingWindowRaces(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const bool race = qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
+                    message.contains(QLatin1String("XCB error: 3 (BadWindow)")) &&
+                    message.contains(QLatin1String("(TranslateCoords)"));
+  if (!race && g_nextHandler) g_nextHandler(type, context, message);
 }
+
+}  // namespace
 
 CWinApp::CWinApp() { g_app = this; }
 CWinApp::~CWinApp() {
@@ -24,6 +40,7 @@ int AfxWinMain(int argc, char** argv) {
   // --help and --version need no display.
   const int status = app->HandleCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (status >= 0) return status;
+  g_nextHandler = qInstallMessageHandler(DropClosingWindowRaces);
   QApplication application(argc, argv);
   // File names are UTF-8 bytes, whatever the locale says.
   QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
