@@ -42,27 +42,34 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
 
   cv::Mat working, filterBase;
   bool ok = true;
-  Row open{"Open+fit: ReadPhoto, resize", size};
-  open.oursMs = MedianMs([&] {
-    std::string error;
-    cv::Mat photo = ReadPhoto(path, &error);
-    ok &= !photo.empty();
-    cv::Mat scaled;
-    cv::resize(photo, scaled, fitted, 0, 0, cv::INTER_LINEAR);
-    working = scaled.clone();
-    filterBase = working.clone();
-  }, 3000.0, 5);
-  table.Add(open);
-
-  Row save{"Save: resize back, write atomically", size};
-  save.oursMs = MedianMs([&] {
-    cv::Mat scaled;
-    cv::resize(working, scaled, bigSize, 0, 0, cv::INTER_LINEAR);
-    const cv::Mat full = scaled.clone();
-    std::string error;
-    ok &= WriteImageAtomically(path, full, &error);
-  }, 3000.0, 5);
-  table.Add(save);
+  // "Open": read (with the metadata when `metadata`), fit, and the window's
+  // two copies; "Save": the resize back and the atomic write.
+  const auto openRow = [&](const char* name, const std::string& rowSize, PhotoMetadata* metadata) {
+    Row row{name, rowSize};
+    row.oursMs = MedianMs([&] {
+      std::string error;
+      cv::Mat photo = ReadPhoto(path, &error, metadata);
+      ok &= !photo.empty() && (!metadata || !metadata->Empty());
+      cv::Mat scaled;
+      cv::resize(photo, scaled, fitted, 0, 0, cv::INTER_LINEAR);
+      working = scaled.clone();
+      filterBase = working.clone();
+    }, 3000.0, 5);
+    table.Add(row);
+  };
+  const auto saveRow = [&](const char* name, const std::string& rowSize, const PhotoMetadata& metadata) {
+    Row row{name, rowSize};
+    row.oursMs = MedianMs([&] {
+      cv::Mat scaled;
+      cv::resize(working, scaled, bigSize, 0, 0, cv::INTER_LINEAR);
+      const cv::Mat full = scaled.clone();
+      std::string error, problem;
+      ok &= WriteImageAtomically(path, full, &error, metadata, &problem) && problem.empty();
+    }, 3000.0, 5);
+    table.Add(row);
+  };
+  openRow("Open+fit: ReadPhoto, resize", size, nullptr);
+  saveRow("Save: resize back, write atomically", size, PhotoMetadata());
 
   // The file gets the colour profile of mona.png, the one piece of metadata
   // the test photos have; reading and writing it means Exiv2 walking and
@@ -73,26 +80,8 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
       ReadPhotoFile(dataDir + "/mona.png", &source, &error) ? PhotoMetadata::Read(source) : PhotoMetadata();
   ok &= !profile.Empty() && WriteImageAtomically(path, big, &error, profile);
   PhotoMetadata metadata;
-  Row openKeeping{"Open+fit, metadata read too", size + ", ICC"};
-  openKeeping.oursMs = MedianMs([&] {
-    cv::Mat photo = ReadPhoto(path, &error, &metadata);
-    ok &= !photo.empty() && !metadata.Empty();
-    cv::Mat scaled;
-    cv::resize(photo, scaled, fitted, 0, 0, cv::INTER_LINEAR);
-    working = scaled.clone();
-    filterBase = working.clone();
-  }, 3000.0, 5);
-  table.Add(openKeeping);
-
-  Row saveKeeping{"Save, metadata put in too", size + ", ICC"};
-  saveKeeping.oursMs = MedianMs([&] {
-    cv::Mat scaled;
-    cv::resize(working, scaled, bigSize, 0, 0, cv::INTER_LINEAR);
-    const cv::Mat full = scaled.clone();
-    std::string problem;
-    ok &= WriteImageAtomically(path, full, &error, metadata, &problem) && problem.empty();
-  }, 3000.0, 5);
-  table.Add(saveKeeping);
+  openRow("Open+fit, metadata read too", size + ", ICC", &metadata);
+  saveRow("Save, metadata put in too", size + ", ICC", metadata);
   if (!ok) table.Note("OPEN OR SAVE FAILED for " + path);
 }
 

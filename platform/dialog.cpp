@@ -21,6 +21,7 @@
 
 #include <iostream>
 
+#include "platform/cursor.h"
 #include "platform/dialog_window.h"
 #include "platform/handler_failure.h"
 
@@ -349,6 +350,8 @@ bool CDialogEx::CallHandler(const char* action, const std::function<void()>& han
       // Putting back shares pixels and allocates nothing; should it fail
       // all the same, the message below still goes out.
     }
+    // A handler that showed the wait cursor did not live to put it away.
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
     // Ticks and mouse moves go on while a message box is open; one box at
     // a time, the rest to the terminal.
     static bool s_reporting = false;

@@ -2,6 +2,7 @@
 // program goes on.
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <fstream>
@@ -71,6 +72,7 @@ TEST_F(HandlerFailureTest, AnEffectThatThrowsChangesNothing) {
       EXPECT_EQ(dlg.History().UndoSteps(), steps);
       EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->currentIndex(), 0)
           << "the list shows what made the picture";
+      EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is put away";
 
       // The real effects again: the window goes on.
       dlg.SetEffectRunner([](const fx::Effect& e, const cv::Mat& in, const fx::EffectArgs& args) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
 
@@ -39,6 +40,16 @@ struct Model {
   void Clear() {
     undo.clear();
     redo.clear();
+  }
+  // An undo, or a redo with the stacks the other way round: the state that
+  // comes back, none when there is nothing to take back.
+  template <class From, class To>
+  static std::optional<ImageState> Travel(From& from, To& to, const ImageState& before) {
+    if (from.empty()) return std::nullopt;
+    ImageState back = from.back();
+    from.pop_back();
+    to.push_back(before);
+    return back;
   }
 };
 
@@ -120,14 +131,8 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
       } else if (action < 70) {
         name = "undo";
         Keys(Qt::Key_Z, Qt::ControlModifier);
-        if (!model.undo.empty()) {
-          const ImageState expected = Refitted(model.undo.back());
-          model.undo.pop_back();
-          model.redo.push_back(before);
-          ASSERT_TRUE(dlg.State() == expected) << "after " << done << " actions: " << name;
-        } else {
-          ASSERT_TRUE(dlg.State() == before) << "after " << done << " actions: " << name;
-        }
+        const auto back = Model::Travel(model.undo, model.redo, before);
+        ASSERT_TRUE(dlg.State() == (back ? Refitted(*back) : before)) << "after " << done << " actions: " << name;
       } else if (action < 82) {
         name = "redo";
         if (pick(2)) {
@@ -135,14 +140,8 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
         } else {
           Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         }
-        if (!model.redo.empty()) {
-          const ImageState expected = Refitted(model.redo.back());
-          model.redo.pop_back();
-          model.undo.push_back(before);
-          ASSERT_TRUE(dlg.State() == expected) << "after " << done << " actions: " << name;
-        } else {
-          ASSERT_TRUE(dlg.State() == before) << "after " << done << " actions: " << name;
-        }
+        const auto back = Model::Travel(model.redo, model.undo, before);
+        ASSERT_TRUE(dlg.State() == (back ? Refitted(*back) : before)) << "after " << done << " actions: " << name;
       } else if (action < 88) {
         name = "save";
         // A camera picture asks for a name; this run keeps none.

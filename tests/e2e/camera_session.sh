@@ -21,11 +21,6 @@ mkdir -p "$work"
 app=""
 # shellcheck source-path=SCRIPTDIR source=tally.sh
 source "$here/tally.sh"
-require() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; echo "(the remaining steps need this)"; finish; fi
-}
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   stop_x_session

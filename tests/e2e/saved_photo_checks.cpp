@@ -50,6 +50,20 @@ Taps TapsOf(int x, int from, int to) {
   return {lo, hi};
 }
 
+// Reads the photo a file was saved from and the saved file (with
+// `savedFlags`); says why when either cannot be read or the file is not at
+// the photo's size.
+std::string ReadSavedAndSource(const std::string& saved, const std::string& source, int savedFlags,
+                               cv::Mat* photo, cv::Mat* file) {
+  *photo = cv::imread(source, cv::IMREAD_COLOR);
+  *file = cv::imread(saved, savedFlags);
+  if (photo->empty()) return "cannot read the photo " + source;
+  if (file->empty()) return "cannot read the saved file " + saved;
+  if (file->size() != photo->size())
+    return "saved at " + Describe(file->size()) + ", not at the photo's size " + Describe(photo->size());
+  return "";
+}
+
 }  // namespace
 
 PictureFit FitPhoto(cv::Size clientSize, cv::Size photoSize) {
@@ -70,15 +84,12 @@ PictureFit FitPhoto(cv::Size clientSize, cv::Size photoSize) {
 
 std::string CheckSketchSaved(const std::string& saved, const std::string& original,
                              cv::Size clientSize) {
-  const cv::Mat photo = cv::imread(original, cv::IMREAD_COLOR);
-  const cv::Mat file = cv::imread(saved, cv::IMREAD_UNCHANGED);
-  if (photo.empty()) return "cannot read the original " + original;
-  if (file.empty()) return "cannot read the saved file " + saved;
+  cv::Mat photo, file;
+  const std::string unreadable = ReadSavedAndSource(saved, original, cv::IMREAD_UNCHANGED, &photo, &file);
+  if (!unreadable.empty()) return unreadable;
   if (PngColourType(saved) != 0)
     return "the saved PNG has colour type " + std::to_string(PngColourType(saved)) + ", not grey (0)";
   if (file.channels() != 1 || file.depth() != CV_8U) return "the saved file is not one 8-bit channel";
-  if (file.size() != photo.size())
-    return "saved at " + Describe(file.size()) + ", not at the photo's size " + Describe(photo.size());
   // What the window does: sketch the fitted photo, scale it back to the
   // photo's size, write it.
   cv::Mat expected;
@@ -91,12 +102,9 @@ std::string CheckSketchSaved(const std::string& saved, const std::string& origin
 }
 
 std::string CheckSavedAsOpened(const std::string& saved, const std::string& original, cv::Size clientSize) {
-  const cv::Mat photo = cv::imread(original, cv::IMREAD_COLOR);
-  const cv::Mat file = cv::imread(saved, cv::IMREAD_COLOR);
-  if (photo.empty()) return "cannot read the original " + original;
-  if (file.empty()) return "cannot read the saved file " + saved;
-  if (file.size() != photo.size())
-    return "saved at " + Describe(file.size()) + ", not at the photo's size " + Describe(photo.size());
+  cv::Mat photo, file;
+  const std::string unreadable = ReadSavedAndSource(saved, original, cv::IMREAD_COLOR, &photo, &file);
+  if (!unreadable.empty()) return unreadable;
   // The fitted photo, untouched, scaled back to the photo's size.
   cv::Mat expected;
   cv::resize(FitLikeOpen(photo, clientSize), expected, photo.size(), 0, 0, cv::INTER_LINEAR);
@@ -109,12 +117,9 @@ std::string CheckSavedAsOpened(const std::string& saved, const std::string& orig
 
 std::string CheckMosaicSaved(const std::string& saved, const std::string& before,
                              cv::Size clientSize, Stroke stroke) {
-  const cv::Mat photo = cv::imread(before, cv::IMREAD_COLOR);
-  const cv::Mat file = cv::imread(saved, cv::IMREAD_COLOR);
-  if (photo.empty()) return "cannot read " + before;
-  if (file.empty()) return "cannot read the saved file " + saved;
-  if (file.size() != photo.size())
-    return "saved at " + Describe(file.size()) + ", not at the photo's size " + Describe(photo.size());
+  cv::Mat photo, file;
+  const std::string unreadable = ReadSavedAndSource(saved, before, cv::IMREAD_COLOR, &photo, &file);
+  if (!unreadable.empty()) return unreadable;
 
   const cv::Mat fitted = FitLikeOpen(photo, clientSize);
   cv::Mat tiles;

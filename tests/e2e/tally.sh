@@ -10,6 +10,12 @@ check() {
   shift
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
+# A check that later steps cannot do without: on failure the run ends here.
+require() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; echo "(the remaining steps need this)"; finish; fi
+}
 finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
