@@ -1,6 +1,7 @@
 #include "app/image_state.h"
 
 #include <algorithm>
+#include <array>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -109,19 +110,18 @@ std::size_t BufferBytes(const cv::Mat& m) { return m.u ? m.u->size : m.total() *
 
 }  // namespace
 
+std::array<const cv::Mat*, 5> ImageState::Pictures() const {
+  return {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted};
+}
+
 std::size_t ImageState::PixelBytesBeyond(const ImageState* other) const {
   std::set<const void*> seen;
-  auto note = [&seen](const ImageState& s) {
-    for (const cv::Mat* m : {&s.m_matWorking, &s.m_matFilterBase, &s.m_matMosaicSource, &s.m_matMosaicTiles,
-                             &s.m_matMosaicPainted})
+  if (other)
+    for (const cv::Mat* m : other->Pictures())
       if (m->data) seen.insert(m->datastart);
-  };
-  if (other) note(*other);
   std::size_t bytes = 0;
-  for (const cv::Mat* m :
-       {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted}) {
+  for (const cv::Mat* m : Pictures())
     if (m->data && seen.insert(m->datastart).second) bytes += BufferBytes(*m);
-  }
   return bytes;
 }
 

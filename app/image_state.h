@@ -7,6 +7,7 @@
 // are never changed in place, except the mosaic canvas during a stroke,
 // which BeginStroke first gives buffers of its own; that is what lets the
 // history keep whole states cheaply.
+#include <array>
 #include <cstddef>
 #include <opencv2/core.hpp>
 #include <string>
@@ -74,6 +75,9 @@ class ImageState {
   bool operator!=(const ImageState& other) const { return !(*this == other); }
 
  private:
+  // Every picture the state holds, for counting their buffers.
+  std::array<const cv::Mat*, 5> Pictures() const;
+
   std::string m_strImagePath;
   PhotoMetadata m_metadata;
   cv::Mat m_matWorking;

@@ -36,7 +36,6 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));
 
     // Every control of the template, with its caption, in tab order.
-    QWidget* previous = nullptr;
     std::vector<QWidget*> tabOrder;
     for (const ControlTemplate& item : MainDialogTemplate().controls) {
       QWidget* w = nullptr;
@@ -53,7 +52,6 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
         EXPECT_EQ(button->isDefault(), item.id == IDOK) << item.text;
       }
       if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
-      previous = w;
     }
     // Tab moves through the controls in template order.
     std::vector<QWidget*> chain;
@@ -99,8 +97,12 @@ TEST_F(MainWindowTest, CannotBeMadeSoSmallThatAControlIsCutOff) {
       fitsX = fitsX && g.left() >= 0 && g.right() <= client.right();
       fitsY = fitsY && g.top() >= 0 && g.bottom() <= client.bottom();
     }
-    if (!fitsX) EXPECT_EQ(smallest.width(), room.width());
-    if (!fitsY) EXPECT_EQ(smallest.height(), room.height());
+    if (!fitsX) {
+      EXPECT_EQ(smallest.width(), room.width());
+    }
+    if (!fitsY) {
+      EXPECT_EQ(smallest.height(), room.height());
+    }
     QWidget* picture = Control(dlg, IDC_PICTURE);
     for (QWidget* control : controls) {
       if (fitsX && fitsY && control != picture) {
