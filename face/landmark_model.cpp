@@ -11,6 +11,8 @@
 
 #include <dlib/serialize.h>
 
+#include "imageio/paths.h"
+
 namespace face {
 namespace {
 
@@ -44,15 +46,8 @@ std::mutex cacheMutex;
 LoadedModel cache;
 unsigned loads = 0;
 
-std::string FileName(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Folder(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return "the current folder";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return path.find('/') == std::string::npos ? "the current folder" : FolderOf(path);
 }
 
 std::string FirstLine(const std::string& text) {
@@ -62,7 +57,7 @@ std::string FirstLine(const std::string& text) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw LandmarkModelError("The landmark model file \"" + FileName(path) + "\" " + what);
+  throw LandmarkModelError("The landmark model file \"" + FileNameOf(path) + "\" " + what);
 }
 
 FileStamp StampOf(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
+#include "imageio/paths.h"
 
 namespace {
 
@@ -48,19 +49,6 @@ bool WriteAll(int fd, const std::vector<uchar>& bytes, int* code) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-std::string Extension(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool StartsWith(const std::vector<uchar>& bytes, const char* magic, std::size_t n) {
@@ -307,18 +295,15 @@ std::string ReplacementTarget(const std::string& path) {
 }
 
 std::string CreateTemporaryBeside(const std::string& target, const std::string& suffix, std::string* error) {
-  const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX" + suffix;
+  const std::string folder = FolderOf(target);
+  std::string temp = folder + (folder == "/" ? "." : "/.") + FileNameOf(target) + ".XXXXXX" + suffix;
   const int fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    const std::string shown = folder.empty() ? "/" : folder;
     if (code == ENOENT || code == ENOTDIR) {
-      SetError(error, "the folder \"" + shown + "\" does not exist");
+      SetError(error, "the folder \"" + folder + "\" does not exist");
     } else if (code == EACCES || code == EPERM || code == EROFS) {
-      SetError(error, "the folder \"" + shown + "\" cannot be written to (" + SystemError(code) + ")");
+      SetError(error, "the folder \"" + folder + "\" cannot be written to (" + SystemError(code) + ")");
     } else {
       SetError(error, SystemError(code));
     }
@@ -388,7 +373,7 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     return false;
   }
   std::vector<uchar> encoded;
-  const std::string extension = Extension(path);
+  const std::string extension = ExtensionOf(path);
   if (extension.empty()) {
     SetError(error, "no image format is known for the file name's extension");
     return false;
