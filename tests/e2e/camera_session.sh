@@ -21,11 +21,7 @@ mkdir -p "$work"
 app=""
 # shellcheck source-path=SCRIPTDIR source=tally.sh
 source "$here/tally.sh"
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  stop_x_session
-}
-trap cleanup EXIT
+trap end_session EXIT
 shot() { screenshot "$artifacts/$1.png"; }
 now() { date +%s.%N; }
 

@@ -22,11 +22,7 @@ work=$artifacts/work
 app=""
 # shellcheck source-path=SCRIPTDIR source=tally.sh
 source "$here/tally.sh"
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  stop_x_session
-}
-trap cleanup EXIT
+trap end_session EXIT
 
 step=0
 shot() {

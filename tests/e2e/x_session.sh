@@ -1,8 +1,8 @@
 # shellcheck shell=bash disable=SC2034  # client_* are set for the caller
 # Sourced by the scripts that start the program on a real X server: a private
 # Xvfb with openbox, and helpers to find windows and take screenshots.
-# After start_x_session, DISPLAY points at the server; stop_x_session (or the
-# EXIT trap the caller sets) ends both.
+# After start_x_session, DISPLAY points at the server; stop_x_session (or
+# end_session, the callers' EXIT trap) ends both.
 
 start_x_session() {
   local scratch=$1
@@ -30,6 +30,13 @@ start_x_session() {
   echo "openbox did not start; it said:"
   cat "$scratch/openbox.log"
   return 1
+}
+
+# The EXIT trap of the scripts that source this: ends the program they
+# started (its pid in $app, when set) and the session.
+end_session() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  stop_x_session
 }
 
 stop_x_session() {

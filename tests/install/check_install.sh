@@ -23,11 +23,7 @@ root=$work/root
 app=""
 # shellcheck source-path=SCRIPTDIR source=../e2e/tally.sh
 source "$here/../e2e/tally.sh"
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  stop_x_session
-}
-trap cleanup EXIT
+trap end_session EXIT
 
 model=shape_predictor_68_face_landmarks.dat
 id=${ORLENA_APP_ID:?}
