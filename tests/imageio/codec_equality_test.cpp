@@ -5,10 +5,12 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,8 +150,11 @@ Bytes WithApp1(Bytes jpeg, const Bytes& payload) {
 }
 
 Bytes ExifApp1(const Bytes& tiff) {
-  Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
-  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  // Filled in place: growing a six-byte vector draws a false -Warray-bounds from g++ 12.
+  static const uchar kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+  Bytes payload(sizeof kExifHeader + tiff.size());
+  std::copy(std::begin(kExifHeader), std::end(kExifHeader), payload.begin());
+  std::copy(tiff.begin(), tiff.end(), payload.begin() + sizeof kExifHeader);
   return payload;
 }
 
