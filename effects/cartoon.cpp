@@ -5,6 +5,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "effects/bilateral_filter.h"
 #include "effects/filters.h"
 #include "effects/row_parallel.h"
 
@@ -121,7 +122,7 @@ cv::Mat Cartoon(const cv::Mat& base) {
   cv::blur(mask, mask, cv::Size(5, 5), cv::Point(-1, -1), cv::BORDER_DEFAULT);
 
   cv::Mat smooth;
-  cv::bilateralFilter(s, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
+  BilateralFilter(s, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 
   // Flat colour areas (every sample a multiple of 25) darkened by the mask:
   // the float product rounded back to a byte, as the library's

@@ -5,6 +5,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "effects/bilateral_filter.h"
 #include "effects/row_parallel.h"
 
 namespace fx {
@@ -77,7 +78,7 @@ void SmoothSkin(cv::Mat& image) {
   // per press or camera frame costs its page faults, about 5 % of the filter.
   thread_local cv::Mat kept;
   cv::Mat& b = kept;  // the workers below must see this thread's copy, not their own
-  cv::bilateralFilter(image, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
+  BilateralFilter(image, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
   // One pass instead of five whole-image expressions; each sample depends on
   // itself and b alone, so the result can go straight into the buffer.
   const int samples = image.cols * image.channels();

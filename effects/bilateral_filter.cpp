@@ -1,0 +1,164 @@
+#include "effects/bilateral_filter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "effects/bilateral_kernel.h"
+
+namespace fx {
+namespace {
+
+std::atomic<BilateralCode> chosenCode{BilateralCode::kFastest};
+
+// The kernel reproduces the arithmetic of OpenCV 4.6's AVX2 code, which the
+// library runs where these same checks pass (they also honour
+// cv::setUseOptimized and OPENCV_CPU_DISABLE). Anywhere else the library
+// computes other floats, and only the library itself gives its bytes.
+bool LibraryRunsItsAvx2Code() {
+#ifdef ORLENA_AVX2_KERNEL
+  return cv::getVersionMajor() == 4 && cv::getVersionMinor() == 6 && cv::checkHardwareSupport(CV_CPU_AVX2) &&
+         cv::checkHardwareSupport(CV_CPU_FMA3);
+#else
+  return false;
+#endif
+}
+
+// The weights as the library makes them: the same parameter defaults, the
+// same double expressions rounded to float, neighbours in the same order.
+struct Tables {
+  int radius = 1;
+  std::vector<float> colour, space;
+  std::vector<int> dy, dx, pair, ahead;
+
+  bilateral::Weights View() const {
+    return {colour.data(), space.data(), dy.data(), dx.data(), pair.data(), static_cast<int>(space.size()),
+            ahead.data(), static_cast<int>(ahead.size()), radius};
+  }
+};
+
+Tables MakeTables(int d, double sigmaColor, double sigmaSpace) {
+  if (sigmaColor <= 0) sigmaColor = 1;
+  if (sigmaSpace <= 0) sigmaSpace = 1;
+  const double colourCoeff = -0.5 / (sigmaColor * sigmaColor);
+  const double spaceCoeff = -0.5 / (sigmaSpace * sigmaSpace);
+  Tables t;
+  t.radius = std::max(d <= 0 ? cvRound(sigmaSpace * 1.5) : d / 2, 1);
+  t.colour.resize(3 * 256);
+  for (int i = 0; i < 3 * 256; ++i) t.colour[i] = static_cast<float>(std::exp(i * i * colourCoeff));
+  for (int i = -t.radius; i <= t.radius; ++i) {
+    for (int j = -t.radius; j <= t.radius; ++j) {
+      const double r = std::sqrt(static_cast<double>(i) * i + static_cast<double>(j) * j);
+      if (r > t.radius) continue;
+      t.space.push_back(static_cast<float>(std::exp(r * r * spaceCoeff)));
+      t.dy.push_back(i);
+      t.dx.push_back(j);
+    }
+  }
+  // The disc is symmetric: each neighbour behind has its mirror ahead.
+  const int count = static_cast<int>(t.space.size());
+  t.pair.assign(count, -1);
+  for (int k = 0; k < count; ++k) {
+    if (t.dy[k] > 0 || (t.dy[k] == 0 && t.dx[k] > 0)) {
+      t.pair[k] = static_cast<int>(t.ahead.size());
+      t.ahead.push_back(k);
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    if (t.dy[k] < 0 || (t.dy[k] == 0 && t.dx[k] < 0))
+      t.pair[k] = t.pair[count - 1 - k];  // the library's order lists the disc symmetrically
+  }
+  return t;
+}
+
+// Rows [top, top + rows) of the bordered photo split into the kernel's
+// planes, with `margin` zero columns on the left and zeros past the right
+// edge up to `stride`, into a buffer of this thread that is kept from call
+// to call (a fresh one would cost its page faults every time).
+bilateral::Planes MakePlanes(const cv::Mat& bordered, int top, int rows, int margin, int stride) {
+  thread_local cv::Mat buffer;
+  if (buffer.rows < 4 * rows || buffer.cols != stride) buffer.create(4 * rows, stride, CV_32SC1);
+  uint32_t* packed = buffer.ptr<uint32_t>(0);
+  float* blue = buffer.ptr<float>(rows);
+  float* green = buffer.ptr<float>(2 * rows);
+  float* red = buffer.ptr<float>(3 * rows);
+  for (int y = 0; y < rows; ++y) {
+    const uchar* in = bordered.ptr<uchar>(top + y);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < stride; ++x) {
+      const bool inside = x >= margin && x < margin + bordered.cols;
+      const uchar* px = in + 3 * (x - margin);
+      const uchar b = inside ? px[0] : 0, g = inside ? px[1] : 0, r = inside ? px[2] : 0;
+      packed[row + x] = b | g << 8 | r << 16;
+      blue[row + x] = b;
+      green[row + x] = g;
+      red[row + x] = r;
+    }
+  }
+  return {packed, blue, green, red, stride, 0, 0};
+}
+
+// Output rows are filtered in bands, each from planes of its own rows and
+// their borders. The weights of the radius rows above a band are looked up
+// again for it, so bands are thick, and as many for every worker.
+int BandCount(int rows) {
+  const int workers = std::max(cv::getNumThreads(), 1);
+  const int perWorker = std::max(1, static_cast<int>(std::lround(rows / (workers * 80.0))));
+  return std::min(rows, workers * perWorker);
+}
+
+constexpr int kTileCols = 128;  // the shared weights of a tile stay in the worker's cache
+
+void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
+                         int borderType) {
+  const Tables t = MakeTables(d, sigmaColor, sigmaSpace);
+  const bilateral::Weights weights = t.View();
+  const int r = t.radius;
+  thread_local cv::Mat bordered;  // kept for the same reason as the planes
+  cv::copyMakeBorder(src, bordered, r, r, r, r, borderType);
+  const int stride = (src.cols + 4 * r + 16 + 7) / 8 * 8;
+  const std::ptrdiff_t sharedStride = (kTileCols + 2 * r + 7) / 8 * 8 + 8;
+  const std::size_t sharedFloats = ((r + 1) * t.ahead.size() + 1) * sharedStride;
+
+  dst.create(src.size(), src.type());
+  const cv::Mat& image = bordered;  // the workers must see this thread's copy, not their own
+  const int bands = BandCount(src.rows);
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    thread_local std::vector<float> shared;
+    thread_local std::vector<const float*> rowWeights;
+    shared.resize(std::max(shared.size(), sharedFloats));
+    rowWeights.resize(std::max(rowWeights.size(), t.space.size()));
+    const bilateral::Scratch scratch{shared.data(), sharedStride, kTileCols, rowWeights.data()};
+    for (int band = range.start; band < range.end; ++band) {
+      const int top = static_cast<int>(static_cast<long long>(src.rows) * band / bands);
+      const int rows = static_cast<int>(static_cast<long long>(src.rows) * (band + 1) / bands) - top;
+      bilateral::Planes planes = MakePlanes(image, top, rows + 2 * r, r, stride);
+      planes.origin = r * stride + 2 * r;
+      planes.rows = rows;
+      bilateral::FilterBandAvx2(planes, weights, src.cols, scratch, dst.ptr(top), dst.step);
+    }
+  });
+}
+
+}  // namespace
+
+void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
+                     int borderType) {
+  if (src.type() != CV_8UC3 || src.empty() || src.data == dst.data || !OurBilateralKernelRuns()) {
+    cv::bilateralFilter(src, dst, d, sigmaColor, sigmaSpace, borderType);
+    return;
+  }
+  FilterWithOurKernel(src, dst, d, sigmaColor, sigmaSpace, borderType);
+}
+
+BilateralCode UseBilateralCode(BilateralCode code) { return chosenCode.exchange(code); }
+
+bool OurBilateralKernelRuns() {
+  return chosenCode.load() == BilateralCode::kFastest && LibraryRunsItsAvx2Code();
+}
+
+}  // namespace fx

@@ -1,0 +1,26 @@
+#pragma once
+// The bilateral filter that skin smoothing and Cartoon are made of: the
+// library's cv::bilateralFilter, byte for byte, computed faster for 8-bit BGR
+// images on processors where the library itself runs its AVX2 code.
+#include <opencv2/core.hpp>
+
+namespace fx {
+
+// Same arguments, same contract and the same bytes as
+// cv::bilateralFilter(src, dst, d, sigmaColor, sigmaSpace, borderType).
+void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
+                     int borderType = cv::BORDER_DEFAULT);
+
+// Which code filters 8-bit BGR images.
+enum class BilateralCode {
+  kFastest,  // our kernel where the processor allows it, else the library
+  kLibrary,  // always cv::bilateralFilter, as on a processor without AVX2
+};
+
+// A test seam: chooses the code for later calls, returning the previous choice.
+BilateralCode UseBilateralCode(BilateralCode code);
+
+// Whether 8-bit BGR images now go through our kernel.
+bool OurBilateralKernelRuns();
+
+}  // namespace fx
