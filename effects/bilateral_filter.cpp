@@ -107,11 +107,11 @@ bilateral::Planes MakePlanes(const cv::Mat& bordered, int top, int rows, int mar
 // again for it, so bands are thick, and as many for every worker.
 int BandCount(int rows) {
   const int workers = std::max(cv::getNumThreads(), 1);
-  const int perWorker = std::max(1, static_cast<int>(std::lround(rows / (workers * 80.0))));
+  const int perWorker = std::max(1, static_cast<int>(std::lround(rows / (workers * 100.0))));
   return std::min(rows, workers * perWorker);
 }
 
-constexpr int kTileCols = 128;  // the shared weights of a tile stay in the worker's cache
+constexpr int kTileCols = 256;  // the shared weights of a tile stay in the worker's cache
 
 void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
                          int borderType) {
