@@ -1,7 +1,11 @@
-// One tick of the camera window's 50 ms timer without smoothing: read a
-// frame, scale it to the picture area, copy it, show it. A video file stands
-// in for the camera; the view is an OpenCV window on Qt's offscreen platform.
+// One tick of the camera window's 50 ms timer: read a frame, scale it to the
+// picture area, copy it, smooth it when smoothing is on, show it. A video
+// file stands in for the camera; the view is an OpenCV window on Qt's
+// offscreen platform.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include <QCoreApplication>
@@ -11,12 +15,18 @@
 
 #include "bench/rows.h"
 #include "bench/timing.h"
+#include "effects/bilateral_filter.h"
+#include "effects/smooth_skin.h"
 
 namespace bench {
 namespace {
 
 constexpr int kTicks = 61;
 const char* const kViewName = "video";
+// The picture area of a maximised camera window on a 1920x1080 screen: 80 %
+// of the client area each way.
+const cv::Size kMaximisedCameraArea(1536, 848);
+constexpr double kTimerMs = 50.0;
 
 class Frames {
  public:
@@ -63,6 +73,64 @@ double TickMs(Frames& frames, cv::Size viewSize, Show&& show) {
   return Median(ms);
 }
 
+void Show(const cv::Mat& image) {
+  cv::imshow(kViewName, image);
+  QCoreApplication::processEvents();
+}
+
+// One whole tick with smoothing on; false when no frame could be read even
+// from the start of the file.
+bool SmoothedTick(Frames& frames, cv::Size viewSize) {
+  cv::Mat frame;
+  if (!frames.Read(frame)) {
+    frames.Rewind();
+    if (!frames.Read(frame)) return false;
+  }
+  cv::Mat resized;
+  cv::resize(frame, resized, viewSize, 0, 0, cv::INTER_LINEAR);
+  cv::Mat shown = resized.clone();
+  fx::SmoothSkin(shown);
+  Show(shown);
+  return true;
+}
+
+std::string PerSecond(const char* what, double tickMs) {
+  // A tick longer than the timer's period delays the next one; a shorter one
+  // waits for it.
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %.1f a second", what, 1000.0 / std::max(kTimerMs, tickMs));
+  return text;
+}
+
+// The tick with smoothing on, with our bilateral filter and with the
+// library's (as before), timed in turns; then the live pictures a second
+// the window can show with each.
+void AddSmoothedTickRows(Frames& frames, Table& table) {
+  const std::string size = SizeText(frames.FrameSize()) + " -> " + SizeText(kMaximisedCameraArea);
+  bool read = true;
+  auto ours = [&] { read = SmoothedTick(frames, kMaximisedCameraArea) && read; };
+  auto library = [&] {
+    const fx::BilateralCode before = fx::UseBilateralCode(fx::BilateralCode::kLibrary);
+    read = SmoothedTick(frames, kMaximisedCameraArea) && read;
+    fx::UseBilateralCode(before);
+  };
+  Row tick{"camera tick + smoothing + imshow", size};
+  tick.peer = "same, library's bilateral filter";
+  std::tie(tick.oursMs, tick.peerMs) = PairedMedianMs(ours, library);
+  tick.goal = "< 50 ms timer";
+  tick.met = tick.oursMs < kTimerMs;
+  table.Add(tick);
+
+  Row live{PerSecond("live pictures, maximised, smoothing on", tick.oursMs), "tick or timer ms"};
+  live.oursMs = std::max(kTimerMs, tick.oursMs);
+  live.peer = PerSecond("library's filter", tick.peerMs);
+  live.peerMs = std::max(kTimerMs, tick.peerMs);
+  live.goal = "more than library's";
+  live.met = live.oursMs < live.peerMs || live.oursMs == kTimerMs;
+  table.Add(live);
+  if (!read) table.Note("CAMERA TICK FAILED: a frame could not be read.");
+}
+
 }  // namespace
 
 void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table) {
@@ -81,15 +149,13 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
   // image handed to the view, then the view repainted.
   Row shown{"camera tick + imshow, offscreen", size};
   cv::namedWindow(kViewName, cv::WINDOW_AUTOSIZE);
-  shown.oursMs = TickMs(frames, viewSize, [](const cv::Mat& image) {
-    cv::imshow(kViewName, image);
-    QCoreApplication::processEvents();
-  });
-  cv::destroyWindow(kViewName);
+  shown.oursMs = TickMs(frames, viewSize, Show);
   shown.goal = "< 10 ms";
   shown.met = shown.oursMs >= 0 && shown.oursMs < 10.0;
   table.Add(shown);
   if (bare.oursMs < 0 || shown.oursMs < 0) table.Note("CAMERA TICK FAILED: a frame could not be read.");
+  AddSmoothedTickRows(frames, table);
+  cv::destroyWindow(kViewName);
 }
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 
 #include "bench/rows.h"
 #include "bench/timing.h"
+#include "effects/bilateral_filter.h"
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
@@ -43,6 +44,14 @@ void TimeGoal(Row& row, double limit) {
   row.met = row.oursMs <= limit;
 }
 
+// Speed goal: at least `factor` times as fast as the library call replaced.
+void FasterGoal(Row& row, double factor) {
+  char text[32];
+  std::snprintf(text, sizeof text, ">= %.1fx library", factor);
+  row.goal = text;
+  row.met = row.peerMs >= factor * row.oursMs;
+}
+
 // Overhead goal: no more than 10 % above the library calls alone.
 void OverheadGoal(Row& row) {
   row.goal = "<= 1.10x library";
@@ -64,8 +73,29 @@ void AddSmoothRow(const cv::Mat& photo, Table& table) {
       [&] { cv::bilateralFilter(photo, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT); });
   working = photo.clone();
   row.plainMs = MedianMs([&] { fx::plain::SmoothSkin(working); });
-  OverheadGoal(row);
+  FasterGoal(row, 1.5);
   table.Add(row);
+}
+
+// Our bilateral filter against the library's, with the parameters of skin
+// smoothing and of Cartoon, timed in turns.
+void AddBilateralRows(const cv::Mat& photo, Table& table) {
+  const struct {
+    const char* operation;
+    int d;
+    double sigma;
+  } filters[] = {{"bilateral filter 15, 37.5 (smoothing)", 15, 37.5}, {"bilateral filter 9, 150 (Cartoon)", 9, 150.0}};
+  for (const auto& f : filters) {
+    Row row{f.operation, SizeText(photo.size())};
+    cv::Mat ours, library;
+    row.peer = "cv::bilateralFilter";
+    std::tie(row.oursMs, row.peerMs) =
+        PairedMedianMs([&] { fx::BilateralFilter(photo, ours, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); },
+                       [&] { cv::bilateralFilter(photo, library, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); });
+    CheckSame(row.operation, ours, library, table);
+    FasterGoal(row, 1.5);
+    table.Add(row);
+  }
 }
 
 // The library calls Cartoon is built on, without its own mask and
@@ -166,6 +196,7 @@ std::string SizeText(cv::Size size) { return std::to_string(size.width) + "x" + 
 
 void AddEffectRows(const cv::Mat& photo, Table& table) {
   AddSmoothRow(photo, table);
+  AddBilateralRows(photo, table);
   AddFilterRows(photo, table);
   AddOilRow(photo, table);
   AddMosaicRows(photo, table);

@@ -89,14 +89,17 @@ bilateral::Planes MakePlanes(const cv::Mat& bordered, int top, int rows, int mar
   for (int y = 0; y < rows; ++y) {
     const uchar* in = bordered.ptr<uchar>(top + y);
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < stride; ++x) {
-      const bool inside = x >= margin && x < margin + bordered.cols;
-      const uchar* px = in + 3 * (x - margin);
-      const uchar b = inside ? px[0] : 0, g = inside ? px[1] : 0, r = inside ? px[2] : 0;
-      packed[row + x] = b | g << 8 | r << 16;
-      blue[row + x] = b;
-      green[row + x] = g;
-      red[row + x] = r;
+    std::fill_n(packed + row, stride, 0u);
+    std::fill_n(blue + row, stride, 0.f);
+    std::fill_n(green + row, stride, 0.f);
+    std::fill_n(red + row, stride, 0.f);
+    for (int x = 0; x < bordered.cols; ++x) {
+      const std::ptrdiff_t at = row + margin + x;
+      const uint32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+      packed[at] = b | g << 8 | r << 16;
+      blue[at] = static_cast<float>(b);
+      green[at] = static_cast<float>(g);
+      red[at] = static_cast<float>(r);
     }
   }
   return {packed, blue, green, red, stride, 0, 0};

@@ -22,7 +22,10 @@ struct Parameters {
 // What skin smoothing and Cartoon ask for.
 const Parameters kEffectParameters[] = {{"smoothing", 15, 37.5}, {"cartoon", 9, 150.0}};
 
-const fx::BilateralCode kCodes[] = {fx::BilateralCode::kFastest, fx::BilateralCode::kLibrary};
+const struct {
+  fx::BilateralCode code;
+  const char* name;
+} kCodes[] = {{fx::BilateralCode::kFastest, ""}, {fx::BilateralCode::kLibrary, " (library code)"}};
 
 // Restores the code choice when a test ends, however it ends.
 class BilateralFilterTest : public ::testing::Test {
@@ -33,13 +36,12 @@ class BilateralFilterTest : public ::testing::Test {
   static std::string Compare(const cv::Mat& src, const Parameters& p, int border = cv::BORDER_DEFAULT) {
     cv::Mat expected;
     cv::bilateralFilter(src, expected, p.d, p.sigma, p.sigma, border);
-    for (fx::BilateralCode code : kCodes) {
-      fx::UseBilateralCode(code);
+    for (const auto& c : kCodes) {
+      fx::UseBilateralCode(c.code);
       cv::Mat ours;
       fx::BilateralFilter(src, ours, p.d, p.sigma, p.sigma, border);
       const std::string difference = FirstDifference(ours, expected);
-      if (!difference.empty())
-        return std::string(p.name) + (code == fx::BilateralCode::kLibrary ? " (library code) " : " ") + difference;
+      if (!difference.empty()) return std::string(p.name) + c.name + " " + difference;
     }
     return "";
   }
@@ -91,7 +93,9 @@ TEST_F(BilateralFilterTest, MatchesTheLibraryWithEveryBorder) {
 
 // Photos at their own size and at the size of a maximised window's picture
 // area, a region of a photo (whose border the library takes from the pixels
-// around it), and large noise.
+// around it), and large noise. A float summed in another order changes a
+// byte about once in 10^5 samples, so these large images are where such a
+// fault shows.
 TEST_F(BilateralFilterTest, MatchesTheLibraryOnPhotos) {
   for (const char* name : {"astronaut.png", "baboon.jpg", "mona.png"}) {
     const cv::Mat photo = cv::imread(std::string(ORLENA_TEST_DATA) + "/" + name, cv::IMREAD_COLOR);
