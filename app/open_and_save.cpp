@@ -2,6 +2,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/orlena_dlg.h"
+#include "app/photo_filter.h"
 #include "app/photo_folders.h"
 #include "imageio/image_io.h"
 #include "platform/cursor.h"
@@ -9,15 +10,12 @@
 
 namespace {
 
-// Every photo type first, so that a PNG is not hidden when the dialog opens.
-const char* const kOpenFilter =
-    "Photos|*.jpg;*.jpeg;*.png;*.bmp|JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||";
 const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
 
 }  // namespace
 
 void COrlenaDlg::OnOpen() {
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, nullptr);
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() == IDOK) OpenPhoto(dlg.GetPathName());
   m_state.EndMosaic();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imageio/heif_format.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
@@ -166,6 +167,52 @@ Layout LayoutOf(const std::vector<uchar>& bytes) {
   return Layout();
 }
 
+std::string CannotBeWritten(const std::string& extension, const std::string& why) {
+  return "\"" + extension + "\" files cannot be written: " + why;
+}
+
+// HEIF's metadata goes in as the file is made: nothing here can add it to a
+// finished one.
+bool EncodeHeifFile(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+                    std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  imageio::MetadataBlocks blocks;
+  *dropped = metadata.BlocksFor(image, &blocks);
+  std::string refused;
+  const imageio::OtherFormatsResult heif = imageio::EncodeHeif(extension, image, blocks, encoded, &refused);
+  if (!refused.empty()) *dropped = refused;
+  switch (heif.status) {
+    case imageio::OtherFormatsResult::Ok: return true;
+    case imageio::OtherFormatsResult::Unavailable: SetError(error, CannotBeWritten(extension, heif.error)); return false;
+    default: SetError(error, "the image cannot be written as \"" + extension + "\" (" + heif.error + ")"); return false;
+  }
+}
+
+// The file `extension` names, with `metadata` in it as far as the format
+// holds it (what could not go in is said in `dropped`).
+bool EncodeImage(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+                 std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  if (extension.empty()) {
+    SetError(error, "no image format is known for the file name's extension");
+    return false;
+  }
+  if (imageio::IsHeifExtension(extension)) return EncodeHeifFile(extension, image, metadata, encoded, error, dropped);
+  // What the native encoders do not take (or fail on) goes to OpenCV's, which
+  // then writes or refuses it as it always did.
+  if (!imageio::EncodeNative(extension, image, encoded)) {
+    const imageio::OtherFormatsResult other = imageio::EncodeOtherFormat(extension, image, encoded);
+    switch (other.status) {
+      case imageio::OtherFormatsResult::Ok: break;
+      case imageio::OtherFormatsResult::Threw:
+        SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
+        return false;
+      case imageio::OtherFormatsResult::Unavailable: SetError(error, CannotBeWritten(extension, other.error)); return false;
+      default: SetError(error, "no image format is known for the file name's extension"); return false;
+    }
+  }
+  *dropped = metadata.EmbedInto(encoded, image);
+  return true;
+}
+
 }  // namespace
 
 int JpegComponentCount(const std::vector<uchar>& bytes) {
@@ -249,15 +296,24 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
       }
     }
     // What the native readers leave (an odd PNG among them) goes to OpenCV's
-    // codecs, whose libpng would complain of a colour profile they never use.
+    // codecs, whose libpng would complain of a colour profile they never use;
+    // HEIC and AVIF go to libheif, in colour whatever the flags, and turned
+    // by their own transformations only.
     const std::vector<uchar> quiet =
         StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
     cv::Mat photo;
     const imageio::OtherFormatsResult other =
-        imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
+        imageio::LooksLikeHeif(bytes) ? imageio::DecodeHeif(bytes, &photo)
+                                      : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
     switch (other.status) {
       case imageio::OtherFormatsResult::Ok: return photo;
       case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
+      case imageio::OtherFormatsResult::TooLarge:
+        SetError(error, "the photo is too large to open (" + other.error + " pixels)");
+        return {};
+      case imageio::OtherFormatsResult::Incomplete:
+        SetError(error, "the file ends before the photo does: it is incomplete");
+        return {};
       case imageio::OtherFormatsResult::Unavailable:
         SetError(error, "the file is not a JPEG, PNG or BMP photo, and " + other.error);
         return {};
@@ -373,29 +429,8 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     return false;
   }
   std::vector<uchar> encoded;
-  const std::string extension = ExtensionOf(path);
-  if (extension.empty()) {
-    SetError(error, "no image format is known for the file name's extension");
-    return false;
-  }
-  // What the native encoders do not take (or fail on) goes to OpenCV's, which
-  // then writes or refuses it as it always did.
-  if (!imageio::EncodeNative(extension, image, &encoded)) {
-    const imageio::OtherFormatsResult other = imageio::EncodeOtherFormat(extension, image, &encoded);
-    switch (other.status) {
-      case imageio::OtherFormatsResult::Ok: break;
-      case imageio::OtherFormatsResult::Empty:
-        SetError(error, "no image format is known for the file name's extension");
-        return false;
-      case imageio::OtherFormatsResult::Threw:
-        SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
-        return false;
-      case imageio::OtherFormatsResult::Unavailable:
-        SetError(error, "\"" + extension + "\" files cannot be written: " + other.error);
-        return false;
-    }
-  }
-  const std::string dropped = metadata.EmbedInto(&encoded, image);
+  std::string dropped;
+  if (!EncodeImage(ExtensionOf(path), image, metadata, &encoded, error, &dropped)) return false;
   if (metadataProblem) *metadataProblem = dropped;
 
   const std::string target = ReplacementTarget(path);
