@@ -167,8 +167,8 @@ std::string UsageText() {
       "names (.jpg, .png, .bmp, .heic, .avif, .webp, .tif, ...), replacing an\n"
       "existing file only once the new one is complete. Each OUTPUT keeps the\n"
       "metadata of its INPUT (EXIF, IPTC, XMP, colour profile, comment) as far as\n"
-      "its format can hold it: HEIC, AVIF, WebP and TIFF hold the EXIF, XMP and\n"
-      "colour profile; BMP holds none.\n"
+      "its format can hold it: HEIC, AVIF and TIFF hold the EXIF, XMP and colour\n"
+      "profile, WebP the EXIF and XMP, BMP none.\n"
       "\n"
       "Effects:\n";
   for (const fx::Effect& e : fx::Effects()) {

@@ -169,7 +169,10 @@ bool Writable(int type, Exiv2::MetadataId kind) {
 
 // Exiv2 has no access mode for colour profiles; these are the formats whose
 // writers put one in.
-bool HoldsColourProfile(int type) { return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png; }
+// (Its WebP writer leaves the profile out.)
+bool HoldsColourProfile(int type) {
+  return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png || type == Exiv2::ImageType::tiff;
+}
 
 }  // namespace
 
