@@ -52,9 +52,11 @@ int CodeOf(const heif_error& error) {
   return kFailed;
 }
 
+// Too large says enough by itself; libheif's words for it add nothing.
 int Fail(const heif_error& error, std::string* message) {
-  *message = error.message ? error.message : "libheif failed";
-  return CodeOf(error);
+  const int code = CodeOf(error);
+  *message = code == kTooLarge ? "" : error.message ? error.message : "libheif failed";
+  return code;
 }
 
 // The primary image of the file, which is what a viewer shows.
@@ -129,7 +131,7 @@ int Guarded(std::string* error, Work work) {
   } catch (const cv::Exception& e) {
     *error = e.err;
   } catch (const std::bad_alloc&) {
-    *error = "out of memory";
+    error->clear();
     return kTooLarge;
   }
   return kFailed;

@@ -309,7 +309,7 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
       case imageio::OtherFormatsResult::Ok: return photo;
       case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
       case imageio::OtherFormatsResult::TooLarge:
-        SetError(error, "the photo is too large to open (" + other.error + " pixels)");
+        SetError(error, other.error.empty() ? tooLarge : "the photo is too large to open (" + other.error + " pixels)");
         return {};
       case imageio::OtherFormatsResult::Incomplete:
         SetError(error, "the file ends before the photo does: it is incomplete");

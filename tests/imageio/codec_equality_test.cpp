@@ -19,9 +19,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imageio/heif_format.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/photo_fixtures.h"
 
 namespace {
@@ -401,7 +403,9 @@ TEST(NativeDecoding, TheBadInputTableGetsTheSameAnswers) {
     const bool read = ReadPhotoFile(path, &bytes, &error);
     const cv::Mat ours = read ? DecodePhoto(bytes, &error) : cv::Mat();
     if (f.opens) {
-      EXPECT_EQ(Difference(ours, cv::imdecode(bytes, cv::IMREAD_COLOR)), "");
+      // OpenCV does not read HEIF; libheif's own converter does.
+      const bool heif = imageio::LooksLikeHeif(bytes);
+      EXPECT_EQ(Difference(ours, heif ? testing_support::AsHeifConvertShows(path) : cv::imdecode(bytes, cv::IMREAD_COLOR)), "");
       EXPECT_EQ(ours.size(), f.size);
     } else {
       EXPECT_TRUE(ours.empty());
