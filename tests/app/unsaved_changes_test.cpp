@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <opencv2/videoio.hpp>
 
 #include "app/resource.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
 
-enum class Action { Escape, ExitButton, CloseBox, Open, Drop };
+enum class Action { Escape, ExitButton, CloseBox, Open, Drop, CameraPicture };
 enum class Answer { NoQuestion, Save, Discard, Cancel, EscapeKey, CloseButton };
 
 struct QuestionCase {
@@ -39,6 +40,8 @@ const QuestionCase kCases[] = {
     {"OpenThenSave", Action::Open, true, Answer::Save, true, true},
     {"DropThenCancel", Action::Drop, true, Answer::Cancel, false, false},
     {"DropThenDiscard", Action::Drop, true, Answer::Discard, true, false},
+    {"CameraPictureThenCancel", Action::CameraPicture, true, Answer::Cancel, false, false},
+    {"CameraPictureThenSave", Action::CameraPicture, true, Answer::Save, true, true},
 };
 
 void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
@@ -60,6 +63,16 @@ class UnsavedChanges : public MainWindowTest, public ::testing::WithParamInterfa
         DragAndDrop(dlg.m_hWnd, &files);
         break;
       }
+      case Action::CameraPicture:
+        // The test video stands in for the camera; "Take a Picture" once it shows.
+        dlg.m_cameraDlg.SetCameraOpener(
+            [](cv::VideoCapture& c) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
+        testing_support::WhenModal(dlg.m_cameraDlg, [&] {
+          testing_support::WaitUntil([&] { return !dlg.m_cameraDlg.m_matFrame.empty(); }, 5000);
+          qobject_cast<QPushButton*>(dlg.m_cameraDlg.GetDlgItem(IDOK)->m_hWnd)->click();
+        });
+        qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_CAMERA)->m_hWnd)->click();
+        break;
     }
   }
 };
@@ -101,7 +114,8 @@ TEST_P(UnsavedChanges, AreSavedDiscardedOrKeptAsTheUserAnswers) {
   const bool ending = c.action == Action::Escape || c.action == Action::ExitButton || c.action == Action::CloseBox;
   EXPECT_EQ(ending && ended, ending && c.goesOn);
   if (!ending) {
-    EXPECT_EQ(dlg.State().Path(), c.goesOn ? other : photo);
+    const std::string replacedBy = c.action == Action::CameraPicture ? "" : other;
+    EXPECT_EQ(dlg.State().Path(), c.goesOn ? replacedBy : photo);
   }
   if (c.answer == Answer::NoQuestion) {
     EXPECT_TRUE(questions.empty()) << questions.front();
