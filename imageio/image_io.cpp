@@ -385,7 +385,8 @@ bool CheckReplaceable(const std::string& target, std::string* error) {
   return true;
 }
 
-bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error) {
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error,
+                          const BeforeReplacing& beforeReplacing) {
   auto fail = [&](const std::string& why) {
     ::unlink(temp.c_str());
     SetError(error, why);
@@ -412,6 +413,7 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   const int code = errno;
   ::close(fd);
   if (!synced) return fail(SystemError(code));
+  if (beforeReplacing) beforeReplacing(target);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError(errno));
   // The rename itself reaches the disk with the folder.
   const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -423,7 +425,8 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
 }
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
-                          const PhotoMetadata& metadata, std::string* metadataProblem) {
+                          const PhotoMetadata& metadata, std::string* metadataProblem,
+                          const BeforeReplacing& beforeReplacing) {
   if (image.empty()) {
     SetError(error, "there is no image to write");
     return false;
@@ -455,5 +458,5 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     SetError(error, SystemError(code));
     return false;
   }
-  return ReplaceWithTemporary(temp, target, error);
+  return ReplaceWithTemporary(temp, target, error, beforeReplacing);
 }
