@@ -92,7 +92,7 @@ void COrlenaDlg::OnSaveAs() {
   }
   const std::string extension = ExtensionOf(m_state.Path());
   CFileDialog dlg(FALSE, extension.empty() ? nullptr : extension.c_str() + 1, FileNameOf(m_state.Path()).c_str(),
-                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, nullptr);
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(FolderOf(m_state.Path()));
   if (dlg.DoModal() != IDOK) return;
   const std::string path = dlg.GetPathName();

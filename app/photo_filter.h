@@ -1,7 +1,8 @@
 #pragma once
-// What the open and face-swap dialogs offer: every format that opens under
-// "Photos" first, so that no photo is hidden when the dialog opens, then
-// each format alone. Extensions match in either case (a phone's .HEIC).
+// What the open, Save As and face-swap dialogs offer: every format that
+// opens under "Photos" first, so that no photo is hidden when the dialog
+// opens, then each format alone. Extensions match in either case (a
+// phone's .HEIC).
 inline constexpr char kOpenPhotoFilter[] =
     "Photos|*.jpg;*.jpeg;*.png;*.bmp;*.heic;*.heif;*.hif;*.avif;*.webp;*.tif;*.tiff"
     "|JPG File(*.jpg)|*.jpg;*.jpeg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp"
