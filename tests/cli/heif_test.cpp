@@ -163,4 +163,9 @@ TEST_F(OrlenaFx, HeifKeepsOddSizes) {
   }
 }
 
+TEST_F(OrlenaFx, HelpNamesTheFormatsItReadsAndWrites) {
+  const std::string help = Tool({"--help"}).out;
+  EXPECT_NE(help.find("reads and writes JPEG,\nPNG, BMP, HEIC/HEIF, AVIF, WebP and TIFF"), std::string::npos) << help;
+}
+
 }  // namespace
