@@ -61,7 +61,7 @@ class File {
     chunk->at = at;
     chunk->form = 0;
     if (!Read32(at, &chunk->id) || !Read32(at + 4, &chunk->size)) return false;
-    return chunk->id != FourCc("RIFF") && chunk->id != FourCc("LIST") || Read32(at + 8, &chunk->form);
+    return (chunk->id != FourCc("RIFF") && chunk->id != FourCc("LIST")) || Read32(at + 8, &chunk->form);
   }
 
   bool Write(uint64_t at, const void* from, std::size_t n) const {
@@ -140,9 +140,13 @@ long RepairCutAvi(int fd, const char** error) {
   // The header list, then the list of frames.
   Chunk hdrl, movi, c;
   for (uint64_t at = 12; movi.id == 0; at = c.End()) {
-    if (!file.ChunkAt(at, &c) || c.size == kUnknownSize) return fail("it holds no list of frames");
+    if (!file.ChunkAt(at, &c)) return fail("it holds no list of frames");
     if (c.id == FourCc("LIST") && c.form == FourCc("hdrl")) hdrl = c;
-    if (c.id == FourCc("LIST") && c.form == FourCc("movi")) movi = c;
+    if (c.id == FourCc("LIST") && c.form == FourCc("movi")) {
+      movi = c;
+    } else if (c.size == kUnknownSize) {
+      return fail("it holds no list of frames");
+    }
   }
   if (hdrl.id == 0) return fail("it has no header");
 

@@ -121,7 +121,7 @@ TEST_F(Recovery, KeepsTheWholeFramesUnderAVisibleNameThatReplacesNothing) {
   EXPECT_GE(p.decoded, kFramesRecorded - 2) << "frames that reached the disk are lost";
   EXPECT_LE(p.decoded, kFramesRecorded);
   EXPECT_EQ(p.indexed, p.decoded) << "the index does not count the frames there are";
-  EXPECT_EQ(p.size, cv::Size(320, 240));
+  EXPECT_EQ(p.size, cv::Size(640, 480));
   EXPECT_EQ(p.fps, 20.0);
   struct stat st;
   ASSERT_EQ(stat(kept[0].c_str(), &st), 0);
