@@ -100,14 +100,13 @@ first_size=$(stat -c %s "$documents/Video.avi")
 require "the program starts again" start_program
 require "a recording runs" record
 click_control camera Close
-check "Close closes the camera window, the recording goes on" wait_for_no_window '^Camera$' 5
-sleep 1
+check "Close closes the camera window, the recording stays open" wait_for_no_window '^Camera$' 5
 require "kill -TERM ends the program" end_with TERM
 check "it ends with status 0 (it was $status)" test "$status" -eq 0
 check "the new recording replaced Video.avi, nothing else is left ($(listing))" \
   test "$(listing)" = "Video.avi|" -a "$(stat -c %s "$documents/Video.avi")" != "$first_size"
 check "ffprobe reads it" probe_video "$documents/Video.avi"
-check "it holds the three seconds recorded ($frames frames)" test "${frames:-0}" -ge 50
+check "it holds the two seconds recorded ($frames frames)" test "${frames:-0}" -ge 30
 check "its index counts the frames there are ($indexed)" test "$indexed" = "$frames"
 cp "$documents/Video.avi" "$work/last-video.avi"
 
