@@ -31,7 +31,7 @@ void CallOnEndSignal(std::function<void()> onSignal) {
   g_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (g_wakeFd < 0) return;  // the signals keep their default: the program ends as before
   auto* notifier = new QSocketNotifier(g_wakeFd, QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(g_wakeFd, &count, sizeof count);
     if (g_onSignal) g_onSignal();
@@ -40,7 +40,13 @@ void CallOnEndSignal(std::function<void()> onSignal) {
   action.sa_handler = WakeEventLoop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // reads and writes in progress go on undisturbed
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Ignored when started (nohup, a background job of a script): the user
+    // asked for the program to outlive it.
+    struct sigaction before;
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 // QCoreApplication::exit ends every event loop of the thread, nested ones
