@@ -93,99 +93,220 @@ uint64_t ListEnd(const File& file, const Chunk& list) {
 }
 
 // The frame counts in the headers the writer fills in at the end: avih's
-// total frames, the video stream's length (strh) and OpenDML's total frames
-// (dmlh). Walks `list` and the lists inside it.
-bool WriteFrameCounts(const File& file, const Chunk& list, uint32_t frames, int depth = 0) {
+// total frames (in a file of one RIFF chunk only: beyond, it counts the
+// first chunk's frames, and the writer set it when it began the second),
+// the video stream's length (strh) and OpenDML's total frames (dmlh).
+// Walks `list` and the lists inside it.
+bool WriteFrameCounts(const File& file, const Chunk& list, uint32_t frames, bool oneRiff, int depth = 0) {
   const uint64_t end = ListEnd(file, list);
   Chunk c;
   for (uint64_t at = list.at + 12; at + 8 <= end && file.ChunkAt(at, &c) && c.End() <= end; at = c.End()) {
     uint32_t type = 0;
     bool ok = true;
-    if (c.id == FourCc("avih") && c.size >= 20) {
+    if (c.id == FourCc("avih") && c.size >= 20 && oneRiff) {
       ok = file.Write32(c.Data() + 16, frames);
     } else if (c.id == FourCc("strh") && c.size >= 36 && file.Read32(c.Data(), &type) && type == FourCc("vids")) {
       ok = file.Write32(c.Data() + 32, frames);
     } else if (c.id == FourCc("dmlh") && c.size >= 4) {
       ok = file.Write32(c.Data(), frames);
     } else if (c.id == FourCc("LIST") && depth < 2) {
-      ok = WriteFrameCounts(file, c, frames, depth + 1);
+      ok = WriteFrameCounts(file, c, frames, oneRiff, depth + 1);
     }
     if (!ok) return false;
   }
   return true;
 }
 
+// The first chunk inside `list`, or inside a list in it, that `wanted`
+// takes; false when there is none.
+template <class Wanted>
+bool FindChunk(const File& file, const Chunk& list, const Wanted& wanted, Chunk* found, int depth = 0) {
+  const uint64_t end = ListEnd(file, list);
+  Chunk c;
+  for (uint64_t at = list.at + 12; at + 8 <= end && file.ChunkAt(at, &c) && c.End() <= end; at = c.End()) {
+    if (wanted(c)) {
+      *found = c;
+      return true;
+    }
+    if (c.id == FourCc("LIST") && depth < 2 && FindChunk(file, c, wanted, found, depth + 1)) return true;
+  }
+  return false;
+}
+
 struct Frame {
   uint32_t id;      // "00dc", or "00db" from some writers
-  uint32_t offset;  // from the "movi" form code, as idx1 counts
+  uint64_t at;      // where its chunk starts
   uint32_t size;
 };
+
+// Every whole JPEG frame in `movi`, up to the first chunk that is anything
+// else or ends after the file does; `kept` is where the last one ends.
+std::vector<Frame> WholeFrames(const File& file, const Chunk& movi, uint64_t* kept) {
+  const uint64_t end = ListEnd(file, movi);
+  std::vector<Frame> frames;
+  *kept = movi.at + 12;
+  Chunk c;
+  for (uint64_t at = *kept; file.ChunkAt(at, &c) && c.Data() + c.size <= end; at = c.End()) {
+    unsigned char soi[2];
+    const bool jpeg = (c.id == FourCc("00dc") || c.id == FourCc("00db")) && file.Read(c.Data(), soi, 2) &&
+                      soi[0] == 0xFF && soi[1] == 0xD8;
+    // Index entries count from the list's form code in 32 bits.
+    if (!jpeg || c.Data() - (movi.at + 8) > 0xFFFFFFFFu) break;
+    frames.push_back({c.id, c.at, c.size});
+    *kept = c.End();
+  }
+  return frames;
+}
+
+class Bytes {
+ public:
+  void Put32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  }
+  void Put16(uint16_t v) { Put32(v), m_bytes.resize(m_bytes.size() - 2); }
+  void Put8(uint8_t v) { m_bytes.push_back(v); }
+  void Put64(uint64_t v) { Put32(static_cast<uint32_t>(v)), Put32(static_cast<uint32_t>(v >> 32)); }
+  const std::vector<unsigned char>& Data() const { return m_bytes; }
+
+ private:
+  std::vector<unsigned char> m_bytes;
+};
+
+// A file of one RIFF chunk: the index (idx1) after the last whole frame,
+// where the writer puts it, then the sizes and the counts.
+long RepairOneRiff(int fd, const File& file, const Chunk& hdrl, const Chunk& movi, const char** error) {
+  uint64_t kept;
+  const std::vector<Frame> frames = WholeFrames(file, movi, &kept);
+  if (frames.empty()) return 0;
+  Bytes index;
+  index.Put32(FourCc("idx1"));
+  index.Put32(static_cast<uint32_t>(16 * frames.size()));
+  for (const Frame& f : frames) {
+    index.Put32(f.id);
+    index.Put32(kKeyFrame);
+    index.Put32(static_cast<uint32_t>(f.at - (movi.at + 8)));  // from the "movi" form code
+    index.Put32(f.size);
+  }
+  const uint64_t total = kept + index.Data().size();
+  if (total - 8 > 0xFFFFFFFFu) return *error = "it is too long for its index", -1;
+  const uint32_t count = static_cast<uint32_t>(frames.size());
+  // A last frame of odd size may lack its pad byte: the file grows to it.
+  if (::ftruncate(fd, static_cast<off_t>(kept)) != 0 || !file.Write(kept, index.Data().data(), index.Data().size()) ||
+      !file.Write32(movi.at + 4, static_cast<uint32_t>(kept - movi.Data())) ||
+      !file.Write32(4, static_cast<uint32_t>(total - 8)) || !WriteFrameCounts(file, hdrl, count, true))
+    return *error = std::strerror(errno), -1;
+  return count;
+}
+
+// A file of more RIFF chunks (OpenDML, past 1 GB): each "AVIX" chunk holds
+// its frames and their index (ix00), and the super index (indx) in the
+// header lists those. The writer closes each chunk and lists its index
+// before it begins the next, so only the last needs its index, its entry in
+// the super index and its sizes; then the counts, and the OpenDML header
+// that the writer leaves as JUNK until it finishes becomes a LIST.
+long RepairOpenDml(int fd, const File& file, const Chunk& first, const Chunk& hdrl, const char** error) {
+  Chunk indx;
+  unsigned char head[8];
+  if (!FindChunk(file, hdrl, [](const Chunk& c) { return c.id == FourCc("indx"); }, &indx) || indx.size < 24 || !file.Read(indx.Data(), head, 8) ||
+      head[0] != 4 || head[1] != 0 || head[3] != 0)
+    return *error = "its super index is missing", -1;
+  const uint32_t listed = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<uint32_t>(head[7]) << 24);
+  const uint64_t capacity = (indx.size - 24) / 16;
+
+  // The chunks after the first, whole ones then the one the writer left open.
+  std::vector<Chunk> riffs = {first};
+  Chunk c;
+  for (uint64_t at = first.End(); file.ChunkAt(at, &c) && c.id == FourCc("RIFF") && c.form == FourCc("AVIX");
+       at = c.End()) {
+    riffs.push_back(c);
+    if (c.size == 0 || c.size == kUnknownSize || c.End() > file.Size()) break;
+  }
+  uint64_t end = riffs.back().End();
+  Chunk movi;
+  const Chunk open = riffs.back();
+  std::vector<Frame> frames;
+  if (open.End() > file.Size() || open.size == kUnknownSize || open.size == 0) {
+    uint64_t kept = open.at;
+    if (file.ChunkAt(open.at + 12, &movi) && movi.id == FourCc("LIST") && movi.form == FourCc("movi"))
+      frames = WholeFrames(file, movi, &kept);
+    if (frames.empty()) riffs.pop_back();  // cut before its first frame: dropped
+    end = frames.empty() ? open.at : kept;
+  }
+  if (riffs.size() != listed + (frames.empty() ? 0 : 1) || riffs.size() > capacity)
+    return *error = "its super index does not match its chunks", -1;
+
+  if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return *error = std::strerror(errno), -1;
+  if (!frames.empty()) {
+    Bytes index;
+    index.Put32(FourCc("ix00"));
+    index.Put32(static_cast<uint32_t>(24 + 8 * frames.size()));
+    index.Put16(2);  // longs per entry
+    index.Put8(0);
+    index.Put8(1);  // an index of chunks
+    index.Put32(static_cast<uint32_t>(frames.size()));
+    index.Put32(frames[0].id);
+    const uint64_t base = movi.at + 8;
+    index.Put64(base);
+    index.Put32(0);
+    for (const Frame& f : frames) {
+      index.Put32(static_cast<uint32_t>(f.at + 8 - base));  // to the frame's data
+      index.Put32(f.size);  // the top bit clear: a key frame
+    }
+    const uint64_t total = end + index.Data().size();
+    Bytes entry;
+    entry.Put64(end);
+    entry.Put32(static_cast<uint32_t>(index.Data().size()));
+    entry.Put32(static_cast<uint32_t>(frames.size()));
+    if (total - open.Data() > 0xFFFFFFFFu || !file.Write(end, index.Data().data(), index.Data().size()) ||
+        !file.Write32(movi.at + 4, static_cast<uint32_t>(total - movi.Data())) ||
+        !file.Write32(open.at + 4, static_cast<uint32_t>(total - open.Data())) ||
+        !file.Write(indx.Data() + 24 + 16 * listed, entry.Data().data(), entry.Data().size()) ||
+        !file.Write32(indx.Data() + 4, listed + 1))
+      return *error = std::strerror(errno), -1;
+  }
+  // Every frame the super index lists.
+  uint64_t count = 0;
+  for (uint64_t i = 0; i < riffs.size(); ++i) {
+    uint32_t duration = 0;
+    if (!file.Read32(indx.Data() + 24 + 16 * i + 12, &duration)) return *error = "its super index is cut short", -1;
+    count += duration;
+  }
+  Chunk odml;
+  auto junkOdml = [&file](const Chunk& c) {
+    uint32_t form = 0;
+    return c.id == FourCc("JUNK") && file.Read32(c.Data(), &form) && form == FourCc("odml");
+  };
+  if (FindChunk(file, hdrl, junkOdml, &odml) && !file.Write32(odml.at, FourCc("LIST")))
+    return *error = std::strerror(errno), -1;
+  if (count > 0xFFFFFFFFu || !WriteFrameCounts(file, hdrl, static_cast<uint32_t>(count), false))
+    return *error = "its frames cannot be counted", -1;
+  return static_cast<long>(count);
+}
 
 }  // namespace
 
 long RepairCutAvi(int fd, const char** error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return -1L;
-  };
+  const char* ignored = nullptr;
+  if (!error) error = &ignored;
   const File file(fd);
   Chunk riff;
   if (!file.ChunkAt(0, &riff) || riff.id != FourCc("RIFF") || riff.form != FourCc("AVI "))
-    return fail("it is not an AVI file");
-  // A file over the first RIFF's limit goes on in further RIFF chunks, with
-  // indexes of another kind (OpenDML); those are not written here.
-  if (riff.size != 0 && riff.size != kUnknownSize && riff.Data() + riff.size < file.Size())
-    return fail("it is too long for this repair");
+    return *error = "it is not an AVI file", -1;
 
   // The header list, then the list of frames.
   Chunk hdrl, movi, c;
   for (uint64_t at = 12; movi.id == 0; at = c.End()) {
-    if (!file.ChunkAt(at, &c)) return fail("it holds no list of frames");
+    if (!file.ChunkAt(at, &c)) return *error = "it holds no list of frames", -1;
     if (c.id == FourCc("LIST") && c.form == FourCc("hdrl")) hdrl = c;
     if (c.id == FourCc("LIST") && c.form == FourCc("movi")) {
       movi = c;
     } else if (c.size == kUnknownSize) {
-      return fail("it holds no list of frames");
+      return *error = "it holds no list of frames", -1;
     }
   }
-  if (hdrl.id == 0) return fail("it has no header");
-
-  // Every whole JPEG frame, up to the first chunk that is anything else or
-  // ends after the file does.
-  const uint64_t moviForm = movi.at + 8;
-  const uint64_t end = ListEnd(file, movi);
-  std::vector<Frame> frames;
-  uint64_t kept = movi.at + 12;
-  for (uint64_t at = kept; file.ChunkAt(at, &c) && c.Data() + c.size <= end; at = c.End()) {
-    unsigned char soi[2];
-    const bool jpeg = (c.id == FourCc("00dc") || c.id == FourCc("00db")) && file.Read(c.Data(), soi, 2) &&
-                      soi[0] == 0xFF && soi[1] == 0xD8;
-    if (!jpeg || c.at - moviForm > 0xFFFFFFFFu) break;
-    frames.push_back({c.id, static_cast<uint32_t>(c.at - moviForm), c.size});
-    kept = c.End();
-  }
-  if (frames.empty()) return 0;
-
-  // The index after the last whole frame, where the writer puts it.
-  std::vector<unsigned char> index(8 + 16 * frames.size());
-  auto put32 = [&](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) index[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  put32(0, FourCc("idx1"));
-  put32(4, static_cast<uint32_t>(16 * frames.size()));
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    put32(8 + 16 * i, frames[i].id);
-    put32(8 + 16 * i + 4, kKeyFrame);
-    put32(8 + 16 * i + 8, frames[i].offset);
-    put32(8 + 16 * i + 12, frames[i].size);
-  }
-  const uint64_t total = kept + index.size();
-  if (total - 8 > 0xFFFFFFFFu) return fail("it is too long for this repair");
-  const uint32_t count = static_cast<uint32_t>(frames.size());
-  // A last frame of odd size may lack its pad byte: the file grows to it.
-  if (::ftruncate(fd, static_cast<off_t>(kept)) != 0 || !file.Write(kept, index.data(), index.size()) ||
-      !file.Write32(movi.at + 4, static_cast<uint32_t>(kept - movi.Data())) ||
-      !file.Write32(4, static_cast<uint32_t>(total - 8)) || !WriteFrameCounts(file, hdrl, count))
-    return fail(std::strerror(errno));
-  return count;
+  if (hdrl.id == 0) return *error = "it has no header", -1;
+  // Past its first RIFF chunk's limit, the writer closed that chunk and went
+  // on in further ones.
+  const bool moreRiffs = riff.size != 0 && riff.size != kUnknownSize && riff.End() < file.Size();
+  return moreRiffs ? RepairOpenDml(fd, file, riff, hdrl, error) : RepairOneRiff(fd, file, hdrl, movi, error);
 }

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <QDir>
@@ -167,6 +168,42 @@ TEST_F(Recovery, TheRepairWritesWhatTheWriterWrites) {
   ASSERT_GT(RepairCopy(CutBytes(), &once), 0);
   RepairCopy(once, &twice);
   EXPECT_TRUE(once == twice);
+}
+
+// Past 1 GB the writer goes on in further RIFF chunks (OpenDML), each with
+// an index of its own. Here FFmpeg's muxer, the writer's own, copies a short
+// recording over and over until it is killed past 1.1 GB.
+TEST_F(Recovery, MendsARecordingPastOneGigabyte) {
+  ASSERT_FALSE(CutBytes().empty());
+  // Beside the test rather than in /tmp, which may be memory.
+  QTemporaryDir big(QDir::currentPath() + "/long-recording-XXXXXX");
+  const std::string source = big.path().toStdString() + "/short.avi";
+  std::string shortRecording;
+  ASSERT_GT(RepairCopy(CutBytes(), &shortRecording), 0);
+  WriteBytes(source, shortRecording);
+  const std::string cut = big.path().toStdString() + "/long.avi";
+  const char* argv[] = {"ffmpeg", "-v", "error", "-stream_loop", "-1", "-i", source.c_str(), "-c", "copy", "-f", "avi",
+                        cut.c_str(), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  struct stat st = {};
+  const time_t deadline = time(nullptr) + 60;
+  while ((stat(cut.c_str(), &st) != 0 || st.st_size < 1100000000) && time(nullptr) < deadline) usleep(20000);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GE(st.st_size, 1100000000);
+
+  const int fd = open(cut.c_str(), O_RDWR | O_CLOEXEC);
+  const long frames = RepairCutAvi(fd, nullptr);
+  close(fd);
+  EXPECT_GT(frames, 1100000000 / static_cast<long>(shortRecording.size() / 10));
+  // ffprobe: the frames the indexes list, and the frames in the file.
+  FILE* probe = popen(("ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+                       "stream=nb_frames,nb_read_packets -of csv=p=0 '" + cut + "'").c_str(), "r");
+  char line[64] = "";
+  ASSERT_TRUE(probe && fgets(line, sizeof line, probe));
+  pclose(probe);
+  EXPECT_EQ(std::string(line), std::to_string(frames) + "," + std::to_string(frames) + "\n");
 }
 
 // Whatever the file holds, the repair stays inside it: every cut through
