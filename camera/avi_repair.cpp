@@ -158,6 +158,11 @@ std::vector<Frame> WholeFrames(const File& file, const Chunk& movi, uint64_t* ke
   return frames;
 }
 
+long Fail(const char** error, const char* why) {
+  *error = why;
+  return -1;
+}
+
 class Bytes {
  public:
   void Put32(uint32_t v) {
@@ -188,13 +193,13 @@ long RepairOneRiff(int fd, const File& file, const Chunk& hdrl, const Chunk& mov
     index.Put32(f.size);
   }
   const uint64_t total = kept + index.Data().size();
-  if (total - 8 > 0xFFFFFFFFu) return *error = "it is too long for its index", -1;
+  if (total - 8 > 0xFFFFFFFFu) return Fail(error, "it is too long for its index");
   const uint32_t count = static_cast<uint32_t>(frames.size());
   // A last frame of odd size may lack its pad byte: the file grows to it.
   if (::ftruncate(fd, static_cast<off_t>(kept)) != 0 || !file.Write(kept, index.Data().data(), index.Data().size()) ||
       !file.Write32(movi.at + 4, static_cast<uint32_t>(kept - movi.Data())) ||
       !file.Write32(4, static_cast<uint32_t>(total - 8)) || !WriteFrameCounts(file, hdrl, count, true))
-    return *error = std::strerror(errno), -1;
+    return Fail(error, std::strerror(errno));
   return count;
 }
 
@@ -205,11 +210,13 @@ long RepairOneRiff(int fd, const File& file, const Chunk& hdrl, const Chunk& mov
 // the super index and its sizes; then the counts, and the OpenDML header
 // that the writer leaves as JUNK until it finishes becomes a LIST.
 long RepairOpenDml(int fd, const File& file, const Chunk& first, const Chunk& hdrl, const char** error) {
+  // The super index: four longs per entry, an index of indexes.
   Chunk indx;
   unsigned char head[8];
-  if (!FindChunk(file, hdrl, [](const Chunk& c) { return c.id == FourCc("indx"); }, &indx) || indx.size < 24 || !file.Read(indx.Data(), head, 8) ||
-      head[0] != 4 || head[1] != 0 || head[3] != 0)
-    return *error = "its super index is missing", -1;
+  const auto isIndx = [](const Chunk& c) { return c.id == FourCc("indx"); };
+  if (!FindChunk(file, hdrl, isIndx, &indx) || indx.size < 24 || !file.Read(indx.Data(), head, 8) || head[0] != 4 ||
+      head[1] != 0 || head[3] != 0)
+    return Fail(error, "its super index is missing");
   const uint32_t listed = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<uint32_t>(head[7]) << 24);
   const uint64_t capacity = (indx.size - 24) / 16;
 
@@ -233,9 +240,9 @@ long RepairOpenDml(int fd, const File& file, const Chunk& first, const Chunk& hd
     end = frames.empty() ? open.at : kept;
   }
   if (riffs.size() != listed + (frames.empty() ? 0 : 1) || riffs.size() > capacity)
-    return *error = "its super index does not match its chunks", -1;
+    return Fail(error, "its super index does not match its chunks");
 
-  if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return *error = std::strerror(errno), -1;
+  if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return Fail(error, std::strerror(errno));
   if (!frames.empty()) {
     Bytes index;
     index.Put32(FourCc("ix00"));
@@ -262,13 +269,13 @@ long RepairOpenDml(int fd, const File& file, const Chunk& first, const Chunk& hd
         !file.Write32(open.at + 4, static_cast<uint32_t>(total - open.Data())) ||
         !file.Write(indx.Data() + 24 + 16 * listed, entry.Data().data(), entry.Data().size()) ||
         !file.Write32(indx.Data() + 4, listed + 1))
-      return *error = std::strerror(errno), -1;
+      return Fail(error, std::strerror(errno));
   }
   // Every frame the super index lists.
   uint64_t count = 0;
   for (uint64_t i = 0; i < riffs.size(); ++i) {
     uint32_t duration = 0;
-    if (!file.Read32(indx.Data() + 24 + 16 * i + 12, &duration)) return *error = "its super index is cut short", -1;
+    if (!file.Read32(indx.Data() + 24 + 16 * i + 12, &duration)) return Fail(error, "its super index is cut short");
     count += duration;
   }
   Chunk odml;
@@ -277,9 +284,9 @@ long RepairOpenDml(int fd, const File& file, const Chunk& first, const Chunk& hd
     return c.id == FourCc("JUNK") && file.Read32(c.Data(), &form) && form == FourCc("odml");
   };
   if (FindChunk(file, hdrl, junkOdml, &odml) && !file.Write32(odml.at, FourCc("LIST")))
-    return *error = std::strerror(errno), -1;
+    return Fail(error, std::strerror(errno));
   if (count > 0xFFFFFFFFu || !WriteFrameCounts(file, hdrl, static_cast<uint32_t>(count), false))
-    return *error = "its frames cannot be counted", -1;
+    return Fail(error, "its frames cannot be counted");
   return static_cast<long>(count);
 }
 
@@ -291,20 +298,20 @@ long RepairCutAvi(int fd, const char** error) {
   const File file(fd);
   Chunk riff;
   if (!file.ChunkAt(0, &riff) || riff.id != FourCc("RIFF") || riff.form != FourCc("AVI "))
-    return *error = "it is not an AVI file", -1;
+    return Fail(error, "it is not an AVI file");
 
   // The header list, then the list of frames.
   Chunk hdrl, movi, c;
   for (uint64_t at = 12; movi.id == 0; at = c.End()) {
-    if (!file.ChunkAt(at, &c)) return *error = "it holds no list of frames", -1;
+    if (!file.ChunkAt(at, &c)) return Fail(error, "it holds no list of frames");
     if (c.id == FourCc("LIST") && c.form == FourCc("hdrl")) hdrl = c;
     if (c.id == FourCc("LIST") && c.form == FourCc("movi")) {
       movi = c;
     } else if (c.size == kUnknownSize) {
-      return *error = "it holds no list of frames", -1;
+      return Fail(error, "it holds no list of frames");
     }
   }
-  if (hdrl.id == 0) return *error = "it has no header", -1;
+  if (hdrl.id == 0) return Fail(error, "it has no header");
   // Past its first RIFF chunk's limit, the writer closed that chunk and went
   // on in further ones.
   const bool moreRiffs = riff.size != 0 && riff.size != kUnknownSize && riff.End() < file.Size();
