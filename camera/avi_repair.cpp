@@ -41,14 +41,7 @@ class File {
   // Bytes [at, at + n) when they all lie in the file.
   bool Read(uint64_t at, void* into, std::size_t n) const {
     if (at > m_size || n > m_size - at) return false;
-    auto* p = static_cast<char*>(into);
-    while (n > 0) {
-      const ssize_t got = ::pread(m_fd, p, n, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      p += got, at += static_cast<uint64_t>(got), n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return Transfer(::pread, at, static_cast<char*>(into), n);
   }
   bool Read32(uint64_t at, uint32_t* value) const {
     unsigned char b[4];
@@ -65,14 +58,7 @@ class File {
   }
 
   bool Write(uint64_t at, const void* from, std::size_t n) const {
-    const auto* p = static_cast<const char*>(from);
-    while (n > 0) {
-      const ssize_t put = ::pwrite(m_fd, p, n, static_cast<off_t>(at));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      p += put, at += static_cast<uint64_t>(put), n -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return Transfer(::pwrite, at, static_cast<const char*>(from), n);
   }
   bool Write32(uint64_t at, uint32_t value) const {
     const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -81,6 +67,18 @@ class File {
   }
 
  private:
+  // pread or pwrite until all `n` bytes are moved.
+  template <class Move, class Byte>
+  bool Transfer(Move move, uint64_t at, Byte* p, std::size_t n) const {
+    while (n > 0) {
+      const ssize_t moved = move(m_fd, p, n, static_cast<off_t>(at));
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved <= 0) return false;
+      p += moved, at += static_cast<uint64_t>(moved), n -= static_cast<std::size_t>(moved);
+    }
+    return true;
+  }
+
   int m_fd;
   uint64_t m_size;
 };
