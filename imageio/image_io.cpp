@@ -200,7 +200,7 @@ bool RenameOver(const std::string& temp, const std::string& target, std::string*
 // `target`. `attempted` tells whether the file system offered such a file:
 // when not, nothing was done and the caller writes another way.
 bool WriteThroughUnnamedFile(const std::vector<uchar>& bytes, const std::string& target, bool* attempted,
-                             std::string* error) {
+                             std::string* error, const BeforeReplacing& beforeReplacing) {
   const int fd = OpenUnnamedFile(FolderOf(target));
   *attempted = fd >= 0;
   if (fd < 0) return false;
@@ -222,6 +222,7 @@ bool WriteThroughUnnamedFile(const std::vector<uchar>& bytes, const std::string&
     *attempted = false;  // no way to name it: the named way then
     return false;
   }
+  if (beforeReplacing) beforeReplacing(target);
   return RenameOver(temp, target, error);
 }
 
@@ -388,7 +389,8 @@ bool CheckReplaceable(const std::string& target, std::string* error) {
   return true;
 }
 
-bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error) {
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error,
+                          const BeforeReplacing& beforeReplacing) {
   auto fail = [&](const std::string& why) {
     ::unlink(temp.c_str());
     SetError(error, why);
@@ -404,11 +406,13 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   const int code = errno;
   ::close(fd);
   if (!synced) return fail(SystemError(code));
+  if (beforeReplacing) beforeReplacing(target);
   return RenameOver(temp, target, error);
 }
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
-                          const PhotoMetadata& metadata, std::string* metadataProblem) {
+                          const PhotoMetadata& metadata, std::string* metadataProblem,
+                          const BeforeReplacing& beforeReplacing) {
   if (image.empty()) {
     SetError(error, "there is no image to write");
     return false;
@@ -442,7 +446,7 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;
   bool attempted = false;
-  if (WriteThroughUnnamedFile(encoded, target, &attempted, error)) return true;
+  if (WriteThroughUnnamedFile(encoded, target, &attempted, error, beforeReplacing)) return true;
   if (attempted) return false;
   // A file system without unnamed files: a named one, which a kill in the
   // middle of the write leaves behind.
@@ -466,5 +470,5 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     SetError(error, SystemError(code));
     return false;
   }
-  return ReplaceWithTemporary(temp, target, error);
+  return ReplaceWithTemporary(temp, target, error, beforeReplacing);
 }

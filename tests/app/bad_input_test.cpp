@@ -118,6 +118,9 @@ class BadInput : public MainWindowTest, public ::testing::WithParamInterface<Pho
   std::vector<std::pair<std::string, std::string>> folderBefore;
 };
 
+// Opening the good photo again after the effects: their result may go.
+void DiscardChanges(QMessageBox* question) { question->button(QMessageBox::Discard)->click(); }
+
 double Diff(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() ? cv::norm(a, b, cv::NORM_INF) : 1e9;
 }
@@ -129,7 +132,7 @@ TEST_P(BadInput, Open) {
   const PhotoFixture& fixture = GetParam();
   const std::string good = WritePhoto("good.png", Pattern(120, 90));
   folderBefore = FolderContents(tmp.path().toStdString());
-  MessageBoxRecorder boxes;
+  MessageBoxRecorder boxes(DiscardChanges);
   Run([&] {
     OpenThroughDialog(good);
     const cv::Mat shown = dlg.State().Working().clone();
@@ -159,7 +162,7 @@ TEST_P(BadInput, FaceSwapDonor) {
   const PhotoFixture& fixture = GetParam();
   const std::string target = WritePhoto("target.png", cv::imread(ORLENA_TEST_DATA "/astronaut.png"));
   folderBefore = FolderContents(tmp.path().toStdString());
-  MessageBoxRecorder boxes;
+  MessageBoxRecorder boxes(DiscardChanges);
   Run([&] {
     OpenThroughDialog(target);
     const cv::Mat before = dlg.State().Working().clone();
