@@ -3,7 +3,8 @@
 # VIDEO` on a real X server records, and is then ended from outside:
 #   - kill -TERM (logout, shutdown) while the camera window records, and
 #     kill -HUP after that window was closed while still recording: the
-#     program ends as "Exit" does and the recording is Video.avi;
+#     program ends as "Exit" does, without asking about an unsaved picture,
+#     and the recording is Video.avi;
 #   - kill -9: the next start mends the recording it cut off, keeps it under
 #     a visible name beside Video.avi and says so once.
 # ffprobe reads every result: a video whose index counts the frames there are.
@@ -97,11 +98,13 @@ check "its index counts the frames there are ($indexed)" test "$indexed" = "$fra
 first_size=$(stat -c %s "$documents/Video.avi")
 
 # --- kill -HUP after the camera window was closed while recording ----------------
+# "Take a Picture" closes it and leaves an unsaved camera picture, about
+# which a signal asks nothing.
 require "the program starts again" start_program
 require "a recording runs" record
-click_control camera Close
-check "Close closes the camera window, the recording stays open" wait_for_no_window '^Camera$' 5
-require "kill -HUP (the terminal closed) ends the program" end_with HUP
+click_control camera "Take a Picture"
+check "Take a Picture closes the camera window, the recording stays open" wait_for_no_window '^Camera$' 5
+require "kill -HUP (the terminal closed) ends the program without a question" end_with HUP
 check "it ends with status 0 (it was $status)" test "$status" -eq 0
 check "the new recording replaced Video.avi, nothing else is left ($(listing))" \
   test "$(listing)" = "Video.avi|" -a "$(stat -c %s "$documents/Video.avi")" != "$first_size"
