@@ -13,7 +13,6 @@ namespace {
 
 int g_wakeFd = -1;
 std::function<void()> g_onSignal;
-bool g_ending = false;
 
 // Async-signal-safe: one write to an eventfd, errno as it was.
 void WakeEventLoop(int) {
@@ -52,8 +51,5 @@ void CallOnEndSignal(std::function<void()> onSignal) {
 // QCoreApplication::exit ends every event loop of the thread, nested ones
 // included, and makes every later QEventLoop::exec return at once.
 void EndEveryEventLoop() {
-  g_ending = true;
   QCoreApplication::exit(0);
 }
-
-bool ProgramIsEnding() { return g_ending; }

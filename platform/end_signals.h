@@ -15,6 +15,3 @@ void CallOnEndSignal(std::function<void()> onSignal);
 // starting: each modal dialog and message box returns at once, as if
 // closed without an answer, and the program unwinds to its end.
 void EndEveryEventLoop();
-
-// True once EndEveryEventLoop was called: nothing may be asked any more.
-bool ProgramIsEnding();
