@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <QTextCodec>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -50,4 +51,16 @@ int AfxWinMain(int argc, char** argv) {
 
 void SetDesktopEntryName(const char* appId) { QGuiApplication::setDesktopFileName(QString::fromUtf8(appId)); }
 
-void CallWhenShown(std::function<void()> work) { QTimer::singleShot(0, std::move(work)); }
+// OpenCV's named windows run the event loop while the first dialog is still
+// being built, before it shows: until a modal dialog is on screen, look
+// again a little later.
+void CallWhenShown(std::function<void()> work) {
+  QTimer::singleShot(0, [work = std::move(work)]() mutable {
+    const QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog && dialog->isVisible()) {
+      work();
+    } else {
+      QTimer::singleShot(10, [work = std::move(work)]() mutable { CallWhenShown(std::move(work)); });
+    }
+  });
+}
