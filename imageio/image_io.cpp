@@ -15,6 +15,7 @@
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
+#include "imageio/unnamed_file.h"
 
 namespace {
 
@@ -213,6 +214,65 @@ bool EncodeImage(const std::string& extension, const cv::Mat& image, const Photo
   return true;
 }
 
+// The permissions of the file that replaces `target`: the old one's, or the
+// usual ones for a new file.
+mode_t ModeReplacing(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Renames the complete, synced file `temp` over `target`; removes it on
+// failure.
+bool RenameOver(const std::string& temp, const std::string& target, std::string* error) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    SetError(error, SystemError(code));
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+// Writes `bytes` into an unnamed file in the folder of `target`, which only
+// gets a name once it is complete and on disk, and puts it in place of
+// `target`. `attempted` tells whether the file system offered such a file:
+// when not, nothing was done and the caller writes another way.
+bool WriteThroughUnnamedFile(const std::vector<uchar>& bytes, const std::string& target, bool* attempted,
+                             std::string* error, const BeforeReplacing& beforeReplacing) {
+  const int fd = OpenUnnamedFile(FolderOf(target));
+  *attempted = fd >= 0;
+  if (fd < 0) return false;
+  int code = 0;
+  bool ok = WriteAll(fd, bytes, &code);
+  // A full disk may only show at fsync, when the data really goes to it.
+  if (ok && (::fchmod(fd, ModeReplacing(target)) != 0 || ::fsync(fd) != 0)) {
+    code = errno;
+    ok = false;
+  }
+  // Named only now, and at once renamed into place.
+  const std::string temp = ok ? LinkUnnamedFileBeside(fd, target, "") : std::string();
+  ::close(fd);
+  if (!ok) {
+    SetError(error, SystemError(code));
+    return false;
+  }
+  if (temp.empty()) {
+    *attempted = false;  // no way to name it: the named way then
+    return false;
+  }
+  if (beforeReplacing) beforeReplacing(target);
+  return RenameOver(temp, target, error);
+}
+
 }  // namespace
 
 int JpegComponentCount(const std::vector<uchar>& bytes) {
@@ -394,18 +454,7 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   };
   std::string why;
   if (!CheckReplaceable(target, &why)) return fail(why);
-  struct stat st;
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  // The new file keeps the old one's permissions, or gets the usual ones.
-  mode_t mode;
-  if (existed) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::chmod(temp.c_str(), mode) != 0) return fail(SystemError(errno));
+  if (::chmod(temp.c_str(), ModeReplacing(target)) != 0) return fail(SystemError(errno));
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(SystemError(errno));
   // A full disk may only show here, when the data really goes to it.
@@ -414,14 +463,7 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   ::close(fd);
   if (!synced) return fail(SystemError(code));
   if (beforeReplacing) beforeReplacing(target);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError(errno));
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
+  return RenameOver(temp, target, error);
 }
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
@@ -438,6 +480,11 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
 
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;
+  bool attempted = false;
+  if (WriteThroughUnnamedFile(encoded, target, &attempted, error, beforeReplacing)) return true;
+  if (attempted) return false;
+  // A file system without unnamed files: a named one, which a kill in the
+  // middle of the write leaves behind.
   const std::string temp = CreateTemporaryBeside(target, "", error);
   if (temp.empty()) return false;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);

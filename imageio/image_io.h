@@ -35,9 +35,11 @@ int JpegComponentCount(const std::vector<uchar>& bytes);
 // Encodes `image` in the format the extension of `path` names, into the
 // bytes cv::imencode would give (JPEG, PNG and BMP of 8-bit images without
 // OpenCV's codecs, anything else through them), then
-// replaces the file in one step (a temporary file in the same folder,
-// flushed, then renamed over it). On failure the file at `path` is as it
-// was, nothing is left behind, and `error` says why. A file that exists
+// replaces the file in one step (an unnamed file in the same folder,
+// flushed, then named and renamed over it; a named temporary file where the
+// file system has no unnamed ones). On failure the file at `path` is as it
+// was, nothing is left behind, and `error` says why; a kill in the middle
+// leaves nothing behind either. A file that exists
 // but may not be written is not replaced.
 // The file carries `metadata` as far as its format can hold it. Metadata
 // that cannot be put in fails nothing: the image is written without it and

@@ -7,17 +7,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
-
-QtMessageHandler g_outerHandler = nullptr;
-
-// A filesystem without a trash is an answer, not a fault worth a line on
-// the terminal; every other message passes.
-void DropNoTrashWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("Unable to establish trash directory"))) return;
-  if (g_outerHandler) g_outerHandler(type, context, message);
-}
 
 // The trash keeps each file in files/ and what it knows of it in
 // info/NAME.trashinfo beside that folder.
@@ -40,17 +32,25 @@ void EscapeOriginalPath(const std::string& inTrash, const std::string& path) {
   if (out.open(QIODevice::WriteOnly) && out.write(lines.join('\n')) >= 0) out.commit();
 }
 
+// The Trash in the user's data folder, made when missing (as Qt would, for
+// the owner alone), and the data folder too, which a new account may lack.
+bool HomeTrashUsable() {
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) return false;
+  const QByteArray trash = QFile::encodeName(dataHome + "/Trash");
+  ::mkdir(trash.constData(), 0700);
+  return QFileInfo(QFile::decodeName(trash)).isDir();
+}
+
 }  // namespace
 
 std::string MoveToTrash(const std::string& path) {
-  // Qt makes the Trash folder, but not the data folder it lies in, which a
-  // new account may not have yet.
-  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-  g_outerHandler = qInstallMessageHandler(DropNoTrashWarning);
+  // Qt's last resort is the Trash in the user's data folder. Where even
+  // that cannot be, Qt 5.15 does not give up: it moves the file into
+  // files/ of the current folder. So it is asked only when it can succeed.
+  if (!HomeTrashUsable()) return {};
   QString inTrash;
-  const bool moved = QFile::moveToTrash(QFile::decodeName(path.c_str()), &inTrash);
-  qInstallMessageHandler(g_outerHandler);
-  if (!moved) return {};
+  if (!QFile::moveToTrash(QFile::decodeName(path.c_str()), &inTrash)) return {};
   const std::string where = QFile::encodeName(inTrash).toStdString();
   EscapeOriginalPath(where, path);
   return where;

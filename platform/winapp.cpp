@@ -40,6 +40,10 @@ class WhenShown : public QObject {
 
   void Add(std::function<void()> work) {
     m_work.push_back(std::move(work));
+    if (!m_shown && MainWindowExposed()) {
+      m_shown = true;
+      qApp->removeEventFilter(this);
+    }
     if (m_shown) Release();
   }
 
@@ -56,11 +60,13 @@ class WhenShown : public QObject {
  private:
   explicit WhenShown(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
-  static bool IsMainWindow(QObject* watched) {
+  static QWindow* MainWindow() {
     CWinApp* app = AfxGetApp();
     const CWnd* main = app ? app->m_pMainWnd : nullptr;
-    return main && main->m_hWnd && watched == main->m_hWnd->windowHandle();
+    return main && main->m_hWnd ? main->m_hWnd->windowHandle() : nullptr;
   }
+  static bool IsMainWindow(QObject* watched) { return watched && watched == MainWindow(); }
+  static bool MainWindowExposed() { return MainWindow() && MainWindow()->isExposed(); }
 
   // After the expose has been handled, so the window is drawn first.
   void Release() {

@@ -65,13 +65,18 @@ TEST_F(OriginalInTrash, TheFirstSaveKeepsTheOriginalAndLaterSavesAddNothing) {
 }
 
 // A data folder that cannot hold a Trash: the save goes ahead as it always
-// did, says nothing more, and leaves nothing beside the photo.
+// did, says nothing more, and leaves nothing beside the photo, nor in the
+// current folder, where Qt's own last resort would put the original.
 TEST_F(OriginalInTrash, WhereNoTrashCanTakeItTheSaveStillWrites) {
   const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  const QString currentFolder = QDir::currentPath();
   const std::string notAFolder = Path("data-home");
+  const std::string scratch = Path("current");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(scratch)));
   WritePhoto("data-home.png", Pattern(4, 4));
   ASSERT_EQ(std::rename(Path("data-home.png").c_str(), notAFolder.c_str()), 0);
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(notAFolder));
+  QDir::setCurrent(QString::fromStdString(scratch));
   const std::string photo = WritePhoto("photo.png", Pattern(300, 200));
   const std::string original = ReadBytes(photo);
   testing_support::MessageBoxRecorder boxes;
@@ -81,9 +86,11 @@ TEST_F(OriginalInTrash, WhereNoTrashCanTakeItTheSaveStillWrites) {
     dlg.OnSave();
   });
   qputenv("XDG_DATA_HOME", dataHome);
+  QDir::setCurrent(currentFolder);
   EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
   EXPECT_TRUE(ReadBytes(photo) != original);
   EXPECT_EQ(FileNames(tmp.path().toStdString()), (std::vector<std::string>{"data-home", "photo.png"}));
+  EXPECT_TRUE(QDir(QString::fromStdString(scratch)).isEmpty()) << "the original went to the current folder";
 }
 
 // Should the new file fail to take the original's place once the original
