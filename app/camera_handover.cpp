@@ -5,12 +5,10 @@
 
 void COrlenaDlg::OnCamera() {
   if (m_cameraDlg.DoModal() != IDOK) return;
-  // Another photo: a new history, as after "Open".
-  m_history.Clear();
-  m_state = ImageState::FromCamera(m_cameraDlg.m_matPicture.clone(),
-                                   cv::Size(m_rcPicture.Width(), m_rcPicture.Height()));
-  FitToPicture();
-  m_state.MakeFilterBase();
-  // Shown at its fitted size, so the view is the working image 1:1.
-  ShowWorking();
+  if (!AskBeforeLosingChanges()) return;
+  StartPhoto(ImageState::FromCamera(m_cameraDlg.m_matPicture.clone(),
+                                    cv::Size(m_rcPicture.Width(), m_rcPicture.Height())));
+  // No file holds it yet: it counts as unsaved until it is saved somewhere.
+  m_original.Forget();
+  m_nSavedEdit = 0;
 }

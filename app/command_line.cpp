@@ -41,8 +41,9 @@ std::string CommandLineHelp() {
          "  --help            print this and exit\n"
          "  --version         print the version and exit\n"
          "\n"
-         "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y\n"
-         "redoes, Enter smooths, Escape ends the program.\n";
+         "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Shift+S saves under another name,\n"
+         "Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths, Escape ends\n"
+         "the program.\n";
 }
 
 std::string VersionLine() { return std::string("orlena ") + ORLENA_VERSION + "\n"; }

@@ -26,6 +26,19 @@ void EditHistory::Clear() {
   m_redo.clear();
 }
 
+const ImageState* EditHistory::Find(std::uint64_t editId) const {
+  for (const ImageState& step : m_undo)
+    if (step.EditId() == editId) return &step;
+  for (const ImageState& step : m_redo)
+    if (step.EditId() == editId) return &step;
+  return nullptr;
+}
+
+void EditHistory::MoveTo(const std::string& path) {
+  for (ImageState& step : m_undo) step.MoveTo(path);
+  for (ImageState& step : m_redo) step.MoveTo(path);
+}
+
 // Neighbouring steps share the pixels one change left alone (the filter
 // base, a canvas), so each counts what it holds beyond the step before it.
 std::size_t EditHistory::Bytes() const {

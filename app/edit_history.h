@@ -3,7 +3,9 @@
 // change; since states share their unchanged pixels, a step at window size
 // costs about one image.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "app/image_state.h"
@@ -24,6 +26,10 @@ class EditHistory {
   ImageState Redo(ImageState current);
   // A new photo: nothing before it can be brought back.
   void Clear();
+  // The kept step that is edit `editId`; null when none is.
+  const ImageState* Find(std::uint64_t editId) const;
+  // "Save As": every kept step belongs to the file at `path` now.
+  void MoveTo(const std::string& path);
 
   std::size_t UndoSteps() const { return m_undo.size(); }
   std::size_t RedoSteps() const { return m_redo.size(); }

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/orlena_dlg.h"
+#include "app/photo_filter.h"
 #include "app/photo_folders.h"
 #include "face/landmark_model.h"
 #include "platform/cursor.h"
@@ -9,8 +10,7 @@
 
 void COrlenaDlg::OnFaceSwap() {
   if (!RequirePhoto()) return;
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||", nullptr);
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() != IDOK) return;
 

@@ -9,6 +9,7 @@
 
 ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata metadata) {
   ImageState state;
+  state.MarkEdited();
   state.m_strImagePath = std::move(path);
   state.m_metadata = std::move(metadata);
   state.m_nOrigWidth = photo.cols;
@@ -51,6 +52,11 @@ void ImageState::FitTo(cv::Size area) {
   cv::Mat scaled;
   cv::resize(m_matWorking, scaled, fitted, 0, 0, cv::INTER_LINEAR);
   ReplaceWorking(scaled);
+}
+
+void ImageState::MarkEdited() {
+  static std::uint64_t last = 0;  // the window's thread alone makes edits
+  m_nEdit = ++last;
 }
 
 void ImageState::MakeFilterBase() { m_matFilterBase = m_matWorking.clone(); }
@@ -137,6 +143,8 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
 }
 
 }  // namespace
+
+bool ImageState::SamePicture(const ImageState& other) const { return SameBytes(m_matWorking, other.m_matWorking); }
 
 bool ImageState::operator==(const ImageState& o) const {
   return m_strImagePath == o.m_strImagePath && m_nOrigWidth == o.m_nOrigWidth &&

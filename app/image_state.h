@@ -9,6 +9,7 @@
 // history keep whole states cheaply.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <string>
 
@@ -32,6 +33,14 @@ class ImageState {
   const PhotoMetadata& Metadata() const { return m_metadata; }
   // The "Filter:" list item that made the picture (0 is "None").
   int FilterIndex() const { return m_nFilterIndex; }
+  // Which edit of the photo this is: new with every change the user makes,
+  // the same through refits, saves and undo, so "saved" is a comparison.
+  std::uint64_t EditId() const { return m_nEdit; }
+  void MarkEdited();
+  // The same picture, byte for byte, whatever edit made it.
+  bool SamePicture(const ImageState& other) const;
+  // The photo is the file at `path` from now on (after "Save As").
+  void MoveTo(std::string path) { m_strImagePath = std::move(path); }
 
   // The size that fitting into `area` gives: scaled down, never up, keeping
   // the aspect ratio, at least one pixel across. Equal to the working size
@@ -70,7 +79,8 @@ class ImageState {
   // the history adds up. `other` states' buffers, when given, are not counted.
   std::size_t PixelBytesBeyond(const ImageState* other) const;
 
-  // Equal pictures, bases, sizes, paths, list items and canvases, byte for byte.
+  // Equal pictures, bases, sizes, paths, list items and canvases, byte for
+  // byte; the edit id is no content.
   bool operator==(const ImageState& other) const;
   bool operator!=(const ImageState& other) const { return !(*this == other); }
 
@@ -85,6 +95,7 @@ class ImageState {
   int m_nOrigWidth = 0;
   int m_nOrigHeight = 0;
   int m_nFilterIndex = 0;
+  std::uint64_t m_nEdit = 0;
   cv::Mat m_matMosaicSource;
   cv::Mat m_matMosaicTiles;
   cv::Mat m_matMosaicPainted;

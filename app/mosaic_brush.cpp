@@ -36,6 +36,7 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
       // A stroke is one step: the state before it is kept whole.
       m_history.Record(m_state);
       m_state.BeginStroke();
+      m_state.MarkEdited();
       m_nMosaicDrag = 1;
       m_state.PaintMosaic(brush);
       break;

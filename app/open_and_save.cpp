@@ -2,22 +2,21 @@
 #include <opencv2/highgui.hpp>
 
 #include "app/orlena_dlg.h"
+#include "app/photo_filter.h"
 #include "app/photo_folders.h"
 #include "imageio/image_io.h"
+#include "imageio/paths.h"
 #include "platform/cursor.h"
 #include "platform/file_dialog.h"
 
 namespace {
 
-// Every photo type first, so that a PNG is not hidden when the dialog opens.
-const char* const kOpenFilter =
-    "Photos|*.jpg;*.jpeg;*.png;*.bmp|JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|bmp File(*.bmp)|*.bmp||";
 const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
 
 }  // namespace
 
 void COrlenaDlg::OnOpen() {
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenFilter, nullptr);
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() == IDOK) OpenPhoto(dlg.GetPathName());
   m_state.EndMosaic();
@@ -40,10 +39,17 @@ void COrlenaDlg::OpenPhoto(const std::string& path) {
     MessageBox("Could not open \"" + path + "\": " + error);
     return;
   }
-  // A new photo starts a new history: undo never brings back another one.
+  if (!AskBeforeLosingChanges()) return;
   RememberPhotoFolder(path);
+  StartPhoto(ImageState::Opened(photo, path, metadata));
+  m_original.Remember(path);
+  m_nSavedEdit = m_state.EditId();
+}
+
+void COrlenaDlg::StartPhoto(ImageState state) {
+  // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
-  m_state = ImageState::Opened(photo, path, metadata);
+  m_state = std::move(state);
   FitToPicture();
   m_state.MakeFilterBase();
   ShowWorking();
@@ -71,30 +77,90 @@ void COrlenaDlg::OnFilterSelChange() {
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
-void COrlenaDlg::OnSave() {
-  if (!m_state.Path().empty() && m_state.HasPhoto()) {
-    m_state.ScaleToSaveSize();
-    UpdateMosaicBrush();
-    const PhotoMetadata& metadata = m_state.Metadata();
-    std::string error, dropped;
-    if (!WriteImageAtomically(m_state.Path(), m_state.Working(), &error, metadata, &dropped)) {
-      MessageBox("Could not save \"" + m_state.Path() + "\": " + error);
-    } else if (!metadata.Problem().empty() || !dropped.empty()) {
-      // Saved all the same: the edit matters more than the camera details.
-      MessageBox("Saved \"" + m_state.Path() +
-                 "\", but without the photo's metadata (camera, dates, GPS position, author): " +
-                 (dropped.empty() ? metadata.Problem() : dropped));
-    }
-  } else if (m_state.Path().empty() && m_state.HasPhoto()) {
-    CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);
-    dlg.SetInitialFolder(PhotoDialogFolder());
-    if (dlg.DoModal() != IDOK) return;
-    const std::string path = dlg.GetPathName();
-    std::string error;
-    if (!WriteImageAtomically(path, m_state.Working(), &error)) {
-      MessageBox("Could not save \"" + path + "\": " + error);
-    } else {
-      RememberPhotoFolder(path);
-    }
+void COrlenaDlg::OnSave() { SavePhoto(); }
+
+bool COrlenaDlg::SavePhoto() {
+  if (!m_state.HasPhoto()) return false;
+  return m_state.Path().empty() ? SaveCameraPicture() : WritePhoto(m_state.Path());
+}
+
+void COrlenaDlg::OnSaveAs() {
+  if (!m_state.HasPhoto()) return;
+  if (m_state.Path().empty()) {
+    SaveCameraPicture();
+    return;
   }
+  const std::string extension = ExtensionOf(m_state.Path());
+  CFileDialog dlg(FALSE, extension.empty() ? nullptr : extension.c_str() + 1, FileNameOf(m_state.Path()).c_str(),
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
+  dlg.SetInitialFolder(FolderOf(m_state.Path()));
+  if (dlg.DoModal() != IDOK) return;
+  const std::string path = dlg.GetPathName();
+  if (!WritePhoto(path)) return;
+  // From now on "Save" writes there, whichever step undo brings back.
+  m_state.MoveTo(path);
+  m_history.MoveTo(path);
+  RememberPhotoFolder(path);
+}
+
+bool COrlenaDlg::WritePhoto(const std::string& path) {
+  m_state.ScaleToSaveSize();
+  UpdateMosaicBrush();
+  const PhotoMetadata& metadata = m_state.Metadata();
+  std::string error, dropped;
+  const bool written = m_original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
+    return WriteImageAtomically(path, m_state.Working(), &error, metadata, &dropped, beforeReplacing);
+  });
+  if (!written) {
+    MessageBox("Could not save \"" + path + "\": " + error);
+    return false;
+  }
+  if (!metadata.Problem().empty() || !dropped.empty()) {
+    // Saved all the same: the edit matters more than the camera details.
+    MessageBox("Saved \"" + path + "\", but without the photo's metadata (camera, dates, GPS position, author): " +
+               (dropped.empty() ? metadata.Problem() : dropped));
+  }
+  m_nSavedEdit = m_state.EditId();
+  return true;
+}
+
+// The picture is written at its size on screen; it keeps no file, so the
+// next "Save" asks again.
+bool COrlenaDlg::SaveCameraPicture() {
+  CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);
+  dlg.SetInitialFolder(PhotoDialogFolder());
+  if (dlg.DoModal() != IDOK) return false;
+  const std::string path = dlg.GetPathName();
+  std::string error;
+  if (!WriteImageAtomically(path, m_state.Working(), &error)) {
+    MessageBox("Could not save \"" + path + "\": " + error);
+    return false;
+  }
+  RememberPhotoFolder(path);
+  m_nSavedEdit = m_state.EditId();
+  return true;
+}
+
+bool COrlenaDlg::HasUnsavedChanges() const {
+  if (!m_state.HasPhoto() || m_state.EditId() == m_nSavedEdit) return false;
+  // Edits that lead back to the saved picture ("None" after a filter) lose nothing.
+  const ImageState* saved = m_history.Find(m_nSavedEdit);
+  return !(saved && saved->SamePicture(m_state));
+}
+
+bool COrlenaDlg::AskBeforeLosingChanges() {
+  if (!HasUnsavedChanges()) return true;
+  const std::string question =
+      m_state.Path().empty()
+          ? std::string("Do you want to save the camera picture? Otherwise it is lost.")
+          : "Do you want to save the changes to \"" + FileNameOf(m_state.Path()) + "\"? Otherwise they are lost.";
+  switch (AskToSaveChanges(question)) {
+    case IDYES: return SavePhoto();
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+void COrlenaDlg::OnCancel() {
+  if (AskBeforeLosingChanges()) CDialogEx::OnCancel();
 }

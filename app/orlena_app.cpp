@@ -4,8 +4,10 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/orlena_dlg.h"
+#include "camera/recording_recovery.h"
 #include "face/landmark_model.h"
 #include "face/landmarks.h"
+#include "platform/end_signals.h"
 
 COrlenaApp theApp;
 
@@ -38,6 +40,9 @@ BOOL COrlenaApp::InitInstance() {
   // Wayland compositors match the window to its desktop entry, and so to its
   // icon, by this name.
   SetDesktopEntryName(ORLENA_APP_ID);
+  // Logout, shutdown or Ctrl+C end the program as "Exit" does; the dialog's
+  // destructor then keeps an open recording.
+  CallOnEndSignal([this] { EndWithoutAsking(); });
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
   if (!m_commandLine.cameraSource.empty()) dlg.m_cameraDlg.SetCameraSource(m_commandLine.cameraSource);
@@ -47,6 +52,15 @@ BOOL COrlenaApp::InitInstance() {
     const std::string photo = m_commandLine.photo;
     CallWhenShown([&dlg, photo] { dlg.CallHandler("open the photo", [&] { dlg.OpenPhoto(photo); }); });
   }
+  // A recording that a crash or kill -9 cut off is mended and kept, and
+  // the user told where, once.
+  CallWhenShown([&dlg] {
+    dlg.CallHandler("keep a recording that was cut off", [&dlg] {
+      for (const std::string& path : RecoverCutRecordings(RecordingPath()))
+        dlg.MessageBox("A video recording was cut off when the program last ended unexpectedly. "
+                       "What it recorded is kept as " + path + ".");
+    });
+  });
   // Once the window is up, the face swap's model and detector load in the
   // background, so that the first press is as quick as the next.
   CallWhenShown([] { face::StartPreparingFaceSwap(face::LandmarkModelPath()); });
@@ -54,3 +68,5 @@ BOOL COrlenaApp::InitInstance() {
   m_pMainWnd = nullptr;
   return FALSE;
 }
+
+void COrlenaApp::EndWithoutAsking() { EndEveryEventLoop(); }

@@ -18,6 +18,7 @@ const MessageMapEntry<COrlenaDlg> kMessageMap[] = {
     {IDC_CAMERA, BN_CLICKED, &COrlenaDlg::OnCamera, "take the camera's picture"},
     {IDC_FILTER, CBN_SELCHANGE, &COrlenaDlg::OnFilterSelChange, "apply the filter"},
     {IDC_SAVE, BN_CLICKED, &COrlenaDlg::OnSave, "save the photo"},
+    {ID_FILE_SAVE_AS, BN_CLICKED, &COrlenaDlg::OnSaveAs, "save the photo under another name"},
     {IDC_FACE_SWAP, BN_CLICKED, &COrlenaDlg::OnFaceSwap, "swap the face"},
     {IDC_MOSAIC, BN_CLICKED, &COrlenaDlg::OnMosaic, "start the mosaic brush"},
     {IDC_OIL_PAINT, BN_CLICKED, &COrlenaDlg::OnOilPaint, "paint the photo in oil"},
@@ -28,6 +29,7 @@ const MessageMapEntry<COrlenaDlg> kMessageMap[] = {
 const Accelerator kAccelerators[] = {
     {"Ctrl+O", IDC_OPEN},
     {"Ctrl+S", IDC_SAVE},
+    {"Ctrl+Shift+S", ID_FILE_SAVE_AS},
     {"Ctrl+Z", ID_EDIT_UNDO},
     {"Ctrl+Shift+Z", ID_EDIT_REDO},
     {"Ctrl+Y", ID_EDIT_REDO},

@@ -6,6 +6,7 @@
 
 #include "app/edit_history.h"
 #include "app/image_state.h"
+#include "app/opened_original.h"
 #include "camera/camera_dlg.h"
 #include "effects/table/effect_table.h"
 #include "platform/dialog.h"
@@ -22,6 +23,9 @@ class COrlenaDlg : public CDialogEx {
   void OnCamera();
   void OnFilterSelChange();
   void OnSave();
+  // Ctrl+Shift+S: the photo under a name the user chooses, which "Save"
+  // writes to from then on.
+  void OnSaveAs();
   void OnFaceSwap();
   void OnMosaic();
   void OnOilPaint();
@@ -79,6 +83,9 @@ class COrlenaDlg : public CDialogEx {
   void OnSize(UINT nType, int cx, int cy) override;
   bool OnCommand(int id, UINT notification) override;
   void OnDestroy() override;
+  // Escape, "Exit" and the close box: the program ends, once unsaved
+  // changes were saved or given up.
+  void OnCancel() override;
   std::function<void()> PrepareRollback() override;
   // A photo dragged from a file manager: the first of them opens as "Open".
   void OnDropFiles(const std::vector<std::string>& paths) override;
@@ -86,6 +93,21 @@ class COrlenaDlg : public CDialogEx {
  private:
   // Shows the working image in the view.
   void ShowWorking();
+  // A new photo (opened, or the camera's) replaces the one being edited,
+  // with a history of its own, fitted and shown.
+  void StartPhoto(ImageState state);
+  // "Save": the opened file, or a file the user names for a camera picture;
+  // true when it was written.
+  bool SavePhoto();
+  // The photo at its save size into `path`, with its metadata.
+  bool WritePhoto(const std::string& path);
+  bool SaveCameraPicture();
+  // True when the picture is not what was last opened or saved.
+  bool HasUnsavedChanges() const;
+  // Before the photo goes (another photo, the end of the program): with
+  // unsaved changes, asks whether to save them, discard them or cancel.
+  // True when the action may go on.
+  bool AskBeforeLosingChanges();
   // True when a photo is open; tells the user otherwise.
   bool RequirePhoto();
   // One step the user can undo: `change` turns a copy of the state into
@@ -101,6 +123,9 @@ class COrlenaDlg : public CDialogEx {
 
   ImageState m_state;
   EditHistory m_history;
+  // What is on disk, which undo and a failed handler leave as it is.
+  OpenedOriginal m_original;
+  std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   bool m_bBrushOn = false;
 };

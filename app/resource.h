@@ -14,5 +14,6 @@ constexpr int IDC_OIL_PAINT = 1010;
 constexpr int IDC_BRUSH_SIZE = 1011;
 
 // Commands that only keys send.
+constexpr int ID_FILE_SAVE_AS = 0xE103;
 constexpr int ID_EDIT_UNDO = 0xE12B;
 constexpr int ID_EDIT_REDO = 0xE12C;

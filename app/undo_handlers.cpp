@@ -4,6 +4,7 @@
 void COrlenaDlg::Change(const std::function<void(ImageState&)>& change) {
   ImageState next = m_state;
   change(next);
+  next.MarkEdited();
   m_history.Record(std::move(m_state));
   m_state = std::move(next);
 }

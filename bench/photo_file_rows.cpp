@@ -1,6 +1,7 @@
 // "Open" and "Save" of a large camera JPEG: decode, fit to the picture area,
 // and back to the decoded size on save, written atomically; then the same
-// with the photo's metadata read on open and put back on save.
+// with the photo's metadata read on open and put back on save; then a HEIC
+// of that size, as a phone would give it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
                       const std::string& tempDir, Table& table) {
   cv::Mat big;
   cv::resize(fixture, big, bigSize, 0, 0, cv::INTER_CUBIC);
-  const std::string path = tempDir + "/large.jpg";
+  std::string path = tempDir + "/large.jpg";
   if (!cv::imwrite(path, big)) {
     table.Note("Open and Save not measured: cannot write " + path);
     return;
@@ -82,6 +83,13 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
   PhotoMetadata metadata;
   openRow("Open+fit, metadata read too", size + ", ICC", &metadata);
   saveRow("Save, metadata put in too", size + ", ICC", metadata);
+
+  // libheif's decoder, and its HEVC encoder at its default settings.
+  path = tempDir + "/large.heic";
+  ok &= WriteImageAtomically(path, big, &error);
+  const std::string heic = SizeText(bigSize) + " HEIC <-> " + SizeText(fitted);
+  openRow("Open+fit: ReadPhoto, resize", heic, nullptr);
+  saveRow("Save: resize back, write atomically", heic, PhotoMetadata());
   if (!ok) table.Note("OPEN OR SAVE FAILED for " + path);
 }
 

@@ -28,7 +28,8 @@ void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Tab
 void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table);
 
 // Open+fit and Save of a large JPEG made by scaling `fixture` up, without
-// and with metadata (the colour profile of `dataDir`/mona.png).
+// and with metadata (the colour profile of `dataDir`/mona.png), and of a
+// HEIC of the same size.
 void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& dataDir,
                       const std::string& tempDir, Table& table);
 

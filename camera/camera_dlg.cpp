@@ -198,7 +198,9 @@ void CameraDlg::StartRecordingFile() {
   // recorded in vain: the recording step reports "Not Opened".
   if (CheckReplaceable(m_strRecordingTarget, &m_strRecordingError)) {
     // The writer picks the container by the extension.
-    m_strRecordingTemp = CreateTemporaryBeside(m_strRecordingTarget, ".avi", &m_strRecordingError);
+    const RecordingTemporary temp = CreateLockedTemporary(m_strRecordingTarget, &m_strRecordingError);
+    m_strRecordingTemp = temp.path;
+    m_nRecordingLock = temp.lockFd;
   }
   if (m_strRecordingTemp.empty()) return;
   m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kRecordingFps, m_writerSize,
@@ -218,6 +220,12 @@ CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
   }
   const std::string temp = m_strRecordingTemp;
   m_strRecordingTemp.clear();
+  // Held until the file is in place or gone, so that a program starting
+  // meanwhile does not take it for a recording cut off.
+  struct Release {
+    CameraDlg* dlg;
+    ~Release() { dlg->ReleaseRecordingLock(); }
+  } release{this};
   // A video without a frame would replace a good one with nothing.
   if (m_nFramesWritten == 0) {
     ::unlink(temp.c_str());
@@ -238,6 +246,12 @@ void CameraDlg::DiscardRecordingFile() {
   m_writer.release();
   if (!m_strRecordingTemp.empty()) ::unlink(m_strRecordingTemp.c_str());
   m_strRecordingTemp.clear();
+  ReleaseRecordingLock();
+}
+
+void CameraDlg::ReleaseRecordingLock() {
+  if (m_nRecordingLock >= 0) ::close(m_nRecordingLock);
+  m_nRecordingLock = -1;
 }
 
 // The file plays at 20 frames per second, so it holds one frame for every

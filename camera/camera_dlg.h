@@ -56,10 +56,12 @@ class CameraDlg : public CDialogEx {
   Finished FinishRecordingFile(std::string* error);
   // Closes the writer and throws its file away.
   void DiscardRecordingFile();
+  void ReleaseRecordingLock();
 
   CameraOpener m_openCamera;
   cv::Size m_writerSize;
   std::string m_strRecordingTemp;    // being written; empty when no recording is open
+  int m_nRecordingLock = -1;         // holds the lock on it (CreateLockedTemporary)
   std::string m_strRecordingTarget;  // what it replaces when it is finished
   std::string m_strRecordingError;   // why the last recording could not start
   bool m_bRecordingStarted = false;  // "Record" was pressed since the last "Stop"

@@ -1,11 +1,18 @@
 #include "camera/recording_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+
+#include "imageio/image_io.h"
+#include "imageio/paths.h"
+#include "imageio/unnamed_file.h"
 
 namespace {
 
@@ -43,4 +50,21 @@ bool IsCompleteAvi(const std::string& path, std::string* error) {
   }
   if (at != size || size == 0) return fail(kCutShort);
   return true;
+}
+
+RecordingTemporary CreateLockedTemporary(const std::string& target, std::string* error) {
+  // Locked while still unnamed, so that no one ever sees it unlocked.
+  int fd = OpenUnnamedFile(FolderOf(target));
+  if (fd >= 0) {
+    ::flock(fd, LOCK_EX);
+    const std::string path = LinkUnnamedFileBeside(fd, target, ".avi");
+    if (!path.empty()) return {path, fd};
+    ::close(fd);
+  }
+  // A file system without unnamed files: locked right after it is made.
+  const std::string path = CreateTemporaryBeside(target, ".avi", error);
+  if (path.empty()) return {};
+  fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return {path, fd};
 }

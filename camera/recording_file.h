@@ -8,3 +8,14 @@
 // the writer fills in when it closes the file, cover the file exactly. A
 // writer that ran out of disk leaves them unfilled or pointing past the end.
 bool IsCompleteAvi(const std::string& path, std::string* error);
+
+// The hidden file a recording is written into, beside `target`
+// (".Video.avi.XXXXXX.avi"), held under an exclusive advisory lock (flock)
+// while `lockFd` stays open: a program starting meanwhile can tell a
+// recording in progress from one a crash cut off (RecoverCutRecordings).
+// An empty path, with `error`, when the folder cannot take it.
+struct RecordingTemporary {
+  std::string path;
+  int lockFd = -1;
+};
+RecordingTemporary CreateLockedTemporary(const std::string& target, std::string* error);

@@ -161,11 +161,14 @@ std::string VersionText() { return "orlena-fx " ORLENA_VERSION "\n"; }
 std::string UsageText() {
   std::string text = SynopsisText() +
       "\n"
-      "Applies one effect to photos at their full size. Each OUTPUT is written in\n"
-      "the format that its extension names (.jpg, .png, .bmp, ...), replacing an\n"
+      "Applies one effect to photos at their full size. It reads and writes JPEG,\n"
+      "PNG, BMP, HEIC/HEIF, AVIF, WebP and TIFF (and the other formats of OpenCV's\n"
+      "image codecs). Each OUTPUT is written in the format that its extension\n"
+      "names (.jpg, .png, .bmp, .heic, .avif, .webp, .tif, ...), replacing an\n"
       "existing file only once the new one is complete. Each OUTPUT keeps the\n"
       "metadata of its INPUT (EXIF, IPTC, XMP, colour profile, comment) as far as\n"
-      "its format can hold it; BMP holds none.\n"
+      "its format can hold it: HEIC, AVIF and TIFF hold the EXIF, XMP and colour\n"
+      "profile, WebP the EXIF and XMP, BMP none.\n"
       "\n"
       "Effects:\n";
   for (const fx::Effect& e : fx::Effects()) {

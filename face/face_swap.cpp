@@ -1,12 +1,12 @@
 #include "face/face_swap.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "imageio/heif_format.h"
 #include "imageio/image_io.h"
 
 namespace face {
@@ -29,15 +29,20 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-bool StartsWith(const std::vector<uchar>& bytes, const char* magic) {
-  const std::size_t n = std::strlen(magic);
-  return bytes.size() >= n && std::equal(magic, magic + n, bytes.begin(),
-                                         [](char a, uchar b) { return static_cast<uchar>(a) == b; });
+bool StartsWith(const std::vector<uchar>& bytes, const std::string& magic, std::size_t at = 0) {
+  return bytes.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                         [](char a, uchar b) { return static_cast<uchar>(a) == b; });
 }
 
+// What the donor dialog offers: JPEG, PNG and BMP (and DNG), which dlib's
+// loader once read, and the HEIC, AVIF, WebP and TIFF photos that "Open"
+// reads as well.
 bool IsSearchableFormat(const std::vector<uchar>& bytes) {
+  static const std::string kTiffIntel("II*\0", 4), kTiffMotorola("MM\0*", 4);
   return StartsWith(bytes, "\xFF\xD8\xFF") || StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "BM") ||
-         StartsWith(bytes, "DNG");
+         StartsWith(bytes, "DNG") || imageio::LooksLikeHeif(bytes) ||
+         (StartsWith(bytes, "RIFF") && StartsWith(bytes, "WEBP", 8)) || StartsWith(bytes, kTiffIntel) ||
+         StartsWith(bytes, kTiffMotorola);
 }
 
 // The landmarks' bounding box within the image, `margin` pixels from its
@@ -147,7 +152,7 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
     const cv::Mat donorPhoto = DecodePhoto(donorBytes, &why, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (!IsSearchableFormat(donorBytes))
       return Outcome(FaceSwapOutcome::Failed,
-                     UnreadablePhotoMessage(donorPath, donorPhoto.empty() ? why : "it is not a JPEG, PNG or BMP image"));
+                     UnreadablePhotoMessage(donorPath, donorPhoto.empty() ? why : "it is not a JPEG, PNG, BMP, HEIC, AVIF, WebP or TIFF image"));
 
     if (working.type() != CV_8UC3) return Outcome(FaceSwapOutcome::Failed, kNeedsColourMessage);
     dlib::array2d<unsigned char> targetGray;

@@ -29,8 +29,8 @@ struct FaceSwapOutcome {
 // Nothing is thrown: OpenCV's errors give Failed with their own text, dlib's
 // give Failed with a message naming the file at fault. The donor is read by
 // the photo reader, orientation ignored. A donor that is not a readable file,
-// or not a JPEG, PNG or BMP (nor dlib's DNG, which the landmark search once
-// read itself), gives Failed; one of those that cannot be decoded gives
+// or not a JPEG, PNG, BMP, HEIC, AVIF, WebP or TIFF (nor dlib's DNG, which
+// the landmark search once read itself), gives Failed; one of those that cannot be decoded gives
 // NoImageData; both with a message naming the file and the reason. Two
 // progress lines go to `out`.
 FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& donorPath,

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "imageio/heif_format.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
+#include "imageio/unnamed_file.h"
 
 namespace {
 
@@ -166,6 +168,111 @@ Layout LayoutOf(const std::vector<uchar>& bytes) {
   return Layout();
 }
 
+std::string CannotBeWritten(const std::string& extension, const std::string& why) {
+  return "\"" + extension + "\" files cannot be written: " + why;
+}
+
+// HEIF's metadata goes in as the file is made: nothing here can add it to a
+// finished one.
+bool EncodeHeifFile(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+                    std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  imageio::MetadataBlocks blocks;
+  *dropped = metadata.BlocksFor(image, &blocks);
+  std::string refused;
+  const imageio::OtherFormatsResult heif = imageio::EncodeHeif(extension, image, blocks, encoded, &refused);
+  if (!refused.empty()) *dropped = refused;
+  switch (heif.status) {
+    case imageio::OtherFormatsResult::Ok: return true;
+    case imageio::OtherFormatsResult::Unavailable: SetError(error, CannotBeWritten(extension, heif.error)); return false;
+    default: SetError(error, "the image cannot be written as \"" + extension + "\" (" + heif.error + ")"); return false;
+  }
+}
+
+// The file `extension` names, with `metadata` in it as far as the format
+// holds it (what could not go in is said in `dropped`).
+bool EncodeImage(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+                 std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  if (extension.empty()) {
+    SetError(error, "no image format is known for the file name's extension");
+    return false;
+  }
+  if (imageio::IsHeifExtension(extension)) return EncodeHeifFile(extension, image, metadata, encoded, error, dropped);
+  // What the native encoders do not take (or fail on) goes to OpenCV's, which
+  // then writes or refuses it as it always did.
+  if (!imageio::EncodeNative(extension, image, encoded)) {
+    const imageio::OtherFormatsResult other = imageio::EncodeOtherFormat(extension, image, encoded);
+    switch (other.status) {
+      case imageio::OtherFormatsResult::Ok: break;
+      case imageio::OtherFormatsResult::Threw:
+        SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
+        return false;
+      case imageio::OtherFormatsResult::Unavailable: SetError(error, CannotBeWritten(extension, other.error)); return false;
+      default: SetError(error, "no image format is known for the file name's extension"); return false;
+    }
+  }
+  *dropped = metadata.EmbedInto(encoded, image);
+  return true;
+}
+
+// The permissions of the file that replaces `target`: the old one's, or the
+// usual ones for a new file.
+mode_t ModeReplacing(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Renames the complete, synced file `temp` over `target`; removes it on
+// failure.
+bool RenameOver(const std::string& temp, const std::string& target, std::string* error) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    SetError(error, SystemError(code));
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+// Writes `bytes` into an unnamed file in the folder of `target`, which only
+// gets a name once it is complete and on disk, and puts it in place of
+// `target`. `attempted` tells whether the file system offered such a file:
+// when not, nothing was done and the caller writes another way.
+bool WriteThroughUnnamedFile(const std::vector<uchar>& bytes, const std::string& target, bool* attempted,
+                             std::string* error, const BeforeReplacing& beforeReplacing) {
+  const int fd = OpenUnnamedFile(FolderOf(target));
+  *attempted = fd >= 0;
+  if (fd < 0) return false;
+  int code = 0;
+  bool ok = WriteAll(fd, bytes, &code);
+  // A full disk may only show at fsync, when the data really goes to it.
+  if (ok && (::fchmod(fd, ModeReplacing(target)) != 0 || ::fsync(fd) != 0)) {
+    code = errno;
+    ok = false;
+  }
+  // Named only now, and at once renamed into place.
+  const std::string temp = ok ? LinkUnnamedFileBeside(fd, target, "") : std::string();
+  ::close(fd);
+  if (!ok) {
+    SetError(error, SystemError(code));
+    return false;
+  }
+  if (temp.empty()) {
+    *attempted = false;  // no way to name it: the named way then
+    return false;
+  }
+  if (beforeReplacing) beforeReplacing(target);
+  return RenameOver(temp, target, error);
+}
+
 }  // namespace
 
 int JpegComponentCount(const std::vector<uchar>& bytes) {
@@ -249,15 +356,24 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
       }
     }
     // What the native readers leave (an odd PNG among them) goes to OpenCV's
-    // codecs, whose libpng would complain of a colour profile they never use.
+    // codecs, whose libpng would complain of a colour profile they never use;
+    // HEIC and AVIF go to libheif, in colour whatever the flags, and turned
+    // by their own transformations only.
     const std::vector<uchar> quiet =
         StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
     cv::Mat photo;
     const imageio::OtherFormatsResult other =
-        imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
+        imageio::LooksLikeHeif(bytes) ? imageio::DecodeHeif(bytes, &photo)
+                                      : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
     switch (other.status) {
       case imageio::OtherFormatsResult::Ok: return photo;
       case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
+      case imageio::OtherFormatsResult::TooLarge:
+        SetError(error, other.error.empty() ? tooLarge : "the photo is too large to open (" + other.error + " pixels)");
+        return {};
+      case imageio::OtherFormatsResult::Incomplete:
+        SetError(error, "the file ends before the photo does: it is incomplete");
+        return {};
       case imageio::OtherFormatsResult::Unavailable:
         SetError(error, "the file is not a JPEG, PNG or BMP photo, and " + other.error);
         return {};
@@ -329,7 +445,8 @@ bool CheckReplaceable(const std::string& target, std::string* error) {
   return true;
 }
 
-bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error) {
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error,
+                          const BeforeReplacing& beforeReplacing) {
   auto fail = [&](const std::string& why) {
     ::unlink(temp.c_str());
     SetError(error, why);
@@ -337,18 +454,7 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   };
   std::string why;
   if (!CheckReplaceable(target, &why)) return fail(why);
-  struct stat st;
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  // The new file keeps the old one's permissions, or gets the usual ones.
-  mode_t mode;
-  if (existed) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::chmod(temp.c_str(), mode) != 0) return fail(SystemError(errno));
+  if (::chmod(temp.c_str(), ModeReplacing(target)) != 0) return fail(SystemError(errno));
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(SystemError(errno));
   // A full disk may only show here, when the data really goes to it.
@@ -356,50 +462,29 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
   const int code = errno;
   ::close(fd);
   if (!synced) return fail(SystemError(code));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError(errno));
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
+  if (beforeReplacing) beforeReplacing(target);
+  return RenameOver(temp, target, error);
 }
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
-                          const PhotoMetadata& metadata, std::string* metadataProblem) {
+                          const PhotoMetadata& metadata, std::string* metadataProblem,
+                          const BeforeReplacing& beforeReplacing) {
   if (image.empty()) {
     SetError(error, "there is no image to write");
     return false;
   }
   std::vector<uchar> encoded;
-  const std::string extension = ExtensionOf(path);
-  if (extension.empty()) {
-    SetError(error, "no image format is known for the file name's extension");
-    return false;
-  }
-  // What the native encoders do not take (or fail on) goes to OpenCV's, which
-  // then writes or refuses it as it always did.
-  if (!imageio::EncodeNative(extension, image, &encoded)) {
-    const imageio::OtherFormatsResult other = imageio::EncodeOtherFormat(extension, image, &encoded);
-    switch (other.status) {
-      case imageio::OtherFormatsResult::Ok: break;
-      case imageio::OtherFormatsResult::Empty:
-        SetError(error, "no image format is known for the file name's extension");
-        return false;
-      case imageio::OtherFormatsResult::Threw:
-        SetError(error, "no image format is known for the file name's extension \"" + extension + "\"");
-        return false;
-      case imageio::OtherFormatsResult::Unavailable:
-        SetError(error, "\"" + extension + "\" files cannot be written: " + other.error);
-        return false;
-    }
-  }
-  const std::string dropped = metadata.EmbedInto(&encoded, image);
+  std::string dropped;
+  if (!EncodeImage(ExtensionOf(path), image, metadata, &encoded, error, &dropped)) return false;
   if (metadataProblem) *metadataProblem = dropped;
 
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;
+  bool attempted = false;
+  if (WriteThroughUnnamedFile(encoded, target, &attempted, error, beforeReplacing)) return true;
+  if (attempted) return false;
+  // A file system without unnamed files: a named one, which a kill in the
+  // middle of the write leaves behind.
   const std::string temp = CreateTemporaryBeside(target, "", error);
   if (temp.empty()) return false;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
@@ -420,5 +505,5 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     SetError(error, SystemError(code));
     return false;
   }
-  return ReplaceWithTemporary(temp, target, error);
+  return ReplaceWithTemporary(temp, target, error, beforeReplacing);
 }

@@ -3,6 +3,7 @@
 // file behind.
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,24 @@ int JpegComponentCount(const std::vector<uchar>& bytes);
 // Encodes `image` in the format the extension of `path` names, into the
 // bytes cv::imencode would give (JPEG, PNG and BMP of 8-bit images without
 // OpenCV's codecs, anything else through them), then
-// replaces the file in one step (a temporary file in the same folder,
-// flushed, then renamed over it). On failure the file at `path` is as it
-// was, nothing is left behind, and `error` says why. A file that exists
+// replaces the file in one step (an unnamed file in the same folder,
+// flushed, then named and renamed over it; a named temporary file where the
+// file system has no unnamed ones). On failure the file at `path` is as it
+// was, nothing is left behind, and `error` says why; a kill in the middle
+// leaves nothing behind either. A file that exists
 // but may not be written is not replaced.
 // The file carries `metadata` as far as its format can hold it. Metadata
 // that cannot be put in fails nothing: the image is written without it and
 // `metadataProblem` says why.
+//
+// `beforeReplacing`, when given, runs once the new file is complete on disk,
+// just before it takes the place of the file it replaces (whose path it
+// gets), so that the old one can be set aside at the last moment.
+using BeforeReplacing = std::function<void(const std::string& target)>;
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
                           const PhotoMetadata& metadata = PhotoMetadata(),
-                          std::string* metadataProblem = nullptr);
+                          std::string* metadataProblem = nullptr,
+                          const BeforeReplacing& beforeReplacing = {});
 
 // The pieces of that replacement, for writers that produce the file
 // themselves (the video recorder).
@@ -61,5 +70,7 @@ std::string CreateTemporaryBeside(const std::string& target, const std::string& 
                                   std::string* error);
 // Flushes the complete file `temp` to disk and renames it over `target`,
 // which keeps its permissions. Refuses a `target` that may not be written.
-// On failure `temp` is removed and `target` is as it was.
-bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error);
+// On failure `temp` is removed and `target` is as it was, unless
+// `beforeReplacing` had moved it.
+bool ReplaceWithTemporary(const std::string& temp, const std::string& target, std::string* error,
+                          const BeforeReplacing& beforeReplacing = {});

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "imageio/heif_format.h"
+
 namespace {
 
 using uchar = unsigned char;
@@ -167,7 +169,10 @@ bool Writable(int type, Exiv2::MetadataId kind) {
 
 // Exiv2 has no access mode for colour profiles; these are the formats whose
 // writers put one in.
-bool HoldsColourProfile(int type) { return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png; }
+// (Its WebP writer leaves the profile out.)
+bool HoldsColourProfile(int type) {
+  return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png || type == Exiv2::ImageType::tiff;
+}
 
 }  // namespace
 
@@ -254,4 +259,52 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
   });
   if (problem->empty() && !result.empty()) encoded->swap(result);
+}
+
+// As orlena_metadata_read, from the blocks of a HEIF file.
+extern "C" __attribute__((visibility("default"))) int orlena_metadata_from_blocks(
+    const imageio::MetadataBlocks* blocks, void** contents, std::string* problem) {
+  std::unique_ptr<Contents> read;
+  *problem = Guarded([&] {
+    read = std::make_unique<Contents>();
+    PrepareExiv2();
+    if (!blocks->exif.empty())
+      Exiv2::ExifParser::decode(read->exif, BytesOf(blocks->exif), static_cast<uint32_t>(blocks->exif.size()));
+    if (!blocks->xmp.empty() &&
+        Exiv2::XmpParser::decode(read->xmp, std::string(blocks->xmp.begin(), blocks->xmp.end())) != 0)
+      throw std::runtime_error("the XMP packet cannot be read");
+    read->iccProfile = blocks->iccProfile;
+  });
+  if (!problem->empty()) return 2;
+  if (read->Empty()) return 0;
+  *contents = read.release();
+  return 1;
+}
+
+// What orlena_metadata_embed would put in, as the blocks a HEIF encoder
+// takes: EXIF and XMP adjusted alike, the profile only where it fits.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_to_blocks(const void* contents, int cols,
+                                                                               int rows, int channels,
+                                                                               imageio::MetadataBlocks* blocks,
+                                                                               std::string* problem) {
+  const Contents& c = *static_cast<const Contents*>(contents);
+  const Written written{static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), channels};
+  imageio::MetadataBlocks made;
+  *problem = Guarded([&] {
+    PrepareExiv2();
+    if (!c.exif.empty()) {
+      Exiv2::ExifData exif = AdjustedExif(c.exif, written);
+      Exiv2::Blob tiff;
+      Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
+      made.exif.assign(tiff.begin(), tiff.end());
+    }
+    if (!c.xmp.empty()) {
+      std::string packet;
+      if (Exiv2::XmpParser::encode(packet, AdjustedXmp(c.xmp, written)) != 0)
+        throw std::runtime_error("the XMP packet cannot be written");
+      made.xmp.assign(packet.begin(), packet.end());
+    }
+    if (ProfileFits(c.iccProfile, written.channels)) made.iccProfile = c.iccProfile;
+  });
+  if (problem->empty()) *blocks = std::move(made);
 }

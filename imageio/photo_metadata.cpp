@@ -5,17 +5,22 @@
 
 #include "imageio/metadata_presence.h"
 #include "imageio/modules.h"
+#include "imageio/other_formats.h"
 
 namespace {
 
 using ReadFn = int (*)(const std::vector<uchar>*, void**, std::string*);
 using FreeFn = void (*)(void*);
 using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::string*);
+using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
+using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
 
 struct Module {
   ReadFn read = nullptr;
   FreeFn free = nullptr;
   EmbedFn embed = nullptr;
+  FromBlocksFn fromBlocks = nullptr;
+  ToBlocksFn toBlocks = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -26,13 +31,20 @@ const Module& TheModule() {
     void* read = nullptr;
     void* free = nullptr;
     void* embed = nullptr;
-    m.loaded = imageio::OpenModule(
-        "orlena-metadata.so", "metadata",
-        {{"orlena_metadata_read", &read}, {"orlena_metadata_free", &free}, {"orlena_metadata_embed", &embed}},
-        &m.problem);
+    void* fromBlocks = nullptr;
+    void* toBlocks = nullptr;
+    m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
+                                   {{"orlena_metadata_read", &read},
+                                    {"orlena_metadata_free", &free},
+                                    {"orlena_metadata_embed", &embed},
+                                    {"orlena_metadata_from_blocks", &fromBlocks},
+                                    {"orlena_metadata_to_blocks", &toBlocks}},
+                                   &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
     m.embed = reinterpret_cast<EmbedFn>(embed);
+    m.fromBlocks = reinterpret_cast<FromBlocksFn>(fromBlocks);
+    m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
     return m;
   }();
   return module;
@@ -54,10 +66,23 @@ PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
   PhotoMetadata metadata;
   if (!imageio::MayCarryMetadata(bytes)) return metadata;
   auto contents = std::make_shared<Contents>();
+  // Exiv2 0.27 does not read HEIF; libheif hands its blocks over.
+  imageio::MetadataBlocks blocks;
+  const bool heif = imageio::LooksLikeHeif(bytes);
+  if (heif) {
+    const imageio::OtherFormatsResult read = imageio::ReadHeifMetadata(bytes, &blocks);
+    if (read.status != imageio::OtherFormatsResult::Ok) {
+      contents->problem = read.error;
+      metadata.m_contents = std::move(contents);
+      return metadata;
+    }
+    if (blocks.Empty()) return metadata;
+  }
   const Module& module = TheModule();
   if (!module.loaded) {
     contents->problem = module.problem;
-  } else if (module.read(&bytes, &contents->read, &contents->problem) == 0) {
+  } else if ((heif ? module.fromBlocks(&blocks, &contents->read, &contents->problem)
+                   : module.read(&bytes, &contents->read, &contents->problem)) == 0) {
     return metadata;
   }
   metadata.m_contents = std::move(contents);
@@ -72,5 +97,13 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
   if (Empty()) return "";
   std::string problem;
   TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &problem);
+  return problem;
+}
+
+std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const {
+  *blocks = imageio::MetadataBlocks();
+  if (Empty()) return "";
+  std::string problem;
+  TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), blocks, &problem);
   return problem;
 }

@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "imageio/heif_format.h"
+
 class PhotoMetadata {
  public:
   // None at all: a camera picture, or a file that carries none.
@@ -33,6 +35,12 @@ class PhotoMetadata {
   // Returns an empty string, or why the metadata could not be put in; then
   // `encoded` is as it was. Never throws.
   std::string EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const;
+
+  // The same metadata, adjusted alike, as the blocks a HEIF encoder puts
+  // into the file it makes of `written`: EXIF, XMP and a fitting colour
+  // profile (IPTC and the comment have no place there). Returns an empty
+  // string, or why there are none. Never throws.
+  std::string BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const;
 
  private:
   struct Contents;

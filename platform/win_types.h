@@ -29,6 +29,8 @@ constexpr int GetBValue(COLORREF c) { return (c >> 16) & 0xff; }
 // Dialog results and the two standard button ids.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 // Control notifications routed through a dialog's message map.
 constexpr UINT BN_CLICKED = 0;

@@ -32,7 +32,8 @@ CWinApp* AfxGetApp();
 // Starts the window system and runs the global application object.
 int AfxWinMain(int argc, char** argv);
 
-// Runs `work` once the event loop runs, after the first window is shown.
+// Runs `work` once the main window (m_pMainWnd) is on screen, with
+// everything its OnInitDialog made, after the event loop has drawn it.
 void CallWhenShown(std::function<void()> work);
 
 // The desktop entry the windows belong to (its file name without

@@ -94,6 +94,21 @@ int CWnd::MessageBox(const std::string& text, const char* caption, UINT) {
   return IDOK;
 }
 
+int CWnd::AskToSaveChanges(const std::string& question) {
+  QMessageBox box(m_hWnd ? m_hWnd->window() : nullptr);
+  box.setWindowTitle(FromUtf8(AfxGetAppName()));
+  box.setIcon(QMessageBox::Warning);
+  box.setText(FromUtf8(question));
+  box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save: return IDYES;
+    case QMessageBox::Discard: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
 int CComboBox::AddString(const std::string& text) {
   auto* combo = qobject_cast<QComboBox*>(m_hWnd);
   if (!combo) return -1;

@@ -24,6 +24,11 @@ class CWnd {
   // A modal box owned by this window with an OK button; without a caption
   // it carries the application's name.
   int MessageBox(const std::string& text, const char* caption = nullptr, UINT type = MB_OK);
+  // The question before unsaved changes would go, in a box like
+  // MessageBox's with the buttons "Save", "Discard" and "Cancel": IDYES to
+  // save, IDNO to discard, IDCANCEL to keep them (also Escape and the box's
+  // close button).
+  int AskToSaveChanges(const std::string& question);
 };
 
 class CButton : public CWnd {};

@@ -18,6 +18,7 @@
 #include "platform/image_view.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/photo_fixtures.h"
+#include "tests/support/unprivileged.h"
 
 using testing_support::AnswerNextModal;
 using testing_support::FixturePath;
@@ -31,7 +32,8 @@ namespace {
 class BadInput : public MainWindowTest, public ::testing::WithParamInterface<PhotoFixture> {
  protected:
   void SetUp() override {
-    if (GetParam().needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ranUnprivileged = GetParam().needsNonRoot && testing_support::RanAsUnprivilegedUser();
+    if (ranUnprivileged) return;
     path = FixturePath(GetParam(), tmp.path().toStdString());
     GetParam().make(path);
   }
@@ -111,9 +113,13 @@ class BadInput : public MainWindowTest, public ::testing::WithParamInterface<Pho
     }
   }
 
+  bool ranUnprivileged = false;  // the test ran in a child without root's powers
   std::string path;
   std::vector<std::pair<std::string, std::string>> folderBefore;
 };
+
+// Opening the good photo again after the effects: their result may go.
+void DiscardChanges(QMessageBox* question) { question->button(QMessageBox::Discard)->click(); }
 
 double Diff(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() ? cv::norm(a, b, cv::NORM_INF) : 1e9;
@@ -122,10 +128,11 @@ double Diff(const cv::Mat& a, const cv::Mat& b) {
 }  // namespace
 
 TEST_P(BadInput, Open) {
+  if (ranUnprivileged) return;
   const PhotoFixture& fixture = GetParam();
   const std::string good = WritePhoto("good.png", Pattern(120, 90));
   folderBefore = FolderContents(tmp.path().toStdString());
-  MessageBoxRecorder boxes;
+  MessageBoxRecorder boxes(DiscardChanges);
   Run([&] {
     OpenThroughDialog(good);
     const cv::Mat shown = dlg.State().Working().clone();
@@ -151,10 +158,11 @@ TEST_P(BadInput, Open) {
 }
 
 TEST_P(BadInput, FaceSwapDonor) {
+  if (ranUnprivileged) return;
   const PhotoFixture& fixture = GetParam();
   const std::string target = WritePhoto("target.png", cv::imread(ORLENA_TEST_DATA "/astronaut.png"));
   folderBefore = FolderContents(tmp.path().toStdString());
-  MessageBoxRecorder boxes;
+  MessageBoxRecorder boxes(DiscardChanges);
   Run([&] {
     OpenThroughDialog(target);
     const cv::Mat before = dlg.State().Working().clone();

@@ -17,6 +17,7 @@
 
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/photo_fixtures.h"
+#include "tests/support/unprivileged.h"
 
 using testing_support::AnswerNextModal;
 using testing_support::FolderContents;
@@ -87,8 +88,9 @@ class FailingSave : public MainWindowTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     const Trouble t = GetParam().trouble;
-    if ((t == Trouble::ReadOnlyFile || t == Trouble::ReadOnlyFolder) && ::geteuid() == 0)
-      GTEST_SKIP() << "root writes into read-only files and folders";
+    ranUnprivileged = (t == Trouble::ReadOnlyFile || t == Trouble::ReadOnlyFolder) &&
+                      testing_support::RanAsUnprivilegedUser();
+    if (ranUnprivileged) return;
     folder = Path("photos");
     fs::create_directory(folder);
   }
@@ -136,12 +138,14 @@ class FailingSave : public MainWindowTest, public ::testing::WithParamInterface<
     EXPECT_NE(report.find(GetParam().reason), std::string::npos) << report;
   }
 
+  bool ranUnprivileged = false;  // the test ran in a child without root's powers
   std::string folder;
 };
 
 }  // namespace
 
 TEST_P(FailingSave, OfAnOpenedPhoto) {
+  if (ranUnprivileged) return;
   const std::string file = folder + "/photo.png";
   ASSERT_TRUE(cv::imwrite(file, Pattern(300, 200)));
   const std::string original = ReadBytes(file);
@@ -171,6 +175,7 @@ TEST_P(FailingSave, OfAnOpenedPhoto) {
 }
 
 TEST_P(FailingSave, OfACameraPicture) {
+  if (ranUnprivileged) return;
   const std::string file = folder + "/still.jpg";
   ASSERT_TRUE(cv::imwrite(file, Pattern(64, 48)));  // an older picture of that name
   const std::string original = ReadBytes(file);

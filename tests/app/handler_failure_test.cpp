@@ -54,6 +54,7 @@ TEST_F(HandlerFailureTest, AnEffectThatThrowsChangesNothing) {
     SCOPED_TRACE(failure.name);
     MessageBoxRecorder boxes;
     Run([&] {
+      dlg.SetState(ImageState());  // no edits of the case before to ask about
       OpenThroughDialog(path);
       Click(IDC_MOSAIC);
       SendMouse(ImageViewWidget(kMainViewName), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);

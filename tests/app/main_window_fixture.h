@@ -29,3 +29,9 @@ class MainWindowTest : public ::testing::Test {
 };
 
 std::string ReadBytes(const std::string& path);
+
+class QMimeData;
+class QWidget;
+// Drags `data` over the window and drops it there, as a file manager does;
+// true when the window took the drag.
+bool DragAndDrop(QWidget* window, QMimeData* data);

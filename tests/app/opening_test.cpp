@@ -75,22 +75,6 @@ TEST_F(MainWindowTest, CtrlOOpensAndCtrlSSaves) {
   EXPECT_EQ(saved.at<cv::Vec3b>(60, 100), cv::Vec3b(10, 200, 30));
 }
 
-namespace {
-
-// Drags `data` over the window and drops it there, as a file manager does;
-// true when the window took the drag.
-bool DragAndDrop(QWidget* window, QMimeData* data) {
-  const QPoint at(window->width() / 2, window->height() / 2);
-  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window, &drop);
-  return true;
-}
-
-}  // namespace
-
 // The first of the dropped files opens; a drop of anything but files is refused.
 TEST_F(MainWindowTest, APhotoDroppedOnTheWindowOpens) {
   const std::string first = WritePhoto("first.png", Pattern(300, 200));
@@ -120,6 +104,11 @@ TEST_F(MainWindowTest, TheOpenDialogStartsWhereTheLastPhotoWas) {
   ASSERT_FALSE(config.empty());
   const std::string home = Path("home");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home + "/Pictures")));
+  // The home goes with the test's folder; the tests after it keep theirs.
+  struct RestoreHome {
+    QByteArray home = qgetenv("HOME");
+    ~RestoreHome() { qputenv("HOME", home); }
+  } restoreHome;
   setenv("HOME", home.c_str(), 1);
   const std::string photo = WritePhoto("remembered.png", Pattern(80, 60));
   QString firstFolder, laterFolder, firstFilter;

@@ -82,7 +82,19 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
   dlg.m_cameraDlg.SetCameraOpener(
       [](cv::VideoCapture& c) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
 
-  MessageBoxRecorder boxes;
+  // Another photo over unsaved changes asks first: the answer is drawn, and
+  // a cancelled question keeps the photo and its history.
+  bool asked = false;
+  QMessageBox::StandardButton answer = QMessageBox::Discard;
+  MessageBoxRecorder boxes([&](QMessageBox* question) {
+    asked = true;
+    question->button(answer)->click();
+  });
+  auto drawAnswer = [&] {
+    asked = false;
+    answer = pick(2) ? QMessageBox::Discard : QMessageBox::Cancel;
+  };
+  auto replaced = [&] { return !(asked && answer == QMessageBox::Cancel); };
   Model model;
   int done = 0;
   Run([&] {
@@ -97,9 +109,10 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
       std::string name;
       if (action < 4 || !photo) {
         name = "open";
+        drawAnswer();
         testing_support::ChooseFileInNextDialog(photos[pick(3)]);
         Click(IDC_OPEN);
-        model.Clear();
+        if (replaced()) model.Clear();
       } else if (action < 16) {
         name = "face orlena";
         Click(IDOK);
@@ -159,8 +172,9 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
           WaitUntil([&] { return !dlg.m_cameraDlg.m_matFrame.empty(); }, 5000);
           qobject_cast<QPushButton*>(dlg.m_cameraDlg.GetDlgItem(IDOK)->m_hWnd)->click();
         });
+        drawAnswer();
         Click(IDC_CAMERA);
-        model.Clear();
+        if (replaced()) model.Clear();
       } else {
         name = "face swap";
         testing_support::ChooseFileInNextDialog(std::string(ORLENA_TEST_DATA) + "/mona.png");

@@ -151,7 +151,11 @@ TEST_F(UndoTest, SaveKeepsTheHistoryAndOpenEndsIt) {
     Undo();  // the picture goes back; the file stays as saved
     EXPECT_TRUE(dlg.State() == opened);
     EXPECT_EQ(dlg.State().Path(), path);
+    // The picture is not what was saved any more: opening another asks first.
+    std::string question;
+    testing_support::AnswerNextQuestion(QMessageBox::Discard, &question);
     OpenThroughDialog(other);
+    EXPECT_EQ(question, "Do you want to save the changes to \"photo.png\"? Otherwise they are lost.");
     EXPECT_FALSE(dlg.History().CanUndo());
     EXPECT_FALSE(dlg.History().CanRedo());
     Undo();

@@ -23,6 +23,7 @@
 #include "imageio/image_io.h"
 #include "platform/desktop.h"
 #include "tests/support/modal.h"
+#include "tests/support/unprivileged.h"
 
 using testing_support::AcceptNextMessageBox;
 using testing_support::Pump;
@@ -228,8 +229,9 @@ class FailingRecording : public CameraTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     const Trouble t = GetParam().trouble;
-    if ((t == Trouble::ReadOnlyFile || t == Trouble::ReadOnlyFolder) && ::geteuid() == 0)
-      GTEST_SKIP() << "root writes into read-only files and folders";
+    ranUnprivileged = (t == Trouble::ReadOnlyFile || t == Trouble::ReadOnlyFolder) &&
+                      testing_support::RanAsUnprivilegedUser();
+    if (ranUnprivileged) return;
     CameraTest::SetUp();
   }
   void TearDown() override {
@@ -237,6 +239,7 @@ class FailingRecording : public CameraTest, public ::testing::WithParamInterface
     CameraTest::TearDown();
   }
   std::string Documents() const { return home.path().toStdString() + "/Documents"; }
+  bool ranUnprivileged = false;  // the test ran in a child without root's powers
   // Every entry of the documents folder, hidden ones too.
   QStringList Listing() const {
     return QDir(QString::fromStdString(Documents())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -248,6 +251,7 @@ class FailingRecording : public CameraTest, public ::testing::WithParamInterface
 // A recording that fails is reported at "Stop" instead of the usual report,
 // and the video recorded before is still there, byte for byte.
 TEST_P(FailingRecording, KeepsThePreviousVideo) {
+  if (ranUnprivileged) return;
   const RecordingTrouble& t = GetParam();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Documents())));
   const std::string video = Documents() + "/Video.avi";

@@ -24,6 +24,7 @@
 #include "imageio/image_io.h"
 #include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/photo_fixtures.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(OrlenaFx, UnreadableInputExitsWith1AndKeepsTheOutput) {
 }
 
 TEST_F(OrlenaFx, UnreadableForLackOfPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (testing_support::RanAsUnprivilegedUser()) return;
   std::ofstream(Path("locked.png")) << Slurp(kPhoto);
   fs::permissions(Path("locked.png"), fs::perms::none);
   ToolRun run = Tool({"neon", Path("locked.png"), Path("out.png")});
@@ -275,7 +276,7 @@ TEST_F(OrlenaFx, UnwritableOutputExitsWith1AndKeepsTheOldFile) {
 }
 
 TEST_F(OrlenaFx, UnwritableForLackOfPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  if (testing_support::RanAsUnprivilegedUser()) return;
   fs::create_directory(Path("locked"));
   std::ofstream(Path("locked/out.png")) << "keep me";
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
@@ -411,7 +412,7 @@ class OrlenaFxInput : public OrlenaFx,
 
 TEST_P(OrlenaFxInput, ReadsOrRefusesCleanly) {
   const testing_support::PhotoFixture& fixture = GetParam();
-  if (fixture.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (fixture.needsNonRoot && testing_support::RanAsUnprivilegedUser()) return;
   const std::string input = testing_support::FixturePath(fixture, dir_);
   fixture.make(input);
   if (fixture.removedAfterChoosing) fs::remove(input);

@@ -91,8 +91,12 @@ cp "$photo" "$work/original.png"
 
 # --- Start ------------------------------------------------------------------
 # The folder the dialogs remember goes to a configuration of the session's
-# own, not the user's.
+# own, not the user's, and the originals that saving replaces to a Trash of
+# its own, in a home on the photo's mount.
 export XDG_CONFIG_HOME=$artifacts/config
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
+trash=$XDG_DATA_HOME/Trash
+mkdir -p "$HOME"
 "$program" >"$artifacts/stdout.txt" 2>"$artifacts/stderr.txt" &
 app=$!
 main=$(wait_for_window '^Corvish Orlena$' 20)
@@ -122,6 +126,7 @@ check "Sketch shows the sketch of the photo" shot_until sketch shows sketch "$wo
 sum=$(md5sum <"$photo")
 click_control main Save
 check "Save writes the file" wait_for_change "$photo" "$sum"
+check "the first Save keeps the original in the Trash" cmp -s "$trash/files/photo.png" "$work/original.png"
 sleep 0.5
 shot sketch-saved
 check "the saved sketch is one grey channel at the photo's size, as the window sketched it" \
@@ -205,6 +210,9 @@ click_control main Save
 check "Save writes the photo as opened" wait_for_change "$photo" "$sum"
 check "the saved file is the photo as it was opened, at its size" \
   "$probe" saved-as-opened "$photo" "$work/sketch.png" "$client_w" "$client_h"
+# One original for each opening: the photo, and the sketch opened again.
+check "the Trash holds the file as each opening found it, nothing more" \
+  test "$(ls "$trash/files" | wc -l)" -eq 2 -a "$(ls "$trash/info" | wc -l)" -eq 2
 
 # --- The smallest window --------------------------------------------------------
 # Restored with a double click on the title bar, then made as small as the

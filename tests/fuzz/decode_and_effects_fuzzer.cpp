@@ -1,5 +1,6 @@
 // Arbitrary bytes, decoded as "Open" decodes a photo (the program's own JPEG,
-// PNG and BMP readers, or OpenCV's for other formats), and as the face swap
+// PNG and BMP readers, libheif for HEIC and AVIF, or OpenCV's for other
+// formats), its metadata read as "Open" reads it, and as the face swap
 // decodes its second photo (orientation ignored); the photo written back by
 // the program's own JPEG, PNG and BMP writers and read again, with the
 // metadata "Open" keeps put into the JPEG; then every effect of the table on

@@ -40,6 +40,13 @@ with_metadata() {
 }
 with_metadata "$out/mona-metadata.jpg"
 with_metadata "$out/mona-metadata.png"
+# HEIC and AVIF as heif-enc writes them (alpha in the AVIF), and one cut short.
+m "$data/mona.png" -resize 24x36 "$out/heif-source.png"
+heif-enc -o "$out/mona.heic" "$out/heif-source.png" >/dev/null
+m "$data/baboon.jpg" -resize 24x24 -alpha set -channel A -evaluate set 50% +channel "$out/heif-source.png"
+heif-enc -o "$out/baboon-alpha.avif" "$out/heif-source.png" >/dev/null
+rm "$out/heif-source.png"
+head -c 500 "$out/mona.heic" > "$out/mona-truncated.heic"
 head -c 400 "$out/mona.jpg" > "$out/mona-truncated.jpg"
 head -c 300 "$out/mona.png" > "$out/mona-truncated.png"
 printf 'not a photo\n' > "$out/text.jpg"

@@ -19,9 +19,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imageio/heif_format.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
+#include "tests/support/heif_fixtures.h"
 #include "tests/support/photo_fixtures.h"
 
 namespace {
@@ -361,6 +363,13 @@ TEST(NativeDecoding, GivesOpenCVsPixelsForEveryPhotoAndOddFile) {
   }
 }
 
+// The photo as OpenCV decodes it; a HEIF, which OpenCV does not read, as
+// libheif's own converter does.
+cv::Mat AsOthersRead(const std::string& path, const Bytes& bytes) {
+  return imageio::LooksLikeHeif(bytes) ? testing_support::AsHeifConvertShows(path)
+                                       : cv::imdecode(bytes, cv::IMREAD_COLOR);
+}
+
 // The fuzz target's seed corpus: small files of every form, some damaged.
 TEST(NativeDecoding, GivesOpenCVsPixelsForTheFuzzCorpus) {
   int files = 0;
@@ -370,7 +379,7 @@ TEST(NativeDecoding, GivesOpenCVsPixelsForTheFuzzCorpus) {
     std::string error;
     const cv::Mat ours = DecodePhoto(bytes, &error);
     if (!ours.empty() || error.find("incomplete") == std::string::npos) {
-      EXPECT_EQ(Difference(ours, cv::imdecode(bytes, cv::IMREAD_COLOR)), "") << error;
+      EXPECT_EQ(Difference(ours, AsOthersRead(entry.path().string(), bytes)), "") << error;
     }
     ++files;
   }
@@ -401,7 +410,7 @@ TEST(NativeDecoding, TheBadInputTableGetsTheSameAnswers) {
     const bool read = ReadPhotoFile(path, &bytes, &error);
     const cv::Mat ours = read ? DecodePhoto(bytes, &error) : cv::Mat();
     if (f.opens) {
-      EXPECT_EQ(Difference(ours, cv::imdecode(bytes, cv::IMREAD_COLOR)), "");
+      EXPECT_EQ(Difference(ours, AsOthersRead(path, bytes)), "");
       EXPECT_EQ(ours.size(), f.size);
     } else {
       EXPECT_TRUE(ours.empty());

@@ -62,7 +62,7 @@ case "$mode" in
     dpkg-deb -f "$deb" Package Depends Installed-Size | tee "$work/control.txt"
     depends=$(dpkg-deb -f "$deb" Depends)
     for package in libdlib-data libdlib19.1 libopencv-core406 libopencv-imgcodecs406 \
-                   libopencv-highgui406 libopencv-videoio406 libopencv-photo406 libqt5widgets5; do
+                   libopencv-highgui406 libopencv-videoio406 libopencv-photo406 libqt5widgets5 libheif1; do
       check "the package depends on $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
     done
     # The model lies outside the package: the installed size stays small.

@@ -57,20 +57,51 @@ void SelectFileIn(QFileDialog* dialog, const std::string& path) {
   if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
 }
 
+namespace {
+
+// A box with an OK button gets OK; a question it was not meant for is
+// cancelled, and the test fails rather than goes on with a guess.
+void PressOk(QMessageBox* box) {
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    ok->click();
+    return;
+  }
+  ADD_FAILURE() << "an unexpected question: " << box->text().toStdString();
+  box->reject();
+}
+
+}  // namespace
+
 void AcceptNextMessageBox(std::string* text, std::string* caption) {
   AnswerNextModal<QMessageBox>([text, caption](QMessageBox* box) {
     if (text) *text = box->text().toStdString();
     if (caption) *caption = box->windowTitle().toStdString();
-    box->button(QMessageBox::Ok)->click();
+    PressOk(box);
   });
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
+void AnswerNextQuestion(QMessageBox::StandardButton answer, std::string* text) {
+  AnswerNextModal<QMessageBox>([answer, text](QMessageBox* box) {
+    if (text) *text = box->text().toStdString();
+    if (QAbstractButton* button = box->button(answer)) {
+      button->click();
+    } else {
+      ADD_FAILURE() << "not a question about unsaved changes: " << box->text().toStdString();
+      box->close();
+    }
+  });
+}
+
+MessageBoxRecorder::MessageBoxRecorder(std::function<void(QMessageBox*)> onQuestion) {
   m_timer.setInterval(5);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+  QObject::connect(&m_timer, &QTimer::timeout, [this, onQuestion] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (onQuestion && box->button(QMessageBox::Discard)) {
+        onQuestion(box);
+        return;
+      }
       texts.push_back(box->text().toStdString());
-      box->button(QMessageBox::Ok)->click();
+      PressOk(box);
     }
   });
   m_timer.start();

@@ -74,10 +74,16 @@ void SelectFileIn(QFileDialog* dialog, const std::string& path);
 // Records the text of the next message box into `text` and presses OK.
 void AcceptNextMessageBox(std::string* text, std::string* caption = nullptr);
 
-// While it lives, answers every message box with OK and keeps its text.
+// Answers the next question about unsaved changes with `answer` (Save,
+// Discard or Cancel) and records its text into `text`.
+void AnswerNextQuestion(QMessageBox::StandardButton answer, std::string* text = nullptr);
+
+// While it lives, answers every message box with OK and keeps its text. A
+// question about unsaved changes goes to `onQuestion` when given (and is not
+// kept); otherwise it fails the test.
 class MessageBoxRecorder {
  public:
-  MessageBoxRecorder();
+  explicit MessageBoxRecorder(std::function<void(QMessageBox*)> onQuestion = {});
   ~MessageBoxRecorder();
   std::vector<std::string> texts;
 

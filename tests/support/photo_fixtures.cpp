@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/heif_fixtures.h"
 
 namespace testing_support {
 namespace {
@@ -67,6 +70,27 @@ std::string PngClaiming(uint32_t width, uint32_t height) {
   PutBigEndian(png, 20, height);
   PutBigEndian(png, 29, Crc32(png.substr(12, 17)));
   return png;
+}
+
+// Mona as heif-enc writes her (".avif" makes AVIF), alpha included when
+// `pixels` has four channels.
+std::string HeifOf(const cv::Mat& pixels, const std::string& path) {
+  const std::string png = path + ".source.png";
+  if (!cv::imwrite(png, pixels)) throw std::runtime_error("cannot write " + png);
+  HeifEnc(png, path);
+  fs::remove(png);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The first box of `type` found in a HEIF's bytes, as an offset to its
+// contents after the version and flags; throws when there is none.
+std::size_t FullBoxContents(const std::string& heif, const char* type) {
+  const std::size_t at = heif.find(type);
+  if (at == std::string::npos) throw std::runtime_error(std::string("no ") + type + " box");
+  return at + 8;
 }
 
 std::vector<PhotoFixture> MakeTable() {
@@ -139,6 +163,32 @@ std::vector<PhotoFixture> MakeTable() {
                               "\x00\x00\x02\x02\x44\x01\x00;",
                               43));
   }, "GIF");
+  opens("Heic", "mona.heic", [](const std::string& p) { HeifOf(Mona(), p); }, cv::Size(500, 756), true);
+  opens("AvifWithAlpha", "alpha.avif", [](const std::string& p) {
+    cv::Mat bgra;
+    cv::cvtColor(Mona(), bgra, cv::COLOR_BGR2BGRA);
+    bgra.rowRange(0, 20).setTo(cv::Scalar(0, 0, 0, 0));  // a transparent strip
+    HeifOf(bgra, p);
+  }, cv::Size(500, 756), true);
+  refused("TruncatedHeic", "cut.heic", [](const std::string& p) {
+    const std::string heic = HeifOf(Mona(), p);
+    WriteBytes(p, heic.substr(0, heic.size() * 2 / 3));
+  }, "incomplete");
+  refused("HeicOfAnUnknownBrand", "brand.heic", [](const std::string& p) {
+    std::string heic = HeifOf(Mona(), p);
+    // The file-type box: major brand, version, then the compatible ones.
+    const std::size_t size = static_cast<unsigned char>(heic[3]);
+    for (std::size_t at = 8; at + 4 <= size; at += 4)
+      if (at != 12) heic.replace(at, 4, "zzzz");
+    WriteBytes(p, heic);
+  }, "not a photo");
+  refused("HeicClaimingAHugeSize", "huge.heic", [](const std::string& p) {
+    std::string heic = HeifOf(Mona(), p);
+    const std::size_t at = FullBoxContents(heic, "ispe");  // width, then height
+    PutBigEndian(heic, at, 100000);
+    PutBigEndian(heic, at + 4, 100000);
+    WriteBytes(p, heic);
+  }, "too large");
   opens("OnePixel", "dot.jpg", [](const std::string& p) { WriteBytes(p, Encode(".jpg", Pattern(1, 1))); },
         cv::Size(1, 1), false);
   opens("OneColumn", "column.png",

@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
   // folder of its own, not the user's, and no other test process sees it.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  // Likewise the Trash, where a save puts the photo it replaces: a home of
+  // its own on the mount of the test's temporary folders, so that the
+  // desktop's trash of that home takes it and not the user's.
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
   QApplication app(argc, argv);
   QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
   ::testing::InitGoogleTest(&argc, argv);
