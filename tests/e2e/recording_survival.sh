@@ -11,21 +11,8 @@
 #
 #   recording_survival.sh PROGRAM E2E_PROBE TEST_DATA_DIR ARTIFACTS_DIR
 set -uo pipefail
-program=$1
-probe=$2
-data=$3
-artifacts=$4
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source-path=SCRIPTDIR source=x_session.sh
-source "$here/x_session.sh"
-
-rm -rf "$artifacts"
-work=$artifacts/work
-mkdir -p "$work"
-app=""
-# shellcheck source-path=SCRIPTDIR source=tally.sh
-source "$here/tally.sh"
-trap end_session EXIT
+# shellcheck source-path=SCRIPTDIR source=session_start.sh
+source "$(dirname "$0")/session_start.sh"
 
 start_x_session "$artifacts/x" || { fail "an X server with openbox starts"; finish; }
 # shellcheck source-path=SCRIPTDIR source=controls.sh

@@ -8,21 +8,8 @@
 #
 #   start_photo_session.sh PROGRAM E2E_PROBE TEST_DATA_DIR ARTIFACTS_DIR
 set -uo pipefail
-program=$1
-probe=$2
-data=$3
-artifacts=$4
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source-path=SCRIPTDIR source=x_session.sh
-source "$here/x_session.sh"
-# shellcheck source-path=SCRIPTDIR source=tally.sh
-source "$here/tally.sh"
-
-rm -rf "$artifacts"
-mkdir -p "$artifacts/work"
-work=$artifacts/work
-app=""
-trap end_session EXIT
+# shellcheck source-path=SCRIPTDIR source=session_start.sh
+source "$(dirname "$0")/session_start.sh"
 export XDG_CONFIG_HOME=$artifacts/config
 
 start_x_session "$artifacts/x" || { fail "an X server with openbox starts"; finish; }

@@ -11,10 +11,14 @@ start_x_session() {
   rm -f "$scratch/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-  [ -s "$scratch/display" ] || { echo "Xvfb did not start"; return 1; }
+  # A whole line, not the first digit of a number still being written.
+  for _ in $(seq 100); do [ "$(wc -l <"$scratch/display")" -ge 1 ] && break; sleep 0.1; done
+  [ "$(wc -l <"$scratch/display")" -ge 1 ] || { echo "Xvfb did not start"; return 1; }
   DISPLAY=:$(head -1 "$scratch/display")
   export DISPLAY
+  # Once a back-to-back run made openbox find no display: wait until the
+  # server answers before the window manager connects.
+  for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
   unset QT_QPA_PLATFORM
   export XDG_RUNTIME_DIR=$scratch/runtime
   mkdir -p "$XDG_RUNTIME_DIR"

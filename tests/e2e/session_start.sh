@@ -1,0 +1,21 @@
+# shellcheck shell=bash
+# Sourced first by every end-to-end session, which is called as
+#   SESSION PROGRAM E2E_PROBE TEST_DATA_DIR ARTIFACTS_DIR
+# Names those four, brings in the X session and the tally of checks, lays
+# the artefacts folder anew with its work folder, and ends the session (the
+# program, the X server) however the script ends.
+# shellcheck disable=SC2034  # the sessions use what is named here
+program=$1
+probe=$2
+data=$3
+artifacts=$4
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
+source "$here/x_session.sh"
+# shellcheck source-path=SCRIPTDIR source=tally.sh
+source "$here/tally.sh"
+rm -rf "$artifacts"
+work=$artifacts/work
+mkdir -p "$work"
+app=""
+trap end_session EXIT
