@@ -9,6 +9,7 @@
 namespace fx {
 
 cv::Mat ComicStrip(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   cv::Mat t(base.size(), CV_8UC3);
   detail::ForRowRanges(t.rows, t.cols, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {

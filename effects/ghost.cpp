@@ -50,6 +50,7 @@ void InnerRow(cv::Mat& m, int y) {
 }  // namespace
 
 cv::Mat Ghost(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   // The pass rewrites the image it reads, in raster order: a row reads the
   // already rewritten row 16 above it and the still untouched row 16 below.
   // Rows run in order; only within the inner rows, whose pixels do not read

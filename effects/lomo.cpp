@@ -22,6 +22,7 @@ const std::array<uchar, 256>& BlueCurve() {
 }  // namespace
 
 cv::Mat Lomo(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   cv::Mat w = base.clone();
   // The round trip through 8-bit HSV is lossy; its small shifts are part of
   // the look.

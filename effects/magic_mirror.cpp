@@ -60,6 +60,7 @@ void RowDistances(int width, int cx, int dy, int* dist) {
 }  // namespace
 
 cv::Mat MagicMirror(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   // Each pixel within half the diagonal of the centre shows the input pixel
   // at dist^2 / R along the same ray: the centre bulges, the rim is squeezed.
   cv::Mat out = base.clone();

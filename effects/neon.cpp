@@ -25,6 +25,7 @@ const std::array<uchar, kSaturatingSum + 1>& GlowTable() {
 }  // namespace
 
 cv::Mat Neon(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   // Every sample reads only its right and lower neighbours, which a raster
   // pass reaches later, so reading the untouched input is the same as working
   // in place. The last row and column keep the input's values.

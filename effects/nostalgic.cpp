@@ -76,6 +76,7 @@ int SepiaVector(const uchar*, uchar*, int) { return 0; }
 }  // namespace
 
 cv::Mat Nostalgic(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   cv::Mat out(base.size(), CV_8UC3);
   detail::ForRowRanges(out.rows, out.cols, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {

@@ -13,6 +13,7 @@ namespace {
 // mid grey throughout, as a flat picture would be.
 template <bool kRaised>
 cv::Mat Emboss(const cv::Mat& base) {
+  CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
   const int h = base.rows, w = base.cols;
   cv::Mat out(h, w, CV_8UC3);
   if (h < 3 || w < 3) {

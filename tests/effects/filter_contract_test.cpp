@@ -93,4 +93,21 @@ INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::FilterListEffect
                            return name;
                          });
 
+// A picture of another kind than three-channel BGR is refused, as the
+// library's own functions refuse it, or handled whole ("Dark" and "Light"
+// change every sample alike, "Sketch" greys four channels too); it is never
+// read past its rows, which the sanitizer build reports.
+TEST(FilterContract, OtherPictureKindsAreRefusedNotOverread) {
+  for (const fx::Effect* filter : fx::FilterListEffects()) {
+    for (int type : {CV_8UC1, CV_8UC4}) {
+      const cv::Mat odd = fxtest::RandomImage(20, 24, type, 3);
+      try {
+        EXPECT_EQ(filter->run(odd, {}).size(), odd.size()) << filter->listItem << ", type " << type;
+      } catch (const cv::Exception&) {
+        SUCCEED();
+      }
+    }
+  }
+}
+
 }  // namespace
