@@ -7,18 +7,30 @@
 start_x_session() {
   local scratch=$1
   mkdir -p "$scratch"
+  # Now and then, right after another session on this machine, openbox finds
+  # no display behind the number the new server gave; a fresh server on a
+  # fresh number does not fail that way twice.
+  for _ in 1 2 3; do
+    start_x_server_and_openbox "$scratch" && return 0
+    stop_x_session
+    sleep 1
+  done
+  echo "openbox did not start; it said:"
+  cat "$scratch/openbox.log"
+  return 1
+}
+
+start_x_server_and_openbox() {
+  local scratch=$1
   # The server picks a free display itself, so parallel runs do not collide.
   rm -f "$scratch/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   # A whole line, not the first digit of a number still being written.
   for _ in $(seq 100); do [ "$(wc -l <"$scratch/display")" -ge 1 ] && break; sleep 0.1; done
-  [ "$(wc -l <"$scratch/display")" -ge 1 ] || { echo "Xvfb did not start"; return 1; }
+  [ "$(wc -l <"$scratch/display")" -ge 1 ] || { echo "Xvfb did not start" >"$scratch/openbox.log"; return 1; }
   DISPLAY=:$(head -1 "$scratch/display")
   export DISPLAY
-  # Once a back-to-back run made openbox find no display: wait until the
-  # server answers before the window manager connects.
-  for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
   unset QT_QPA_PLATFORM
   export XDG_RUNTIME_DIR=$scratch/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
@@ -31,8 +43,6 @@ start_x_session() {
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "openbox did not start; it said:"
-  cat "$scratch/openbox.log"
   return 1
 }
 
@@ -45,7 +55,13 @@ end_session() {
 
 stop_x_session() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    # Until the server is gone: one still shutting down removes its socket
+    # file, which by then may be the next session's server's, on the same
+    # display number, and that one can no longer be reached.
+    for _ in $(seq 100); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   wm_pid="" xvfb_pid=""
   return 0
 }
