@@ -88,6 +88,19 @@ void Answer(QMessageBox* box, Answer answer) {
   }
 }
 
+// Runs `body` in the window's modal loop; true when the window ended through
+// it. Otherwise it is ended afterwards, as a test ends it, asking nothing.
+bool EndsThrough(COrlenaDlg& dlg, const std::function<void()>& body) {
+  bool ended = false;
+  testing_support::WhenModal(dlg, [&] {
+    body();
+    ended = !dlg.m_hWnd->isVisible();
+    if (!ended) dlg.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  return ended;
+}
+
 }  // namespace
 
 TEST_P(UnsavedChanges, AreSavedDiscardedOrKeptAsTheUserAnswers) {
@@ -101,15 +114,11 @@ TEST_P(UnsavedChanges, AreSavedDiscardedOrKeptAsTheUserAnswers) {
     titles.push_back(box->windowTitle().toStdString());
     Answer(box, c.answer);
   });
-  bool ended = false;
-  testing_support::WhenModal(dlg, [&] {
+  const bool ended = EndsThrough(dlg, [&] {
     dlg.OpenPhoto(photo);
     if (c.unsaved) QTest::keyClick(dlg.m_hWnd, Qt::Key_Return);  // "Face Orlena"
     Act(c.action, other);
-    ended = !dlg.m_hWnd->isVisible();
-    if (!ended) dlg.EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
 
   const bool ending = c.action == Action::Escape || c.action == Action::ExitButton || c.action == Action::CloseBox;
   EXPECT_EQ(ending && ended, ending && c.goesOn);
@@ -139,8 +148,7 @@ TEST_F(MainWindowTest, UndoingBackToTheSavedPictureLeavesNothingToAsk) {
     questions.push_back(box->text().toStdString());
     box->button(QMessageBox::Cancel)->click();
   });
-  bool ended = false;
-  testing_support::WhenModal(dlg, [&] {
+  const bool ended = EndsThrough(dlg, [&] {
     dlg.OpenPhoto(photo);
     dlg.m_comboFilter.SetCurSel(7);  // "Relief"
     dlg.OnFilterSelChange();
@@ -153,10 +161,7 @@ TEST_F(MainWindowTest, UndoingBackToTheSavedPictureLeavesNothingToAsk) {
     dlg.m_comboFilter.SetCurSel(0);
     dlg.OnFilterSelChange();
     QTest::keyClick(dlg.m_hWnd, Qt::Key_Escape);
-    ended = !dlg.m_hWnd->isVisible();
-    if (!ended) dlg.EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
   EXPECT_TRUE(questions.empty()) << questions.front();
   EXPECT_TRUE(ended);
 }
@@ -169,15 +174,11 @@ TEST_F(MainWindowTest, ACameraPictureIsAskedForAndACancelledSaveGoesNowhere) {
     questions.push_back(box->text().toStdString());
     box->button(QMessageBox::Save)->click();
   });
-  bool ended = true;
-  testing_support::WhenModal(dlg, [&] {
+  const bool ended = EndsThrough(dlg, [&] {
     dlg.SetState(ImageState::FromCamera(Pattern(64, 48), cv::Size(640, 480)));
     testing_support::ChooseFileInNextDialog("");  // the save dialog, cancelled
     QTest::keyClick(dlg.m_hWnd, Qt::Key_Escape);
-    ended = !dlg.m_hWnd->isVisible();
-    if (!ended) dlg.EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
   EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save the camera picture? Otherwise it is lost."});
   EXPECT_FALSE(ended);
 }
