@@ -84,9 +84,15 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
   openRow("Open+fit, metadata read too", size + ", ICC", &metadata);
   saveRow("Save, metadata put in too", size + ", ICC", metadata);
 
+  if (!ok) table.Note("OPEN OR SAVE FAILED for " + path);
+
   // libheif's decoder, and its HEVC encoder at its default settings.
   path = tempDir + "/large.heic";
-  ok &= WriteImageAtomically(path, big, &error);
+  ok = WriteImageAtomically(path, big, &error);
+  if (!ok) {
+    table.Note("HEIC rows left out: " + path + " cannot be written (" + error + ")");
+    return;
+  }
   const std::string heic = SizeText(bigSize) + " HEIC <-> " + SizeText(fitted);
   openRow("Open+fit: ReadPhoto, resize", heic, nullptr);
   saveRow("Save: resize back, write atomically", heic, PhotoMetadata());

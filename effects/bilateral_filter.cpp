@@ -28,6 +28,7 @@ bool LibraryRunsItsAvx2Code() {
 #endif
 }
 
+#ifdef ORLENA_AVX2_KERNEL  // the rest feeds the kernel, which only x86-64 builds have
 // The weights as the library makes them: the same parameter defaults, the
 // same double expressions rounded to float, neighbours in the same order.
 struct Tables {
@@ -89,10 +90,14 @@ bilateral::Planes MakePlanes(const cv::Mat& bordered, int top, int rows, int mar
   for (int y = 0; y < rows; ++y) {
     const uchar* in = bordered.ptr<uchar>(top + y);
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
-    std::fill_n(packed + row, stride, 0u);
-    std::fill_n(blue + row, stride, 0.f);
-    std::fill_n(green + row, stride, 0.f);
-    std::fill_n(red + row, stride, 0.f);
+    // Only the margins are zeroed: the columns between are written below.
+    for (const auto& [from, count] : {std::pair<int, int>{0, margin},
+                                      {margin + bordered.cols, stride - margin - bordered.cols}}) {
+      std::fill_n(packed + row + from, count, 0u);
+      std::fill_n(blue + row + from, count, 0.f);
+      std::fill_n(green + row + from, count, 0.f);
+      std::fill_n(red + row + from, count, 0.f);
+    }
     for (int x = 0; x < bordered.cols; ++x) {
       const std::ptrdiff_t at = row + margin + x;
       const uint32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
@@ -146,6 +151,7 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
     }
   });
 }
+#endif
 
 }  // namespace
 
@@ -155,7 +161,9 @@ void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor,
     cv::bilateralFilter(src, dst, d, sigmaColor, sigmaSpace, borderType);
     return;
   }
+#ifdef ORLENA_AVX2_KERNEL
   FilterWithOurKernel(src, dst, d, sigmaColor, sigmaSpace, borderType);
+#endif
 }
 
 BilateralCode UseBilateralCode(BilateralCode code) { return chosenCode.exchange(code); }

@@ -95,17 +95,18 @@ TEST_F(BilateralFilterTest, MatchesTheLibraryWithEveryBorder) {
 // area, a region of a photo (whose border the library takes from the pixels
 // around it), and large noise. A float summed in another order changes a
 // byte about once in 10^5 samples, so these large images are where such a
-// fault shows.
+// fault shows; 1535 columns keep 31 past the library's last full vector of
+// 32, where it sums neighbours in groups of four.
 TEST_F(BilateralFilterTest, MatchesTheLibraryOnPhotos) {
   for (const char* name : {"astronaut.png", "baboon.jpg", "mona.png"}) {
     const cv::Mat photo = cv::imread(std::string(ORLENA_TEST_DATA) + "/" + name, cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty()) << name;
     cv::Mat large;
-    cv::resize(photo, large, cv::Size(1536, 806), 0, 0, cv::INTER_LINEAR);
+    cv::resize(photo, large, cv::Size(1535, 806), 0, 0, cv::INTER_LINEAR);
     const cv::Mat region = photo(cv::Rect(33, 21, 301, 157));
     for (const Parameters& p : kEffectParameters) {
       EXPECT_EQ(Compare(photo, p), "") << name;
-      EXPECT_EQ(Compare(large, p), "") << name << " at 1536x806";
+      EXPECT_EQ(Compare(large, p), "") << name << " at 1535x806";
       EXPECT_EQ(Compare(region, p), "") << name << ", a region";
     }
   }

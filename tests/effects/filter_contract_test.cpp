@@ -94,17 +94,31 @@ INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::FilterListEffect
                          });
 
 // A picture of another kind than three-channel BGR is refused, as the
-// library's own functions refuse it, or handled whole ("Dark" and "Light"
-// change every sample alike, "Sketch" greys four channels too); it is never
-// read past its rows, which the sanitizer build reports.
-TEST(FilterContract, OtherPictureKindsAreRefusedNotOverread) {
-  for (const fx::Effect* filter : fx::FilterListEffects()) {
-    for (int type : {CV_8UC1, CV_8UC4}) {
+// library's own functions refuse it, or handled whole: "Dark" and "Light"
+// change every sample alike, "Sketch" greys four channels too. Never is it
+// read past its rows (which the sanitizer build would also report).
+TEST(FilterContract, OtherPictureKindsAreRefusedOrHandledWhole) {
+  struct Takes {
+    const char* item;
+    bool oneChannel, fourChannels;
+  };
+  const Takes kTakes[] = {
+      {"Lomo", false, false},       {"Sketch", false, true},      {"Nostalgic", false, false},
+      {"Comic Strip", false, false}, {"Cartoon", false, false},   {"Magic Mirror", false, false},
+      {"Relief", false, false},     {"Carving", false, false},    {"Ghost", false, false},
+      {"Dark", true, true},         {"Punch", false, false},      {"Neon", false, false},
+      {"Light", true, true},
+  };
+  const auto& filters = fx::FilterListEffects();
+  ASSERT_EQ(filters.size(), std::size(kTakes));
+  for (size_t i = 0; i < filters.size(); ++i) {
+    ASSERT_STREQ(filters[i]->listItem, kTakes[i].item);
+    for (const auto& [type, taken] : {std::pair{CV_8UC1, kTakes[i].oneChannel}, std::pair{CV_8UC4, kTakes[i].fourChannels}}) {
       const cv::Mat odd = fxtest::RandomImage(20, 24, type, 3);
-      try {
-        EXPECT_EQ(filter->run(odd, {}).size(), odd.size()) << filter->listItem << ", type " << type;
-      } catch (const cv::Exception&) {
-        SUCCEED();
+      if (taken) {
+        EXPECT_EQ(filters[i]->run(odd, {}).size(), odd.size()) << kTakes[i].item << ", type " << type;
+      } else {
+        EXPECT_THROW(filters[i]->run(odd, {}), cv::Exception) << kTakes[i].item << ", type " << type;
       }
     }
   }
