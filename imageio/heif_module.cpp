@@ -8,7 +8,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -225,18 +224,25 @@ extern "C" __attribute__((visibility("default"))) int orlena_heif_encode(const s
     if (Failed(e)) return Fail(e, error);
     Image picture;
     if (const int code = ToHeifImage(*image, picture, error)) return code;
-    if (!blocks->iccProfile.empty())
-      heif_image_set_raw_color_profile(picture.image, "prof", blocks->iccProfile.data(), blocks->iccProfile.size());
+    // What libheif does not take goes without, and the caller is told.
+    auto drop = [&](const char* what, const heif_error& failure) {
+      *dropped += std::string(dropped->empty() ? "" : "; ") + what + ": " + failure.message;
+    };
+    if (!blocks->iccProfile.empty()) {
+      e = heif_image_set_raw_color_profile(picture.image, "prof", blocks->iccProfile.data(),
+                                           blocks->iccProfile.size());
+      if (Failed(e)) drop("the colour profile", e);
+    }
     Handle h;
     e = heif_context_encode_image(c.ctx, picture.image, encoder.encoder, nullptr, &h.handle);
     if (Failed(e)) return Fail(e, error);
     if (!blocks->exif.empty()) {
       e = heif_context_add_exif_metadata(c.ctx, h.handle, blocks->exif.data(), static_cast<int>(blocks->exif.size()));
-      if (Failed(e)) *dropped = std::string("the EXIF block: ") + e.message;
+      if (Failed(e)) drop("the EXIF block", e);
     }
     if (!blocks->xmp.empty()) {
       e = heif_context_add_XMP_metadata(c.ctx, h.handle, blocks->xmp.data(), static_cast<int>(blocks->xmp.size()));
-      if (Failed(e)) *dropped = std::string("the XMP block: ") + e.message;
+      if (Failed(e)) drop("the XMP block", e);
     }
     std::vector<uchar> out;
     heif_writer writer{1, &VectorWriter::Write};

@@ -184,6 +184,9 @@ bool EncodeHeifFile(const std::string& extension, const cv::Mat& image, const Ph
   switch (heif.status) {
     case imageio::OtherFormatsResult::Ok: return true;
     case imageio::OtherFormatsResult::Unavailable: SetError(error, CannotBeWritten(extension, heif.error)); return false;
+    case imageio::OtherFormatsResult::TooLarge:
+      SetError(error, "the image is too large to write as \"" + extension + "\"");
+      return false;
     default: SetError(error, "the image cannot be written as \"" + extension + "\" (" + heif.error + ")"); return false;
   }
 }

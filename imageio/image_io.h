@@ -26,6 +26,8 @@ bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::stri
 // throws. The pixels are cv::imdecode's; JPEG, PNG and BMP in colour are
 // decoded without OpenCV's codecs (imageio/native_codecs.h), other formats
 // and flags through them, loaded on first need (imageio/other_formats.h).
+// HEIC and AVIF go to libheif in the same module and always come out in
+// colour, whatever `flags` ask.
 cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags = cv::IMREAD_COLOR);
 
 // The number of colour components a JPEG's frame header gives (4 for CMYK);
@@ -39,7 +41,7 @@ int JpegComponentCount(const std::vector<uchar>& bytes);
 // flushed, then named and renamed over it; a named temporary file where the
 // file system has no unnamed ones). On failure the file at `path` is as it
 // was, nothing is left behind, and `error` says why; a kill in the middle
-// leaves nothing behind either. A file that exists
+// leaves nothing behind either where the unnamed file was used. A file that exists
 // but may not be written is not replaced.
 // The file carries `metadata` as far as its format can hold it. Metadata
 // that cannot be put in fails nothing: the image is written without it and

@@ -68,8 +68,6 @@ OtherFormatsResult FromCode(int code, std::string error) {
   return result;
 }
 
-bool Fits(long width, long height) { return WithinSizeLimit(width, height); }
-
 OtherFormatsResult Unavailable(const Module& module) {
   OtherFormatsResult result;
   result.status = OtherFormatsResult::Unavailable;
@@ -100,7 +98,7 @@ OtherFormatsResult DecodeHeif(const std::vector<uchar>& bytes, cv::Mat* image) {
   const Module& module = TheModule();
   if (!module.loaded) return Unavailable(module);
   std::string error;
-  const int code = module.heifDecode(&bytes, &Fits, image, &error);
+  const int code = module.heifDecode(&bytes, &WithinSizeLimit, image, &error);
   return FromCode(code, std::move(error));
 }
 

@@ -17,6 +17,7 @@
 #include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/metadata_fixtures.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ const WriteCase kCases[] = {
     {"HeicToAvif", "photo.heic", "lomo", "out.avif", "avif"},
     {"AvifToJpeg", "photo.avif", "nostalgic", "out.jpg", ""},
     {"HeicToWebp", "photo.heic", "dark", "out.webp", "", false, false},
+    {"HeicToTiff", "photo.heic", "dark", "out.tif", ""},
     {"WebpToHeic", "photo.webp", "dark", "out.heic", "heic"},
     {"GreySketchAsHeic", "photo.heic", "sketch", "out.heic", "heic", false, false},
     {"GreySketchAsAvif", "photo.heic", "sketch", "out.avif", "avif", false, false},
@@ -60,21 +62,28 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
 
 class HeifOutputs : public OrlenaFx, public ::testing::WithParamInterface<WriteCase> {
  protected:
+  // Only the case's source is made: encoding AV1 and HEVC is slow.
   void SetUp() override {
     OrlenaFx::SetUp();
     profile = testing_support::MonaIccProfile();
     const cv::Mat mona = cv::imread(ORLENA_TEST_DATA "/mona.png");
-    cv::Mat sideways;
-    cv::rotate(mona, sideways, cv::ROTATE_90_COUNTERCLOCKWISE);
-    testing_support::WritePhotoWithMetadata(Path("sideways.jpg"), sideways, 6, profile);
+    const std::string source = GetParam().source;
+    if (source == "sideways.jpg") {
+      cv::Mat sideways;
+      cv::rotate(mona, sideways, cv::ROTATE_90_COUNTERCLOCKWISE);
+      testing_support::WritePhotoWithMetadata(Path("sideways.jpg"), sideways, 6, profile);
+      return;
+    }
     testing_support::WritePhotoWithMetadata(Path("upright.jpg"), mona, 1, profile);
-    testing_support::HeifEnc(Path("upright.jpg"), Path("photo.heic"));
-    testing_support::HeifEnc(Path("upright.jpg"), Path("photo.avif"));
-    // A WebP with the same metadata, given by exiftool.
-    cv::imwrite(Path("photo.webp"), mona);
-    const std::string copy = "exiftool -q -overwrite_original -TagsFromFile '" + Path("upright.jpg") +
-                             "' -all:all -ICC_Profile '" + Path("photo.webp") + "'";
-    ASSERT_EQ(std::system(copy.c_str()), 0);
+    if (source == "photo.heic" || source == "photo.avif") testing_support::HeifEnc(Path("upright.jpg"), Path(source));
+    if (source == "photo.webp") {
+      // A WebP with the same metadata, given by exiftool.
+      cv::imwrite(Path("photo.webp"), mona);
+      const std::string copy = "exiftool -q -overwrite_original -TagsFromFile " +
+                               testing_support::Quoted(Path("upright.jpg")) + " -all:all -ICC_Profile " +
+                               testing_support::Quoted(Path("photo.webp"));
+      ASSERT_EQ(std::system(copy.c_str()), 0);
+    }
   }
   std::vector<unsigned char> profile;
 };
@@ -164,8 +173,10 @@ TEST_F(OrlenaFx, HeifKeepsOddSizes) {
 }
 
 TEST_F(OrlenaFx, HelpNamesTheFormatsItReadsAndWrites) {
-  const std::string help = Tool({"--help"}).out;
-  EXPECT_NE(help.find("reads and writes JPEG,\nPNG, BMP, HEIC/HEIF, AVIF, WebP and TIFF"), std::string::npos) << help;
+  std::string help = Tool({"--help"}).out;
+  for (char& c : help)
+    if (c == '\n') c = ' ';
+  EXPECT_NE(help.find("reads and writes JPEG, PNG, BMP, HEIC/HEIF, AVIF, WebP and TIFF"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "imageio/other_formats.h"
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/photo_fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -449,16 +450,7 @@ TEST(NativeEncoding, LeavesOtherFormatsAndTypesToOpenCV) {
 }
 
 // A photo file written by the window or orlena-fx, through the atomic writer.
-class WrittenFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orlena-written-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
-};
+class WrittenFiles : public testing_support::ScratchFolder {};
 
 TEST_F(WrittenFiles, AreWhatOpenCVWrites) {
   const cv::Mat mona = Mona();

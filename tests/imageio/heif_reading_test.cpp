@@ -2,6 +2,7 @@
 // the pixels libheif's own heif-convert shows: 8 and 10 bits, alpha, grey,
 // turned by the file's irot box, odd sizes. Their metadata is read through
 // libheif.
+#include <cstdio>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "imageio/image_io.h"
 #include "tests/support/heif_fixtures.h"
 #include "tests/support/metadata_fixtures.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -24,17 +26,7 @@ namespace fs = std::filesystem;
 
 cv::Mat Mona() { return cv::imread(ORLENA_TEST_DATA "/mona.png", cv::IMREAD_COLOR); }
 
-class HeifFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orlena-heif-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+class HeifFiles : public testing_support::ScratchFolder {};
 
 struct ReadCase {
   const char* what;
@@ -125,12 +117,16 @@ TEST_P(HeifReading, ShowsWhatHeifConvertShows) {
 INSTANTIATE_TEST_SUITE_P(, HeifReading, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Misnamed: a HEIC called .jpg and an AVIF called .png open all the same.
 TEST_F(HeifFiles, AreToldByTheirBrandsNotTheirNames) {
   FromPng(Mona()(cv::Rect(0, 0, 64, 48)), dir_, Path("photo.heic"));
   FromPng(Mona()(cv::Rect(0, 0, 64, 48)), dir_, Path("photo.avif"));
+  ASSERT_EQ(std::rename(Path("photo.heic").c_str(), Path("heic.jpg").c_str()), 0);
+  ASSERT_EQ(std::rename(Path("photo.avif").c_str(), Path("avif.png").c_str()), 0);
   std::vector<uchar> bytes;
   std::string error;
-  for (const char* file : {"photo.heic", "photo.avif"}) {
+  for (const char* file : {"heic.jpg", "avif.png"}) {
+    EXPECT_EQ(ReadPhoto(Path(file), &error).size(), cv::Size(64, 48)) << file << ": " << error;
     ASSERT_TRUE(ReadPhotoFile(Path(file), &bytes, &error)) << error;
     EXPECT_TRUE(imageio::LooksLikeHeif(bytes)) << file;
     // An MP4 video's file-type box is no photo.

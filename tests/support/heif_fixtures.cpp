@@ -12,20 +12,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/shell_command.h"
+
 namespace testing_support {
 namespace {
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string Run(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (::pclose(pipe) != 0) throw std::runtime_error("failed: " + command + "\n" + out);
-  return out;
-}
+std::string Run(const std::string& command) { return RunCommand(command, true); }
 
 void Check(const heif_error& error) {
   if (error.code != heif_error_Ok) throw std::runtime_error(std::string("libheif: ") + error.message);

@@ -12,6 +12,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/shell_command.h"
+
 namespace testing_support {
 
 const std::map<std::string, std::string> kKeptTags = {
@@ -52,18 +54,9 @@ std::uint32_t BigEndian32(const std::vector<unsigned char>& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
 
-// The standard output of `command`, byte for byte.
-std::string Run(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+// The standard output of `command`: exiv2 and convert say "no such data"
+// with their exit status.
+std::string Run(const std::string& command) { return RunCommand(command, false); }
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& b) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
