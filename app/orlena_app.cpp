@@ -6,6 +6,7 @@
 #include "app/orlena_dlg.h"
 #include "camera/recording_recovery.h"
 #include "face/landmark_model.h"
+#include "imageio/image_io.h"
 #include "face/landmarks.h"
 #include "platform/end_signals.h"
 
@@ -40,9 +41,10 @@ BOOL COrlenaApp::InitInstance() {
   // Wayland compositors match the window to its desktop entry, and so to its
   // icon, by this name.
   SetDesktopEntryName(ORLENA_APP_ID);
-  // Logout, shutdown or Ctrl+C end the program as "Exit" does; the dialog's
-  // destructor then keeps an open recording.
-  CallOnEndSignal([this] { EndWithoutAsking(); });
+  // Logout, shutdown or Ctrl+C end the program as "Exit" does, but ask
+  // nothing and show nothing: every window closes, and the camera window's
+  // destructor keeps an open recording as Video.avi.
+  CallOnEndSignal(EndEveryEventLoop);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
   if (!m_commandLine.cameraSource.empty()) dlg.m_cameraDlg.SetCameraSource(m_commandLine.cameraSource);
@@ -53,10 +55,13 @@ BOOL COrlenaApp::InitInstance() {
     CallWhenShown([&dlg, photo] { dlg.CallHandler("open the photo", [&] { dlg.OpenPhoto(photo); }); });
   }
   // A recording that a crash or kill -9 cut off is mended and kept, and
-  // the user told where, once.
+  // the user told where, once. It lies beside what Video.avi links to, if
+  // it is a link, as the recording does.
   CallWhenShown([&dlg] {
     dlg.CallHandler("keep a recording that was cut off", [&dlg] {
-      for (const std::string& path : RecoverCutRecordings(RecordingPath()))
+      const std::string recording = RecordingPath(false);
+      if (recording.empty()) return;
+      for (const std::string& path : RecoverCutRecordings(ReplacementTarget(recording)))
         dlg.MessageBox("A video recording was cut off when the program last ended unexpectedly. "
                        "What it recorded is kept as " + path + ".");
     });
@@ -68,5 +73,3 @@ BOOL COrlenaApp::InitInstance() {
   m_pMainWnd = nullptr;
   return FALSE;
 }
-
-void COrlenaApp::EndWithoutAsking() { EndEveryEventLoop(); }

@@ -8,11 +8,6 @@ class COrlenaApp : public CWinApp {
   int HandleCommandLine(const std::vector<std::string>& args) override;
   BOOL InitInstance() override;
 
-  // Ends the program as "Exit" does, but asks nothing and shows nothing:
-  // every window closes, and a recording still open is kept as Video.avi.
-  // SIGTERM, SIGINT and SIGHUP come here.
-  void EndWithoutAsking();
-
  private:
   CommandLine m_commandLine;
 };

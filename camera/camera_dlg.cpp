@@ -36,7 +36,12 @@ const char* const kNoCameraMessage =
 
 std::string GetDocumentsFolder() { return DocumentsFolder(); }
 
-std::string RecordingPath() { return GetDocumentsFolder() + "/Video.avi"; }
+std::string RecordingPath(bool createFolder) {
+  const std::string folder = DocumentsFolder(createFolder);
+  // No documents folder yet: nothing was ever recorded there.
+  if (folder.empty() && !createFolder) return {};
+  return folder + "/Video.avi";
+}
 
 CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent) {}
 

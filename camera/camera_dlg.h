@@ -71,8 +71,9 @@ class CameraDlg : public CDialogEx {
   bool m_bNoCameraReported = false;
 };
 
-// Where recordings go: the documents folder followed by "/Video.avi".
+// Where recordings go: the documents folder followed by "/Video.avi"; with
+// `createFolder` false, "" when that folder does not exist yet.
 std::string GetDocumentsFolder();
-std::string RecordingPath();
+std::string RecordingPath(bool createFolder = true);
 
 extern const char* const kCameraViewName;

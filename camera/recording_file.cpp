@@ -61,10 +61,19 @@ RecordingTemporary CreateLockedTemporary(const std::string& target, std::string*
     if (!path.empty()) return {path, fd};
     ::close(fd);
   }
-  // A file system without unnamed files: locked right after it is made.
-  const std::string path = CreateTemporaryBeside(target, ".avi", error);
-  if (path.empty()) return {};
-  fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-  return {path, fd};
+  // A file system without unnamed files: locked right after it is made. In
+  // that moment another start may take the empty file for a cut recording
+  // and remove it; then another name.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::string path = CreateTemporaryBeside(target, ".avi", error);
+    if (path.empty()) return {};
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat opened, named;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+      return {path, fd};
+    if (fd >= 0) ::close(fd);
+  }
+  if (error) *error = "no temporary file could be kept for the recording";
+  return {};
 }

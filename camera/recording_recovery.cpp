@@ -12,13 +12,14 @@
 #include <ctime>
 
 #include "camera/avi_repair.h"
+#include "imageio/image_io.h"
 #include "imageio/paths.h"
 
 namespace {
 
 // ".Video.avi.XXXXXX.avi", as CreateLockedTemporary names them.
-bool IsRecordingTemporary(const std::string& name, const std::string& recordingName) {
-  const std::string prefix = "." + recordingName + ".";
+bool IsRecordingTemporary(const std::string& name, const std::string& recording) {
+  const std::string prefix = FileNameOf(HiddenTemporaryPrefix(recording));
   const std::string suffix = ".avi";
   if (name.size() != prefix.size() + 6 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -29,12 +30,12 @@ bool IsRecordingTemporary(const std::string& name, const std::string& recordingN
 }
 
 // The names of the hidden files in `folder` that look like ours.
-std::vector<std::string> Candidates(const std::string& folder, const std::string& recordingName) {
+std::vector<std::string> Candidates(const std::string& recording) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = ::opendir(FolderOf(recording).c_str());
   if (!dir) return names;
   while (const dirent* entry = ::readdir(dir))
-    if (IsRecordingTemporary(entry->d_name, recordingName)) names.push_back(entry->d_name);
+    if (IsRecordingTemporary(entry->d_name, recording)) names.push_back(entry->d_name);
   ::closedir(dir);
   return names;
 }
@@ -53,6 +54,12 @@ std::string MoveToVisibleName(const std::string& temp, const std::string& record
   for (int n = 1; n < 1000; ++n) {
     const std::string path = base + (n == 1 ? "" : " " + std::to_string(n)) + extension;
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return path;
+    // A file system without rename flags (NFS, CIFS): a link, which does
+    // not replace either, then the hidden name goes.
+    if (errno == EINVAL && ::link(temp.c_str(), path.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return path;
+    }
     if (errno != EEXIST) break;
   }
   return {};
@@ -76,16 +83,10 @@ std::string Recover(const std::string& path, const std::string& recording) {
     if (frames == 0 || (frames < 0 && opened.st_size == 0)) {
       ::unlink(path.c_str());
     } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::fchmod(fd, 0666 & ~mask);  // a file of the user's, like Video.avi
+      ::fchmod(fd, NewFileMode());  // a file of the user's, like Video.avi
       ::fsync(fd);
       kept = MoveToVisibleName(path, recording, opened.st_mtime);
-      const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-      }
+      SyncFolderOf(path);
     }
   }
   ::close(fd);
@@ -97,7 +98,7 @@ std::string Recover(const std::string& path, const std::string& recording) {
 std::vector<std::string> RecoverCutRecordings(const std::string& recording) {
   std::vector<std::string> kept;
   const std::string folder = FolderOf(recording);
-  for (const std::string& name : Candidates(folder, FileNameOf(recording))) {
+  for (const std::string& name : Candidates(recording)) {
     const std::string path = Recover(folder + "/" + name, recording);
     if (!path.empty()) kept.push_back(path);
   }

@@ -221,10 +221,7 @@ bool EncodeImage(const std::string& extension, const cv::Mat& image, const Photo
 // usual ones for a new file.
 mode_t ModeReplacing(const std::string& target) {
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
 }
 
 // Renames the complete, synced file `temp` over `target`; removes it on
@@ -236,12 +233,7 @@ bool RenameOver(const std::string& temp, const std::string& target, std::string*
     SetError(error, SystemError(code));
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  SyncFolderOf(target);  // the rename itself reaches the disk with the folder
   return true;
 }
 
@@ -413,9 +405,23 @@ std::string ReplacementTarget(const std::string& path) {
   return path;
 }
 
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
 std::string CreateTemporaryBeside(const std::string& target, const std::string& suffix, std::string* error) {
   const std::string folder = FolderOf(target);
-  std::string temp = folder + (folder == "/" ? "." : "/.") + FileNameOf(target) + ".XXXXXX" + suffix;
+  std::string temp = HiddenTemporaryPrefix(target) + "XXXXXX" + suffix;
   const int fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;

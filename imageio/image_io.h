@@ -3,6 +3,8 @@
 // file behind.
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +67,10 @@ std::string ReplacementTarget(const std::string& path);
 // False, with the reason, when `target` is a folder or a file that may not
 // be written; a file that does not exist yet may be.
 bool CheckReplaceable(const std::string& target, std::string* error);
+// The permissions a new file of the user's gets (0666 less the umask).
+mode_t NewFileMode();
+// Flushes the folder of `path` to disk, so that a rename in it lasts.
+void SyncFolderOf(const std::string& path);
 // Creates a new empty file in the folder of `target`, named after it and
 // ending in `suffix`, and returns its path; empty, with `error`, when the
 // folder is missing or cannot be written.

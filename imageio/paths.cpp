@@ -21,6 +21,11 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string HiddenTemporaryPrefix(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  return folder + (folder == "/" ? "." : "/.") + FileNameOf(target) + ".";
+}
+
 std::string ProgramFolder() {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);

@@ -9,6 +9,9 @@ std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 // The extension with its dot (".jpg"); empty when the file name has none.
 std::string ExtensionOf(const std::string& path);
+// Where the hidden temporary files beside `target` begin: ".NAME." in its
+// folder, followed by six random letters and a suffix of the writer's.
+std::string HiddenTemporaryPrefix(const std::string& target);
 // The folder of the running executable, where the landmark model lies.
 std::string ProgramFolder();
 // The folder of the modules the programs open on demand, beneath it.

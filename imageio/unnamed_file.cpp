@@ -17,8 +17,7 @@ std::string LinkUnnamedFileBeside(int fd, const std::string& target, const std::
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<int> letter(0, sizeof kLetters - 2);
-  const std::string folder = FolderOf(target);
-  const std::string prefix = folder + (folder == "/" ? "." : "/.") + FileNameOf(target) + ".";
+  const std::string prefix = HiddenTemporaryPrefix(target);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   auto link = [&](const std::string& path) {
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;

@@ -13,9 +13,9 @@ std::function<bool(const std::string&)>& Opener() {
 }
 }  // namespace
 
-std::string DocumentsFolder() {
+std::string DocumentsFolder(bool create) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  if (folder.isEmpty() || !(create ? QDir().mkpath(folder) : QDir(folder).exists())) return {};
   while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
   return QFile::encodeName(folder).toStdString();
 }

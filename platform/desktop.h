@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-// The user's documents folder (created when missing), without a trailing
-// "/"; "" when there is none.
-std::string DocumentsFolder();
+// The user's documents folder (created when missing, unless `create` is
+// false), without a trailing "/"; "" when there is none.
+std::string DocumentsFolder(bool create = true);
 
 // The user's pictures folder (XDG), without a trailing "/"; "" when there is none.
 std::string PicturesFolder();

@@ -38,7 +38,10 @@ void CallOnEndSignal(std::function<void()> onSignal) {
   struct sigaction action = {};
   action.sa_handler = WakeEventLoop;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // reads and writes in progress go on undisturbed
+  // Reads and writes in progress go on undisturbed; the same signal again
+  // (a second Ctrl+C while a long recording is being finished) ends the
+  // process at once, and the next start mends that recording.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     // Ignored when started (nohup, a background job of a script): the user
     // asked for the program to outlive it.

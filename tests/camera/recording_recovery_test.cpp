@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <ctime>
@@ -153,6 +154,16 @@ TEST_F(Recovery, RemovesWhatHoldsNoFrameAndIgnoresOtherFiles) {
                                     "x.avi"}));
 }
 
+// Bytes the repair does not know are no recording it can mend, but may still
+// be of use: kept as they are under the visible name, and reported.
+TEST_F(Recovery, KeepsBytesItDoesNotKnowAsTheyAre) {
+  WriteBytes(Documents() + "/.Video.avi.222222.avi", "not a video");
+  const std::vector<std::string> kept = RecoverCutRecordings(Recording());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Bytes(kept[0]), "not a video");
+  EXPECT_EQ(Listing(), QStringList({QFileInfo(QString::fromStdString(kept[0])).fileName()}));
+}
+
 // The repair makes a finished recording's own index and counts: a recording
 // the writer finished comes out unchanged, and mending twice changes nothing.
 TEST_F(Recovery, TheRepairWritesWhatTheWriterWrites) {
@@ -186,11 +197,18 @@ TEST_F(Recovery, MendsARecordingPastOneGigabyte) {
                         cut.c_str(), nullptr};
   pid_t pid;
   ASSERT_EQ(posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // Until the file is that large, or FFmpeg has stopped by itself; the
+  // test's own timeout bounds the wait.
   struct stat st = {};
-  const time_t deadline = time(nullptr) + 60;
-  while ((stat(cut.c_str(), &st) != 0 || st.st_size < 1100000000) && time(nullptr) < deadline) usleep(20000);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  bool stopped = false;
+  while (!stopped && (stat(cut.c_str(), &st) != 0 || st.st_size < 1100000000)) {
+    stopped = waitpid(pid, nullptr, WNOHANG) == pid;
+    usleep(20000);
+  }
+  if (!stopped) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   ASSERT_GE(st.st_size, 1100000000);
 
   const int fd = open(cut.c_str(), O_RDWR | O_CLOEXEC);
@@ -206,9 +224,10 @@ TEST_F(Recovery, MendsARecordingPastOneGigabyte) {
   EXPECT_EQ(std::string(line), std::to_string(frames) + "," + std::to_string(frames) + "\n");
 }
 
-// Whatever the file holds, the repair stays inside it: every cut through
-// the header and at steps through the frames, and bytes changed at random.
-// Cut later, it keeps no fewer frames.
+// Whatever the file holds, the repair stays inside it (the sanitizer build
+// reports any read past it): every cut through the header and at steps
+// through the frames, and bytes changed at random. Cut later, it keeps no
+// fewer frames; it never finds more frames than chunk headers fit.
 TEST_F(Recovery, TheRepairTakesAnyBytes) {
   const std::string& cut = CutBytes();
   ASSERT_FALSE(cut.empty());
@@ -223,6 +242,6 @@ TEST_F(Recovery, TheRepairTakesAnyBytes) {
   for (int i = 0; i < 300; ++i) {
     std::string bytes = cut.substr(0, 20000);
     for (int j = 0; j < 8; ++j) bytes[random() % bytes.size()] = static_cast<char>(random());
-    EXPECT_GE(RepairCopy(bytes), -1);
+    EXPECT_LE(RepairCopy(bytes), static_cast<long>(bytes.size() / 8));
   }
 }

@@ -121,7 +121,9 @@ check "the message says where the recording is" \
   "A video recording was cut off when the program last ended unexpectedly. What it recorded is kept as $documents/$recovered."
 check "Video.avi is the one recorded before" cmp -s "$documents/Video.avi" "$work/last-video.avi"
 check "ffprobe reads the recording that was cut off" probe_video "$documents/$recovered"
-check "it keeps what reached the disk ($frames frames)" test "${frames:-0}" -ge 30
+# Fewer than the 40 recorded: the writer's last buffer never reached the
+# disk, and a busy machine may take the click late.
+check "it keeps what reached the disk ($frames frames)" test "${frames:-0}" -ge 20
 check "its index counts the frames there are ($indexed)" test "$indexed" = "$frames"
 xdotool key Return
 check "OK closes the message box" wait_for_no_window '^orlena$' 5

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <thread>
@@ -45,9 +44,9 @@ TEST(KilledSave, LeavesNothingBehind) {
     if (child == 0) {
       for (;;) WriteImageAtomically(photo, image, nullptr);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!WritingInto(child, folder) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
+    // The child writes without end, so it is caught in the middle sooner or
+    // later; the test's own timeout bounds the wait.
+    while (!WritingInto(child, folder)) std::this_thread::yield();
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     std::vector<std::string> names;

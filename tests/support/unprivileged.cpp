@@ -89,8 +89,13 @@ bool RanAsUnprivilegedUser() {
   // A folder of the child's own for its home, its temporary files and the
   // report of its run.
   std::string scratch = "/tmp/orlena-unprivileged-XXXXXX";
-  if (!::mkdtemp(scratch.data()) || ::chown(scratch.c_str(), nobody->pw_uid, gid) != 0) {
+  if (!::mkdtemp(scratch.data())) {
     Skip("the suite runs as root, and no folder for the user \"nobody\" could be made under /tmp");
+    return true;
+  }
+  if (::chown(scratch.c_str(), nobody->pw_uid, gid) != 0) {
+    std::filesystem::remove_all(scratch);
+    Skip("the suite runs as root, and the folder for the user \"nobody\" could not be given to it");
     return true;
   }
   const std::string filter = "--gtest_filter=" + name;
