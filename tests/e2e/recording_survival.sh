@@ -113,12 +113,13 @@ require "a message box tells of the recording" test -n "$box"
 recovered=$(LC_ALL=C ls "$documents" | grep '^Video (recovered [0-9-]* [0-9][0-9]-[0-9][0-9])\.avi$')
 check "the recording is kept as \"$recovered\", beside Video.avi, nothing hidden left ($(listing))" \
   test -n "$recovered" -a "$(listing)" = "$recovered|Video.avi|"
-sleep 0.5
-screenshot "$artifacts/recovered.png"
 client_area "$box"
-check "the message says where the recording is" \
+says_where() {
+  screenshot "$artifacts/recovered.png"
   "$probe" message-box "$artifacts/recovered.png" "$client_x" "$client_y" "$client_w" "$client_h" orlena \
-  "A video recording was cut off when the program last ended unexpectedly. What it recorded is kept as $documents/$recovered."
+    "A video recording was cut off when the program last ended unexpectedly. What it recorded is kept as $documents/$recovered."
+}
+check "the message says where the recording is" until_holds says_where
 check "Video.avi is the one recorded before" cmp -s "$documents/Video.avi" "$work/last-video.avi"
 check "ffprobe reads the recording that was cut off" probe_video "$documents/$recovered"
 # Fewer than the 40 recorded: the writer's last buffer never reached the

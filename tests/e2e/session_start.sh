@@ -19,3 +19,10 @@ work=$artifacts/work
 mkdir -p "$work"
 app=""
 trap end_session EXIT
+
+# Runs a check until it holds, for up to 10 s: a window still being painted
+# or a picture still being shown.
+until_holds() {
+  for _ in $(seq 20); do "$@" 2>/dev/null && return 0; sleep 0.5; done
+  "$@"
+}

@@ -29,16 +29,17 @@ for _ in $(seq 400); do
   fi
   sleep 0.05
 done
-sleep 0.5
-screenshot "$artifacts/01-damaged-photo-message.png"
 require "the message about the photo shows" visible '^orlena$'
 check "the main window was up when the message showed" test -n "$main_before_box"
 check "OpenCV's view never showed as a window of its own" test -z "$bare_view"
 box=$(wait_for_window '^orlena$' 1)
 client_area "$box"
-check "the message names the file and the reason" \
+names_file_and_reason() {
+  screenshot "$artifacts/01-damaged-photo-message.png"
   "$probe" message-box "$artifacts/01-damaged-photo-message.png" "$client_x" "$client_y" "$client_w" "$client_h" \
-  orlena "Could not open \"$work/damaged.jpg\": the file is not a photo that can be read, or it is damaged"
+    orlena "Could not open \"$work/damaged.jpg\": the file is not a photo that can be read, or it is damaged"
+}
+check "the message names the file and the reason" until_holds names_file_and_reason
 xdotool key Return
 check "OK closes the message" wait_for_no_window '^orlena$' 5
 check "the program still runs" kill -0 "$app"
@@ -61,8 +62,7 @@ shows_the_heic() {
   "$probe" shown "$artifacts/02-heic-opened.png" $((client_x + area_x)) $((client_y + area_y)) photo \
     "$work/as-heif-convert-shows.png" "$client_w" "$client_h"
 }
-shows_until() { for _ in $(seq 20); do "$@" 2>/dev/null && return 0; sleep 0.5; done; "$@"; }
-check "the HEIC is shown fitted, as heif-convert shows it" shows_until shows_the_heic
+check "the HEIC is shown fitted, as heif-convert shows it" until_holds shows_the_heic
 check "no message showed" test -z "$(xdotool search --onlyvisible --name '^orlena$' 2>/dev/null)"
 kill "$app"
 wait "$app" 2>/dev/null
