@@ -22,16 +22,19 @@ struct Child {
   int status = -1;  // as waitpid gives it; -1 when it could not start
 };
 
-// Runs this binary with `args` as `uid`:`gid` through setpriv, with HOME,
-// TMPDIR and XDG_RUNTIME_DIR in `scratch`, which that user owns.
-Child RunAs(uid_t uid, gid_t gid, const std::string& scratch, const std::vector<std::string>& args) {
+// The path of this binary; "" when it cannot be told.
+std::string ThisBinary() {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  self[n] = '\0';
+  return n <= 0 ? std::string() : std::string(self, static_cast<std::size_t>(n));
+}
+
+// Runs `command` as `uid`:`gid` through setpriv, with HOME, TMPDIR and
+// XDG_RUNTIME_DIR in `scratch`, which that user owns.
+Child RunAs(uid_t uid, gid_t gid, const std::string& scratch, const std::vector<std::string>& command) {
   std::vector<std::string> argv = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                   "--clear-groups", "--", self};
-  argv.insert(argv.end(), args.begin(), args.end());
+                                   "--clear-groups", "--"};
+  argv.insert(argv.end(), command.begin(), command.end());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -98,17 +101,19 @@ bool RanAsUnprivilegedUser() {
     Skip("the suite runs as root, and the folder for the user \"nobody\" could not be given to it");
     return true;
   }
-  const std::string filter = "--gtest_filter=" + name;
-  // Can "nobody" run this binary at all (setpriv present and allowed, every
-  // folder on the way open to others)?
-  if (!Succeeded(RunAs(nobody->pw_uid, gid, scratch, {filter, "--gtest_list_tests"}))) {
+  const std::string self = ThisBinary();
+  // Can "nobody" reach this binary's folder, where the programs the tests
+  // start lie too? setpriv may run the binary itself even where its path
+  // is closed to "nobody", so the path is looked up as "nobody" would.
+  if (self.empty() || !Succeeded(RunAs(nobody->pw_uid, gid, scratch, {"test", "-x", self}))) {
     std::filesystem::remove_all(scratch);
-    Skip("the suite runs as root, and this binary cannot be run as the user \"nobody\" through setpriv "
-         "(is setpriv missing, or the build folder closed to other users?)");
+    Skip("the suite runs as root, and the user \"nobody\" cannot reach this binary (is setpriv missing, or a "
+         "folder on the way to the build folder closed to other users?)");
     return true;
   }
   const std::string report = scratch + "/report.xml";
-  const Child child = RunAs(nobody->pw_uid, gid, scratch, {filter, "--gtest_output=xml:" + report});
+  const Child child =
+      RunAs(nobody->pw_uid, gid, scratch, {self, "--gtest_filter=" + name, "--gtest_output=xml:" + report});
   const std::string xml = Slurp(report);
   std::filesystem::remove_all(scratch);
   // The one test ran to its end, as the report of the child's run says.
