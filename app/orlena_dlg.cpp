@@ -1,62 +1,19 @@
 #include "app/orlena_dlg.h"
 
-#include <iterator>
 #include <opencv2/highgui.hpp>
 
 #include "app/main_dialog_template.h"
+#include "app/main_window_actions.h"
 #include "app/resource.h"
 #include "effects/table/face_swap_effect.h"
 #include "platform/image_view.h"
 
 const char* const kMainViewName = "myshowWnd";
 
-namespace {
-
-const MessageMapEntry<COrlenaDlg> kMessageMap[] = {
-    {IDOK, BN_CLICKED, &COrlenaDlg::OnSmoothSkin, "smooth the photo"},
-    {IDC_OPEN, BN_CLICKED, &COrlenaDlg::OnOpen, "open the photo"},
-    {IDC_CAMERA, BN_CLICKED, &COrlenaDlg::OnCamera, "take the camera's picture"},
-    {IDC_FILTER, CBN_SELCHANGE, &COrlenaDlg::OnFilterSelChange, "apply the filter"},
-    {IDC_SAVE, BN_CLICKED, &COrlenaDlg::OnSave, "save the photo"},
-    {ID_FILE_SAVE_AS, BN_CLICKED, &COrlenaDlg::OnSaveAs, "save the photo under another name"},
-    {IDC_FACE_SWAP, BN_CLICKED, &COrlenaDlg::OnFaceSwap, "swap the face"},
-    {IDC_MOSAIC, BN_CLICKED, &COrlenaDlg::OnMosaic, "start the mosaic brush"},
-    {IDC_OIL_PAINT, BN_CLICKED, &COrlenaDlg::OnOilPaint, "paint the photo in oil"},
-    {ID_EDIT_UNDO, BN_CLICKED, &COrlenaDlg::OnUndo, "undo the last change"},
-    {ID_EDIT_REDO, BN_CLICKED, &COrlenaDlg::OnRedo, "redo the change"},
-};
-
-const Accelerator kAccelerators[] = {
-    {"Ctrl+O", IDC_OPEN},
-    {"Ctrl+S", IDC_SAVE},
-    {"Ctrl+Shift+S", ID_FILE_SAVE_AS},
-    {"Ctrl+Z", ID_EDIT_UNDO},
-    {"Ctrl+Shift+Z", ID_EDIT_REDO},
-    {"Ctrl+Y", ID_EDIT_REDO},
-};
-
-struct ToolTip {
-  int id;
-  const char* text;
-};
-
-const ToolTip kToolTips[] = {
-    {IDC_OPEN, "Open a picture to edit."},
-    {IDOK, "Remove scars, acne, and make your face more smooth."},
-    {IDC_FACE_SWAP, "Open a photo which has a face to swap face in your opened photo."},
-    {IDC_MOSAIC, "Hold the left button of the mouse and move to add the mosaic."},
-    {IDC_CAMERA, "It is used to take pictures and record videos, and videos can add special effects."},
-    {IDC_SAVE, "Save the image. It will not change the size of the original image."},
-    {IDCANCEL, "Exit the application."},
-    {IDC_OIL_PAINT, "Select the size of the brush. Click here. Turn the photo into oil painting. "},
-};
-
-}  // namespace
-
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
     : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr) {
   m_hIcon = ":/orlena.png";
-  SetAccelerators({std::begin(kAccelerators), std::end(kAccelerators)});
+  SetAccelerators(AcceleratorsOf(MainWindowActions()));
   fx::UseFaceSwap(&fx::SwapFaceEffect);
   m_runEffect = [](const fx::Effect& effect, const cv::Mat& input, const fx::EffectArgs& args) {
     return effect.run(input, args);
@@ -73,7 +30,7 @@ void COrlenaDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool COrlenaDlg::OnCommand(int id, UINT notification) {
-  return DispatchMessageMap(this, kMessageMap, id, notification);
+  return DispatchAction(this, MainWindowActions(), id, notification);
 }
 
 BOOL COrlenaDlg::OnInitDialog() {
@@ -96,7 +53,8 @@ BOOL COrlenaDlg::OnInitDialog() {
   SetBackgroundColor(RGB(159, 121, 238), TRUE);
 
   m_toolTip.Create(this, 0);
-  for (const ToolTip& tip : kToolTips) m_toolTip.AddTool(GetDlgItem(tip.id), tip.text, nullptr, 0);
+  for (const DialogAction<COrlenaDlg>& action : MainWindowActions())
+    if (action.tooltip) m_toolTip.AddTool(GetDlgItem(action.id), action.tooltip, nullptr, 0);
   m_toolTip.SetDelayTime(200);
   m_toolTip.SetTipTextColor(RGB(0, 0, 255));
   m_toolTip.SetTipBkColor(RGB(255, 255, 255));

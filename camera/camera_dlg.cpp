@@ -17,7 +17,7 @@ const char* const kCameraViewName = "video";
 
 namespace {
 
-const MessageMapEntry<CameraDlg> kMessageMap[] = {
+const DialogAction<CameraDlg> kActions[] = {
     {IDOK, BN_CLICKED, &CameraDlg::OnTakePicture},
     {IDCANCEL, BN_CLICKED, &CameraDlg::OnCloseCamera},
     {IDC_LIVE_SMOOTHING, BN_CLICKED, &CameraDlg::OnLiveSmoothing},
@@ -57,7 +57,7 @@ void CameraDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool CameraDlg::OnCommand(int id, UINT notification) {
-  return DispatchMessageMap(this, kMessageMap, id, notification);
+  return DispatchAction(this, kActions, id, notification);
 }
 
 BOOL CameraDlg::OnInitDialog() {

@@ -1,6 +1,7 @@
 #pragma once
-// Modal dialogs built from a template, with controls bound by id and a
-// message map from (control id, notification) to member handlers.
+// Modal dialogs built from a template, with controls bound by id and rows
+// of actions from (control id, notification) to member handlers.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,35 +22,51 @@ class CDataExchange {
 // Binds `control` to the dialog's control with id `id`.
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 
+// A key combination, as Qt writes it ("Ctrl+Shift+Z"), that sends a command
+// to the dialog whatever control has the keyboard focus.
+struct Accelerator {
+  const char* keys;
+  int id;
+};
+
+// One thing the user can do in a dialog, said in one row: the control (or
+// the command only keys send) and its notification, the handler, what the
+// handler does as a user would say it ("apply the filter") for the message
+// should it fail, the keys that send it, and its control's tooltip. A row
+// without a handler leaves the command to the dialog's own (the cancel
+// button's), and only gives its control a tooltip.
 template <class Dialog>
-struct MessageMapEntry {
+struct DialogAction {
   int id;
   UINT notification;
   void (Dialog::*handler)();
-  // What the handler does, as a user would say it ("apply the filter"),
-  // for the message should it fail.
-  const char* action = nullptr;
+  const char* what = nullptr;
+  std::array<const char*, 2> keys = {};  // up to two; unused ones null
+  const char* tooltip = nullptr;
 };
 
-// Runs the handler of the first entry for (id, notification), guarded.
-template <class Dialog, std::size_t N>
-bool DispatchMessageMap(Dialog* dialog, const MessageMapEntry<Dialog> (&map)[N], int id,
-                        UINT notification) {
-  for (const auto& entry : map) {
-    if (entry.id == id && entry.notification == notification) {
-      dialog->CallHandler(entry.action, [&] { (dialog->*entry.handler)(); });
+// Runs the handler of the row for (id, notification), guarded; false when
+// no row handles it.
+template <class Dialog, class Actions>
+bool DispatchAction(Dialog* dialog, const Actions& actions, int id, UINT notification) {
+  for (const DialogAction<Dialog>& row : actions) {
+    if (row.id == id && row.notification == notification && row.handler) {
+      dialog->CallHandler(row.what, [&] { (dialog->*row.handler)(); });
       return true;
     }
   }
   return false;
 }
 
-// A key combination, as Qt writes it ("Ctrl+Shift+Z"), that sends a command
-// to the dialog's message map whatever control has the keyboard focus.
-struct Accelerator {
-  const char* keys;
-  int id;
-};
+// The keys of every row, each sending its row's command.
+template <class Actions>
+std::vector<Accelerator> AcceleratorsOf(const Actions& actions) {
+  std::vector<Accelerator> accelerators;
+  for (const auto& row : actions)
+    for (const char* keys : row.keys)
+      if (keys) accelerators.push_back({keys, row.id});
+  return accelerators;
+}
 
 class CDialogEx : public CWnd {
  public:

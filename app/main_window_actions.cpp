@@ -1,0 +1,31 @@
+#include "app/main_window_actions.h"
+
+#include "app/resource.h"
+
+const std::vector<DialogAction<COrlenaDlg>>& MainWindowActions() {
+  using D = COrlenaDlg;
+  // Control, notification, handler, what it does (for the message should it
+  // fail), keys, tooltip.
+  static const std::vector<DialogAction<D>> actions = {
+      {IDOK, BN_CLICKED, &D::OnSmoothSkin, "smooth the photo", {},
+       "Remove scars, acne, and make your face more smooth."},
+      {IDC_OPEN, BN_CLICKED, &D::OnOpen, "open the photo", {"Ctrl+O"}, "Open a picture to edit."},
+      {IDC_CAMERA, BN_CLICKED, &D::OnCamera, "take the camera's picture", {},
+       "It is used to take pictures and record videos, and videos can add special effects."},
+      {IDC_FILTER, CBN_SELCHANGE, &D::OnFilterSelChange, "apply the filter"},
+      {IDC_SAVE, BN_CLICKED, &D::OnSave, "save the photo", {"Ctrl+S"},
+       "Save the image. It will not change the size of the original image."},
+      {ID_FILE_SAVE_AS, BN_CLICKED, &D::OnSaveAs, "save the photo under another name", {"Ctrl+Shift+S"}},
+      {IDC_FACE_SWAP, BN_CLICKED, &D::OnFaceSwap, "swap the face", {},
+       "Open a photo which has a face to swap face in your opened photo."},
+      {IDC_MOSAIC, BN_CLICKED, &D::OnMosaic, "start the mosaic brush", {},
+       "Hold the left button of the mouse and move to add the mosaic."},
+      {IDC_OIL_PAINT, BN_CLICKED, &D::OnOilPaint, "paint the photo in oil", {},
+       "Select the size of the brush. Click here. Turn the photo into oil painting. "},
+      {ID_EDIT_UNDO, BN_CLICKED, &D::OnUndo, "undo the last change", {"Ctrl+Z"}},
+      {ID_EDIT_REDO, BN_CLICKED, &D::OnRedo, "redo the change", {"Ctrl+Shift+Z", "Ctrl+Y"}},
+      // "Exit", Escape and the close box take the dialog's own cancel.
+      {IDCANCEL, BN_CLICKED, nullptr, nullptr, {}, "Exit the application."},
+  };
+  return actions;
+}
