@@ -11,7 +11,6 @@ cv::Mat COrlenaDlg::RunEffect(const char* cliName, const cv::Mat& input, const f
 void COrlenaDlg::OnSmoothSkin() {
   if (!RequirePhoto()) return;
   Change([&](ImageState& next) { next.ReplaceCanvas(RunEffect("smooth", next.Working())); });
-  ShowWorking();
 }
 
 cv::Mat COrlenaDlg::Lomo() { return RunEffect("lomo", m_state.FilterBase()); }
@@ -39,6 +38,4 @@ void COrlenaDlg::OnOilPaint() {
   if (!RequirePhoto()) return;
   const cv::Mat painted = OilPaint();
   Change([&](ImageState& next) { next.ReplaceWorking(painted); });
-  UpdateMosaicBrush();
-  ShowWorking();
 }

@@ -30,6 +30,4 @@ void COrlenaDlg::OnFaceSwap() {
   }
   if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
   Change([&](ImageState& next) { next.ReplaceWorking(swapped); });
-  FitToPicture();
-  ShowWorking();
 }

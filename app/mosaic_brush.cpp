@@ -9,15 +9,11 @@ void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
   // Not a step of the history: the picture stays as it is until a stroke.
   m_state.StartMosaic(fx::kMosaicCell.byDefault);
-  cv::namedWindow(kMainViewName, cv::WINDOW_NORMAL);
-  UpdateMosaicBrush();
+  ShowState();
 }
 
 void COrlenaDlg::UpdateMosaicBrush() {
-  const bool on = m_state.MosaicActive();
-  if (on == m_bBrushOn) return;
-  m_bBrushOn = on;
-  if (!on) {
+  if (!m_state.MosaicActive()) {
     m_nMosaicDrag = 0;
     ClearImageViewMouseHandler(kMainViewName);
     return;
@@ -33,15 +29,18 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
   const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicCell.byDefault);
   switch (event) {
     case cv::EVENT_LBUTTONDOWN:
-      // A stroke is one step: the state before it is kept whole.
-      m_history.Record(m_state);
-      m_state.BeginStroke();
-      m_state.MarkEdited();
+      // A stroke is one step; the moves that follow paint on its canvas.
+      Change([&](ImageState& next) {
+        next.BeginStroke();
+        next.PaintMosaic(brush);
+      });
       m_nMosaicDrag = 1;
-      m_state.PaintMosaic(brush);
       break;
     case cv::EVENT_MOUSEMOVE:
-      if (m_nMosaicDrag == 1) m_state.PaintMosaic(brush);
+      if (m_nMosaicDrag == 1) {
+        m_state.PaintMosaic(brush);
+        ShowWorking();
+      }
       break;
     case cv::EVENT_LBUTTONUP:
       m_nMosaicDrag = 0;
@@ -49,5 +48,4 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
     default:
       break;
   }
-  ShowWorking();
 }

@@ -18,16 +18,17 @@ const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
 void COrlenaDlg::OnOpen() {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
-  if (dlg.DoModal() == IDOK) OpenPhoto(dlg.GetPathName());
-  m_state.EndMosaic();
-  UpdateMosaicBrush();
+  ReplacePhoto(dlg.DoModal() == IDOK ? dlg.GetPathName() : std::string());
 }
 
 void COrlenaDlg::OnDropFiles(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  OpenPhoto(paths.front());
+  if (!paths.empty()) ReplacePhoto(paths.front());
+}
+
+void COrlenaDlg::ReplacePhoto(const std::string& path) {
+  if (!path.empty()) OpenPhoto(path);
   m_state.EndMosaic();
-  UpdateMosaicBrush();
+  ShowState();
 }
 
 void COrlenaDlg::OpenPhoto(const std::string& path) {
@@ -50,9 +51,9 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
   m_state = std::move(state);
-  FitToPicture();
+  ShowState();
+  // The filters start from the photo as it was fitted.
   m_state.MakeFilterBase();
-  ShowWorking();
 }
 
 void COrlenaDlg::FitToPicture() {
@@ -60,7 +61,6 @@ void COrlenaDlg::FitToPicture() {
   const cv::Size fitted = m_state.FittedSize(area);
   m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, fitted.width, fitted.height, TRUE);
   m_state.FitTo(area);
-  UpdateMosaicBrush();
 }
 
 void COrlenaDlg::OnFilterSelChange() {
@@ -72,8 +72,6 @@ void COrlenaDlg::OnFilterSelChange() {
   Change([&](ImageState& next) {
     next.ApplyFilter(i, i == 0 ? cv::Mat() : m_runEffect(*filters[i - 1], next.FilterBase(), {}));
   });
-  UpdateMosaicBrush();
-  ShowWorking();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
@@ -104,6 +102,7 @@ void COrlenaDlg::OnSaveAs() {
 }
 
 bool COrlenaDlg::WritePhoto(const std::string& path) {
+  // Not shown: the screen keeps the fitted picture until the next refit.
   m_state.ScaleToSaveSize();
   UpdateMosaicBrush();
   const PhotoMetadata& metadata = m_state.Metadata();

@@ -69,7 +69,6 @@ BOOL COrlenaDlg::OnInitDialog() {
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
   ClearImageViewMouseHandler(kMainViewName);
-  m_bBrushOn = false;
   ReleaseImageView(kMainViewName);
 }
 
@@ -95,11 +94,7 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   cv::resizeWindow(kMainViewName, m_rcPicture.Width(), m_rcPicture.Height());
-
-  if (m_state.HasPhoto()) {
-    FitToPicture();
-    ShowWorking();
-  }
+  ShowState();
 }
 
 void COrlenaDlg::ShowWorking() { cv::imshow(kMainViewName, m_state.Working()); }
@@ -112,9 +107,7 @@ bool COrlenaDlg::RequirePhoto() {
 
 std::function<void()> COrlenaDlg::PrepareRollback() {
   return [this, state = m_state, history = m_history]() mutable {
-    m_state = std::move(state);
     m_history = std::move(history);
-    m_nMosaicDrag = 0;
-    ShowRestoredState();
+    Restore(std::move(state));
   };
 }

@@ -37,7 +37,7 @@ class COrlenaDlg : public CDialogEx {
   void OpenPhoto(const std::string& path);
 
   // Scales the working image down (never up) into the picture area and
-  // sizes the picture control to it.
+  // sizes the picture control to it. Showing it is ShowState's part.
   void FitToPicture();
 
   // The filters: each reads the filter base and returns a new image.
@@ -93,9 +93,21 @@ class COrlenaDlg : public CDialogEx {
  private:
   // Shows the working image in the view.
   void ShowWorking();
+  // The one way from the state to the screen, after anything changed it:
+  // the picture fitted to the picture area, the filter list at the item
+  // that made it, the mosaic brush on exactly while there is a canvas to
+  // paint, and the view showing the picture.
+  void ShowState();
+  // A state put back (undo, redo, a failed handler) or set: no stroke goes
+  // on across it, and it is shown.
+  void Restore(ImageState state);
   // A new photo (opened, or the camera's) replaces the one being edited,
   // with a history of its own, fitted and shown.
   void StartPhoto(ImageState state);
+  // "Open" and a dropped photo: the photo at `path` (none when the dialog
+  // was cancelled) replaces the one being edited, and the mosaic brush is
+  // put away either way.
+  void ReplacePhoto(const std::string& path);
   // "Save": the opened file, or a file the user names for a camera picture;
   // true when it was written.
   bool SavePhoto();
@@ -111,11 +123,8 @@ class COrlenaDlg : public CDialogEx {
   // True when a photo is open; tells the user otherwise.
   bool RequirePhoto();
   // One step the user can undo: `change` turns a copy of the state into
-  // the next one, which then replaces it.
+  // the next one, which then replaces it and is shown.
   void Change(const std::function<void(ImageState&)>& change);
-  // After the state was put back (undo, redo, a failed handler): the view,
-  // the filter list and the brush follow it.
-  void ShowRestoredState();
   // The mouse brush is on exactly while the state has a canvas to paint.
   void UpdateMosaicBrush();
   void OnMosaicMouse(int event, int x, int y);
@@ -127,7 +136,6 @@ class COrlenaDlg : public CDialogEx {
   OpenedOriginal m_original;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
-  bool m_bBrushOn = false;
 };
 
 // The name of the main window's image view.

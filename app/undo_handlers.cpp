@@ -7,35 +7,38 @@ void COrlenaDlg::Change(const std::function<void(ImageState&)>& change) {
   next.MarkEdited();
   m_history.Record(std::move(m_state));
   m_state = std::move(next);
+  ShowState();
 }
 
 void COrlenaDlg::OnUndo() {
   if (!m_history.CanUndo()) return;
-  m_state = m_history.Undo(std::move(m_state));
-  ShowRestoredState();
+  Restore(m_history.Undo(std::move(m_state)));
 }
 
 void COrlenaDlg::OnRedo() {
   if (!m_history.CanRedo()) return;
-  m_state = m_history.Redo(std::move(m_state));
-  ShowRestoredState();
+  Restore(m_history.Redo(std::move(m_state)));
 }
 
 void COrlenaDlg::SetState(ImageState state) {
   m_history.Clear();
+  Restore(std::move(state));
+}
+
+void COrlenaDlg::Restore(ImageState state) {
   m_state = std::move(state);
-  ShowRestoredState();
+  m_nMosaicDrag = 0;
+  ShowState();
 }
 
 // A state kept from before a resize is fitted to the window as it is now;
 // that changes only its view, not its save size.
-void COrlenaDlg::ShowRestoredState() {
-  m_nMosaicDrag = 0;
+void COrlenaDlg::ShowState() {
   if (!IsWindow()) return;  // nothing on screen yet
-  if (m_comboFilter.IsWindow()) m_comboFilter.SetCurSel(m_state.FilterIndex());
-  if (m_state.HasPhoto()) {
-    if (m_picture.IsWindow()) FitToPicture();
-    ShowWorking();
-  }
+  if (m_state.HasPhoto() && m_picture.IsWindow()) FitToPicture();
+  // Only when it differs: setting the list also resets text typed into it.
+  if (m_comboFilter.IsWindow() && m_comboFilter.GetCurSel() != m_state.FilterIndex())
+    m_comboFilter.SetCurSel(m_state.FilterIndex());
   UpdateMosaicBrush();
+  if (m_state.HasPhoto()) ShowWorking();
 }
