@@ -1,6 +1,4 @@
 // "Camera": a still picture from the camera window becomes the new photo.
-#include <opencv2/highgui.hpp>
-
 #include "app/orlena_dlg.h"
 
 void COrlenaDlg::OnCamera() {

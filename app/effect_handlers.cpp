@@ -1,7 +1,5 @@
 // "Face Orlena", the thirteen filters and "Oil Paint": thin adapters over
 // the table of effects.
-#include <opencv2/highgui.hpp>
-
 #include "app/orlena_dlg.h"
 
 cv::Mat COrlenaDlg::RunEffect(const char* cliName, const cv::Mat& input, const fx::EffectArgs& args) {

@@ -1,9 +1,6 @@
 // "Mosaic": a brush that pixelates the photo under the dragged pointer.
-#include <opencv2/highgui.hpp>
-
 #include "app/orlena_dlg.h"
 #include "effects/mosaic.h"
-#include "platform/image_view.h"
 
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
@@ -15,20 +12,20 @@ void COrlenaDlg::OnMosaic() {
 void COrlenaDlg::UpdateMosaicBrush() {
   if (!m_state.MosaicActive()) {
     m_nMosaicDrag = 0;
-    ClearImageViewMouseHandler(kMainViewName);
+    m_view.ClearStrokeHandler();
     return;
   }
-  SetImageViewMouseHandler(kMainViewName, *this, "paint the mosaic",
-                           [this](int event, int x, int y, int) { OnMosaicMouse(event, x, y); });
+  m_view.SetStrokeHandler(*this, "paint the mosaic",
+                          [this](StrokeEvent event, int x, int y) { OnMosaicStroke(event, x, y); });
 }
 
-void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
+void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int x, int y) {
   const int cols = m_state.MosaicSource().cols;
   const int rows = m_state.MosaicSource().rows;
   if (x < 0 || y < 0 || x > cols || y > rows) return;
   const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicCell.byDefault);
   switch (event) {
-    case cv::EVENT_LBUTTONDOWN:
+    case StrokeEvent::Press:
       // A stroke is one step; the moves that follow paint on its canvas.
       Change([&](ImageState& next) {
         next.BeginStroke();
@@ -36,16 +33,14 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
       });
       m_nMosaicDrag = 1;
       break;
-    case cv::EVENT_MOUSEMOVE:
+    case StrokeEvent::Move:
       if (m_nMosaicDrag == 1) {
         m_state.PaintMosaic(brush);
         ShowWorking();
       }
       break;
-    case cv::EVENT_LBUTTONUP:
+    case StrokeEvent::Release:
       m_nMosaicDrag = 0;
-      break;
-    default:
       break;
   }
 }

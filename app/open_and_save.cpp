@@ -1,6 +1,4 @@
 // Open, fit, filter selection and save of the main window's photo.
-#include <opencv2/highgui.hpp>
-
 #include "app/orlena_dlg.h"
 #include "app/photo_filter.h"
 #include "app/photo_folders.h"

@@ -1,17 +1,12 @@
 #include "app/orlena_dlg.h"
 
-#include <opencv2/highgui.hpp>
-
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
 #include "app/resource.h"
 #include "effects/table/face_swap_effect.h"
-#include "platform/image_view.h"
-
-const char* const kMainViewName = "myshowWnd";
 
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
-    : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr) {
+    : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr), m_view("myshowWnd") {
   m_hIcon = ":/orlena.png";
   SetAccelerators(AcceleratorsOf(MainWindowActions()));
   fx::UseFaceSwap(&fx::SwapFaceEffect);
@@ -41,9 +36,8 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
 
-  cv::namedWindow(kMainViewName, cv::WINDOW_AUTOSIZE);
-  cv::resizeWindow(kMainViewName, m_rcPicture.Width(), m_rcPicture.Height());
-  EmbedImageView(kMainViewName, m_picture);
+  m_view.Create(m_rcPicture.Width(), m_rcPicture.Height());
+  m_view.Embed(m_picture);
 
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
@@ -68,8 +62,8 @@ BOOL COrlenaDlg::OnInitDialog() {
 
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
-  ClearImageViewMouseHandler(kMainViewName);
-  ReleaseImageView(kMainViewName);
+  m_view.ClearStrokeHandler();
+  m_view.Release();
 }
 
 // Only mouse moves reach the tooltips, so clicks do not dismiss them.
@@ -93,11 +87,11 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
                        static_cast<int>(0.8 * W), static_cast<int>(0.8 * H), TRUE);
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
-  cv::resizeWindow(kMainViewName, m_rcPicture.Width(), m_rcPicture.Height());
+  m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());
   ShowState();
 }
 
-void COrlenaDlg::ShowWorking() { cv::imshow(kMainViewName, m_state.Working()); }
+void COrlenaDlg::ShowWorking() { m_view.Show(m_state.Working()); }
 
 bool COrlenaDlg::RequirePhoto() {
   if (m_state.HasPhoto()) return true;

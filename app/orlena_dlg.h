@@ -10,6 +10,7 @@
 #include "camera/camera_dlg.h"
 #include "effects/table/effect_table.h"
 #include "platform/dialog.h"
+#include "platform/image_view.h"
 #include "platform/tooltip.h"
 
 class COrlenaDlg : public CDialogEx {
@@ -59,6 +60,8 @@ class COrlenaDlg : public CDialogEx {
   // What is being edited, and the steps that led to it.
   const ImageState& State() const { return m_state; }
   const EditHistory& History() const { return m_history; }
+  // The view in the picture area, "myshowWnd".
+  const ImageView& View() const { return m_view; }
   // Puts `state` on screen as the photo being edited, with no history
   // before it (a test's starting point).
   void SetState(ImageState state);
@@ -94,12 +97,12 @@ class COrlenaDlg : public CDialogEx {
   // Shows the working image in the view.
   void ShowWorking();
   // The one way from the state to the screen, after anything changed it:
-  // the picture fitted to the picture area, the filter list at the item
-  // that made it, the mosaic brush on exactly while there is a canvas to
-  // paint, and the view showing the picture.
+  // the picture fitted to the picture area, the mosaic brush on exactly
+  // while there is a canvas to paint, and the view showing the picture.
   void ShowState();
   // A state put back (undo, redo, a failed handler) or set: no stroke goes
-  // on across it, and it is shown.
+  // on across it, the filter list shows the item that made it, and it is
+  // shown.
   void Restore(ImageState state);
   // A new photo (opened, or the camera's) replaces the one being edited,
   // with a history of its own, fitted and shown.
@@ -127,7 +130,7 @@ class COrlenaDlg : public CDialogEx {
   void Change(const std::function<void(ImageState&)>& change);
   // The mouse brush is on exactly while the state has a canvas to paint.
   void UpdateMosaicBrush();
-  void OnMosaicMouse(int event, int x, int y);
+  void OnMosaicStroke(StrokeEvent event, int x, int y);
   cv::Mat RunEffect(const char* cliName, const cv::Mat& input, const fx::EffectArgs& args = {});
 
   ImageState m_state;
@@ -136,7 +139,5 @@ class COrlenaDlg : public CDialogEx {
   OpenedOriginal m_original;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
+  ImageView m_view;
 };
-
-// The name of the main window's image view.
-extern const char* const kMainViewName;

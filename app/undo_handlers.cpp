@@ -25,9 +25,13 @@ void COrlenaDlg::SetState(ImageState state) {
   Restore(std::move(state));
 }
 
+// The list shows the item the user last chose, which is what made the
+// picture after a new step; a new photo leaves it as it was. Only a state
+// brought back needs it set.
 void COrlenaDlg::Restore(ImageState state) {
   m_state = std::move(state);
   m_nMosaicDrag = 0;
+  if (m_comboFilter.IsWindow()) m_comboFilter.SetCurSel(m_state.FilterIndex());
   ShowState();
 }
 
@@ -36,9 +40,6 @@ void COrlenaDlg::Restore(ImageState state) {
 void COrlenaDlg::ShowState() {
   if (!IsWindow()) return;  // nothing on screen yet
   if (m_state.HasPhoto() && m_picture.IsWindow()) FitToPicture();
-  // Only when it differs: setting the list also resets text typed into it.
-  if (m_comboFilter.IsWindow() && m_comboFilter.GetCurSel() != m_state.FilterIndex())
-    m_comboFilter.SetCurSel(m_state.FilterIndex());
   UpdateMosaicBrush();
   if (m_state.HasPhoto()) ShowWorking();
 }

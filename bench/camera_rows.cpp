@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -17,12 +16,17 @@
 #include "bench/timing.h"
 #include "effects/bilateral_filter.h"
 #include "effects/smooth_skin.h"
+#include "platform/image_view.h"
 
 namespace bench {
 namespace {
 
 constexpr int kTicks = 61;
-const char* const kViewName = "video";
+// The camera window's view, not embedded.
+ImageView& View() {
+  static ImageView view("video");
+  return view;
+}
 // The picture area of a maximised camera window on a 1920x1080 screen: 80 %
 // of the client area each way.
 const cv::Size kMaximisedCameraArea(1536, 848);
@@ -74,7 +78,7 @@ double TickMs(Frames& frames, cv::Size viewSize, Show&& show) {
 }
 
 void Show(const cv::Mat& image) {
-  cv::imshow(kViewName, image);
+  View().Show(image);
   QCoreApplication::processEvents();
 }
 
@@ -148,14 +152,13 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
   // The display as the window's event loop would do it after the tick: the
   // image handed to the view, then the view repainted.
   Row shown{"camera tick + imshow, offscreen", size};
-  cv::namedWindow(kViewName, cv::WINDOW_AUTOSIZE);
+  View().Create(viewSize.width, viewSize.height);
   shown.oursMs = TickMs(frames, viewSize, Show);
   shown.goal = "< 10 ms";
   shown.met = shown.oursMs >= 0 && shown.oursMs < 10.0;
   table.Add(shown);
   if (bare.oursMs < 0 || shown.oursMs < 0) table.Note("CAMERA TICK FAILED: a frame could not be read.");
   AddSmoothedTickRows(frames, table);
-  cv::destroyWindow(kViewName);
 }
 
 }  // namespace bench

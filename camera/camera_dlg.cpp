@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "camera/camera_resource.h"
@@ -11,9 +10,6 @@
 #include "effects/smooth_skin.h"
 #include "imageio/image_io.h"
 #include "platform/desktop.h"
-#include "platform/image_view.h"
-
-const char* const kCameraViewName = "video";
 
 namespace {
 
@@ -43,7 +39,7 @@ std::string RecordingPath(bool createFolder) {
   return folder + "/Video.avi";
 }
 
-CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent) {}
+CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent), m_view("video") {}
 
 // A recording still open when the program ends is kept, as a closed file.
 CameraDlg::~CameraDlg() {
@@ -65,11 +61,10 @@ BOOL CameraDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
   m_videoArea.GetWindowRect(&m_rcVideo);
   ScreenToClient(&m_rcVideo);
-  cv::namedWindow(kCameraViewName, cv::WINDOW_AUTOSIZE);
-  cv::resizeWindow(kCameraViewName, m_rcVideo.Width(), m_rcVideo.Height());
+  m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
   ShowWindow(SW_SHOWMAXIMIZED);
   SetBackgroundColor(0xEE799F, TRUE);
-  EmbedImageView(kCameraViewName, m_videoArea);
+  m_view.Embed(m_videoArea);
   m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
   m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
   return TRUE;
@@ -77,7 +72,7 @@ BOOL CameraDlg::OnInitDialog() {
 
 // The view outlives the window: it goes back to its hidden frame, ready
 // for the next opening.
-void CameraDlg::OnDestroy() { ReleaseImageView(kCameraViewName); }
+void CameraDlg::OnDestroy() { m_view.Release(); }
 
 void CameraDlg::OnSize(UINT, int, int) {
   if (m_videoArea.IsWindow()) {
@@ -88,7 +83,7 @@ void CameraDlg::OnSize(UINT, int, int) {
     m_videoArea.MoveWindow(static_cast<int>(c.left + 0.1 * w), static_cast<int>(c.top + 0.1 * h),
                            static_cast<int>(0.8 * w), static_cast<int>(0.8 * h), TRUE);
     m_videoArea.GetWindowRect(&m_rcVideo);
-    cv::resizeWindow(kCameraViewName, m_rcVideo.Width(), m_rcVideo.Height());
+    m_view.Resize(m_rcVideo.Width(), m_rcVideo.Height());
   }
   OpenCamera();
   SetTimer(kFrameTimer, kFramePeriodMs);
@@ -132,7 +127,7 @@ void CameraDlg::OnTimer(UINT_PTR) {
   cv::resize(frame, resized, cv::Size(area.Width(), area.Height()), 0, 0, cv::INTER_LINEAR);
   m_matFrame = resized.clone();
   if (m_bSmooth) fx::SmoothSkin(m_matFrame);
-  cv::imshow(kCameraViewName, m_matFrame);
+  m_view.Show(m_matFrame);
   if (m_bRecording) RecordFrame();
 }
 

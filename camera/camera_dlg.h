@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/image_view.h"
 
 class CameraDlg : public CDialogEx {
  public:
@@ -59,6 +60,7 @@ class CameraDlg : public CDialogEx {
   void ReleaseRecordingLock();
 
   CameraOpener m_openCamera;
+  ImageView m_view;  // "video", in the picture area
   cv::Size m_writerSize;
   std::string m_strRecordingTemp;    // being written; empty when no recording is open
   int m_nRecordingLock = -1;         // holds the lock on it (CreateLockedTemporary)
@@ -75,5 +77,3 @@ class CameraDlg : public CDialogEx {
 // `createFolder` false, "" when that folder does not exist yet.
 std::string GetDocumentsFolder();
 std::string RecordingPath(bool createFolder = true);
-
-extern const char* const kCameraViewName;

@@ -57,50 +57,65 @@ std::map<std::string, Embedded>& Views() {
   return views;
 }
 
-struct MouseHandler {
+struct StrokeTarget {
   CDialogEx* dialog = nullptr;
   const char* action = nullptr;
-  ImageMouseHandler handler;
+  ImageView::StrokeHandler handler;
 };
 
 // Keyed by window name; map nodes stay put, so OpenCV may keep their address.
-std::map<std::string, MouseHandler>& MouseHandlers() {
-  static std::map<std::string, MouseHandler> handlers;
-  return handlers;
+std::map<std::string, StrokeTarget>& StrokeTargets() {
+  static std::map<std::string, StrokeTarget> targets;
+  return targets;
 }
 
-void OnViewMouse(int event, int x, int y, int flags, void* data) {
-  auto* h = static_cast<MouseHandler*>(data);
-  if (!h || !h->handler) return;
-  const ImageMouseHandler handler = h->handler;  // the handler may replace itself
-  h->dialog->CallHandler(h->action, [&] { handler(event, x, y, flags); });
+void OnViewMouse(int event, int x, int y, int, void* data) {
+  auto* target = static_cast<StrokeTarget*>(data);
+  if (!target || !target->handler) return;
+  StrokeEvent stroke;
+  switch (event) {
+    case cv::EVENT_LBUTTONDOWN: stroke = StrokeEvent::Press; break;
+    case cv::EVENT_MOUSEMOVE: stroke = StrokeEvent::Move; break;
+    case cv::EVENT_LBUTTONUP: stroke = StrokeEvent::Release; break;
+    default: return;
+  }
+  const ImageView::StrokeHandler handler = target->handler;  // the handler may replace itself
+  target->dialog->CallHandler(target->action, [&] { handler(stroke, x, y); });
 }
 
 }  // namespace
 
-void SetImageViewMouseHandler(const std::string& windowName, CDialogEx& dialog, const char* action,
-                              ImageMouseHandler handler) {
-  MouseHandler& h = MouseHandlers()[windowName];
-  h = MouseHandler{&dialog, action, std::move(handler)};
-  cv::setMouseCallback(windowName, &OnViewMouse, &h);
+void ImageView::Create(int width, int height) {
+  cv::namedWindow(m_name, cv::WINDOW_AUTOSIZE);
+  Resize(width, height);
 }
 
-void ClearImageViewMouseHandler(const std::string& windowName) {
-  cv::setMouseCallback(windowName, nullptr, nullptr);
-  MouseHandlers().erase(windowName);
+void ImageView::Resize(int width, int height) { cv::resizeWindow(m_name, width, height); }
+
+void ImageView::Show(const cv::Mat& image) { cv::imshow(m_name, image); }
+
+void ImageView::SetStrokeHandler(CDialogEx& dialog, const char* action, StrokeHandler handler) {
+  StrokeTarget& target = StrokeTargets()[m_name];
+  target = StrokeTarget{&dialog, action, std::move(handler)};
+  cv::setMouseCallback(m_name, &OnViewMouse, &target);
 }
 
-void EmbedImageView(const std::string& windowName, CWnd& control) {
-  auto* frame = static_cast<QWidget*>(cvGetWindowHandle(windowName.c_str()));
+void ImageView::ClearStrokeHandler() {
+  cv::setMouseCallback(m_name, nullptr, nullptr);
+  StrokeTargets().erase(m_name);
+}
+
+void ImageView::Embed(CWnd& control) {
+  auto* frame = static_cast<QWidget*>(cvGetWindowHandle(m_name.c_str()));
   if (!frame || !control.m_hWnd) return;
-  Embedded& e = Views()[windowName];
+  Embedded& e = Views()[m_name];
   e.frame = frame;
   if (!e.view) e.view = frame->findChild<QGraphicsView*>();
   if (!e.view) return;
 
   // OpenCV keeps the image's aspect by resizing the view itself; here the
   // control already has the image's size, and the view must fill it.
-  cv::setWindowProperty(windowName, cv::WND_PROP_ASPECT_RATIO, cv::WINDOW_FREERATIO);
+  cv::setWindowProperty(m_name, cv::WND_PROP_ASPECT_RATIO, cv::WINDOW_FREERATIO);
   frame->setAttribute(Qt::WA_DontShowOnScreen, true);
   frame->hide();
 
@@ -126,8 +141,8 @@ void EmbedImageView(const std::string& windowName, CWnd& control) {
   e.view->show();
 }
 
-void ReleaseImageView(const std::string& windowName) {
-  auto it = Views().find(windowName);
+void ImageView::Release() {
+  auto it = Views().find(m_name);
   if (it == Views().end() || !it->second.view || !it->second.frame) return;
   QGraphicsView* view = it->second.view;
   if (view->parentWidget() && view->parentWidget()->layout()) {
@@ -137,8 +152,8 @@ void ReleaseImageView(const std::string& windowName) {
   if (auto* layout = it->second.frame->layout()) layout->addWidget(view);
 }
 
-HWND ImageViewWidget(const std::string& windowName) {
-  auto it = Views().find(windowName);
+HWND ImageView::Widget() const {
+  auto it = Views().find(m_name);
   if (it == Views().end() || !it->second.view) return nullptr;
   return it->second.view->viewport();
 }

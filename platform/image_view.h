@@ -1,31 +1,50 @@
 #pragma once
-// Puts the drawing area of one of OpenCV's named windows inside a dialog
-// control, so that cv::imshow draws there and mouse callbacks get image
-// pixel coordinates.
+// A picture shown inside a dialog control. It is one of OpenCV's named
+// windows, its drawing area put inside the control, so that the picture is
+// drawn there and the mouse reports image pixels. This is the only code that
+// speaks to OpenCV's windows.
 #include <functional>
+#include <opencv2/core.hpp>
 #include <string>
 
 #include "platform/wnd.h"
 
 class CDialogEx;
 
-// The named window must exist (cv::namedWindow). Its own frame is kept,
-// hidden, because OpenCV finds windows by name among top-level frames.
-void EmbedImageView(const std::string& windowName, CWnd& control);
+// The left mouse button over the view: pressed, the pointer moved (with or
+// without the button), released.
+enum class StrokeEvent { Press, Move, Release };
 
-// Hands the drawing area back to its hidden frame before `control` goes
-// away, so the named window keeps working for the next embedding.
-void ReleaseImageView(const std::string& windowName);
+class ImageView {
+ public:
+  // Views of one name are one window: OpenCV knows its windows by name.
+  explicit ImageView(std::string name) : m_name(std::move(name)) {}
+  const std::string& Name() const { return m_name; }
 
-// The embedded drawing area (null when not embedded), for tests that send
-// it real mouse events.
-HWND ImageViewWidget(const std::string& windowName);
+  // Makes the named window, once for the program (it outlives the dialogs
+  // that embed it), and sizes it to `width` x `height`.
+  void Create(int width, int height);
+  // Puts the drawing area inside `control`. The window's own frame is kept,
+  // hidden, because OpenCV finds windows by name among top-level frames.
+  void Embed(CWnd& control);
+  // Hands the drawing area back to its hidden frame before `control` goes
+  // away, so the window keeps working for the next embedding.
+  void Release();
+  void Resize(int width, int height);
+  void Show(const cv::Mat& image);
 
-// Mouse events over the view, in image pixels (OpenCV's event, x, y and
-// flags), go to `handler`, run through `dialog`'s handler guard as
-// `action`. One handler a view; a new one replaces it.
-using ImageMouseHandler = std::function<void(int event, int x, int y, int flags)>;
-void SetImageViewMouseHandler(const std::string& windowName, CDialogEx& dialog, const char* action,
-                              ImageMouseHandler handler);
-// No more mouse events for the view's handler; its dialog may go.
-void ClearImageViewMouseHandler(const std::string& windowName);
+  // Strokes over the view, in image pixels, go to `handler`, run through
+  // `dialog`'s handler guard as `action`. One handler a view; a new one
+  // replaces it.
+  using StrokeHandler = std::function<void(StrokeEvent event, int x, int y)>;
+  void SetStrokeHandler(CDialogEx& dialog, const char* action, StrokeHandler handler);
+  // No more strokes for the handler; its dialog may go.
+  void ClearStrokeHandler();
+
+  // The embedded drawing area (null when not embedded), for tests that send
+  // it real mouse events.
+  HWND Widget() const;
+
+ private:
+  std::string m_name;
+};

@@ -93,7 +93,7 @@ class BadInput : public MainWindowTest, public ::testing::WithParamInterface<Pho
   void RunEveryEffect() {
     const cv::Size fitted = dlg.State().Working().size();
     auto* list = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
-    QWidget* view = ImageViewWidget(kMainViewName);
+    QWidget* view = dlg.View().Widget();
     for (int i = 1; i < list->count(); ++i) {
       SCOPED_TRACE(list->itemText(i).toStdString());
       list->setCurrentIndex(i);

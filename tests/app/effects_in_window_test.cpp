@@ -103,7 +103,7 @@ TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
     cv::Mat tiles;
     fx::MakeMosaic(dlg.State().FilterBase(), tiles, 20);
 
-    QWidget* view = ImageViewWidget(kMainViewName);
+    QWidget* view = dlg.View().Widget();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->size(), QSize(200, 120));  // the image at 1:1
     const cv::Mat photo = dlg.State().FilterBase();

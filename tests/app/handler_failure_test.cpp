@@ -57,8 +57,8 @@ TEST_F(HandlerFailureTest, AnEffectThatThrowsChangesNothing) {
       dlg.SetState(ImageState());  // no edits of the case before to ask about
       OpenThroughDialog(path);
       Click(IDC_MOSAIC);
-      SendMouse(ImageViewWidget(kMainViewName), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
-      SendMouse(ImageViewWidget(kMainViewName), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::LeftButton);
+      SendMouse(dlg.View().Widget(), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+      SendMouse(dlg.View().Widget(), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::LeftButton);
       const ImageState before = dlg.State();
       const std::size_t steps = dlg.History().UndoSteps();
       dlg.SetEffectRunner([&](const fx::Effect&, const cv::Mat&, const fx::EffectArgs&) -> cv::Mat {

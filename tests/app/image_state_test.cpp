@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, CancelledOpenChangesNothingButEndsTheBrush) {
     EXPECT_EQ(dlg.State().Working().data, working.data);
     // The brush is off: a drag over the view paints nothing.
     const cv::Mat before = dlg.State().Working().clone();
-    QWidget* view = ImageViewWidget(kMainViewName);
+    QWidget* view = dlg.View().Widget();
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_EQ(cv::norm(before, dlg.State().Working(), cv::NORM_INF), 0);

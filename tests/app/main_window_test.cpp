@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
                                        int(0.1 * H) + int(0.8 * H)))
           << W << "x" << H;
       // The image view covers the picture control exactly.
-      QWidget* view = ImageViewWidget(kMainViewName);
+      QWidget* view = dlg.View().Widget();
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->size(), dlg.m_picture.m_hWnd->size());
           }

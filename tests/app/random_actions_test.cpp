@@ -134,7 +134,7 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
       } else if (action < 54 && before.MosaicActive()) {
         name = "stroke";
         // Points on the view, which shows the whole picture.
-        QWidget* view = ImageViewWidget(kMainViewName);
+        QWidget* view = dlg.View().Widget();
         const QPoint from(pick(view->width()), pick(view->height()));
         const QPoint to(pick(view->width()), pick(view->height()));
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);

@@ -25,7 +25,7 @@ class UndoTest : public MainWindowTest {
   }
   void Click(int id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id)->m_hWnd)->click(); }
   void Stroke(QPoint from, QPoint to) {
-    QWidget* view = ImageViewWidget(kMainViewName);
+    QWidget* view = dlg.View().Widget();
     SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
     SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton);
