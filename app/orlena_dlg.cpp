@@ -4,6 +4,7 @@
 #include "app/main_window_actions.h"
 #include "app/resource.h"
 #include "effects/table/face_swap_effect.h"
+#include "platform/window_look.h"
 
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
     : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr), m_view("myshowWnd") {
@@ -44,7 +45,7 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_comboFilter.SetCurSel(0);
 
   ShowWindow(SW_SHOWMAXIMIZED);
-  SetBackgroundColor(RGB(159, 121, 238), TRUE);
+  SetBackgroundColor(kWindowBackground, TRUE);
 
   m_toolTip.Create(this, 0);
   for (const DialogAction<COrlenaDlg>& action : MainWindowActions())
@@ -72,19 +73,14 @@ BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
   return CDialogEx::PreTranslateMessage(pMsg);
 }
 
-// The picture area is the middle 80 % of the client area; an open photo is
+// The picture area stays in the middle of the window; an open photo is
 // fitted to it again. The save size stays the photo's own: a smaller window
 // must not make the saved file smaller. A refit is no step of the history.
 void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
   if (!m_picture.IsWindow()) return;
 
-  CRect c;
-  GetClientRect(&c);
-  const double W = c.right - c.left;
-  const double H = c.bottom - c.top;
-  m_picture.MoveWindow(static_cast<int>(0.1 * W + c.left), static_cast<int>(0.1 * H + c.top),
-                       static_cast<int>(0.8 * W), static_cast<int>(0.8 * H), TRUE);
+  MoveToMiddle(*this, m_picture);
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());

@@ -10,6 +10,7 @@
 #include "effects/smooth_skin.h"
 #include "imageio/image_io.h"
 #include "platform/desktop.h"
+#include "platform/window_look.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ BOOL CameraDlg::OnInitDialog() {
   ScreenToClient(&m_rcVideo);
   m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
   ShowWindow(SW_SHOWMAXIMIZED);
-  SetBackgroundColor(0xEE799F, TRUE);
+  SetBackgroundColor(kWindowBackground, TRUE);
   m_view.Embed(m_videoArea);
   m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
   m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
@@ -76,12 +77,7 @@ void CameraDlg::OnDestroy() { m_view.Release(); }
 
 void CameraDlg::OnSize(UINT, int, int) {
   if (m_videoArea.IsWindow()) {
-    CRect c;
-    GetClientRect(&c);
-    const double w = c.right - c.left;
-    const double h = c.bottom - c.top;
-    m_videoArea.MoveWindow(static_cast<int>(c.left + 0.1 * w), static_cast<int>(c.top + 0.1 * h),
-                           static_cast<int>(0.8 * w), static_cast<int>(0.8 * h), TRUE);
+    MoveToMiddle(*this, m_videoArea);
     m_videoArea.GetWindowRect(&m_rcVideo);
     m_view.Resize(m_rcVideo.Width(), m_rcVideo.Height());
   }

@@ -85,6 +85,7 @@ TEST_F(CameraTest, TheLiveFrameAlwaysFillsThePictureArea) {
     QWidget* window = camera().m_hWnd;
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowTitle().toStdString(), "Camera");
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));  // the main window's
     EXPECT_EQ(camera().TimerPeriod(1), 50u);
     EXPECT_EQ(camera().m_matFrame.size(), AreaSize());
     const QSize smallest = testing_support::SmallestSize(window);
