@@ -102,6 +102,34 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   });
 }
 
+// A step made after the window shrank is fitted to the window, as the same
+// step brought back by redo is: the filter base is still the larger photo
+// fitted to the window it was opened in.
+TEST_F(MainWindowTest, AStepAfterTheWindowShrankIsFittedToIt) {
+  const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
+  Run([&] {
+    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
+    const QSize large = smallest + QSize(400, 300);
+    dlg.m_hWnd->showNormal();
+    dlg.m_hWnd->resize(large);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
+    OpenThroughDialog(path);
+    dlg.m_hWnd->resize(smallest);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == smallest; }));
+    ASSERT_GT(dlg.State().FilterBase().cols, dlg.m_rcPicture.Width());
+
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(1);
+    dlg.OnFilterSelChange();
+    EXPECT_LE(dlg.State().Working().cols, dlg.m_rcPicture.Width());
+    EXPECT_LE(dlg.State().Working().rows, dlg.m_rcPicture.Height());
+    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.State().Working().cols);
+    const ImageState after = dlg.State();
+    dlg.OnUndo();
+    dlg.OnRedo();
+    EXPECT_TRUE(dlg.State() == after);
+  });
+}
+
 TEST_F(MainWindowTest, CancelledOpenChangesNothingButEndsTheBrush) {
   const std::string path = WritePhoto("photo.png", Pattern(200, 100));
   Run([&] {
