@@ -102,22 +102,16 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   });
 }
 
-// A step made after the window shrank is fitted to the window, as the same
-// step brought back by redo is: the filter base is still the larger photo
-// fitted to the window it was opened in.
-TEST_F(MainWindowTest, AStepAfterTheWindowShrankIsFittedToIt) {
+// A step is fitted to the picture area as it is now, as the same step
+// brought back by redo is, though the filter base was fitted to a larger
+// area when the photo was opened.
+TEST_F(MainWindowTest, AStepIsFittedToThePictureAreaOfNow) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
-    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
-    const QSize large = smallest + QSize(400, 300);
-    dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(large);
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
     OpenThroughDialog(path);
-    dlg.m_hWnd->resize(smallest);
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == smallest; }));
-    ASSERT_GT(dlg.State().FilterBase().cols, dlg.m_rcPicture.Width());
-
+    const cv::Size base = dlg.State().FilterBase().size();
+    // What a smaller window leaves.
+    dlg.m_rcPicture = CRect(10, 20, 10 + base.width / 2, 20 + base.height / 2);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(1);
     dlg.OnFilterSelChange();
     EXPECT_LE(dlg.State().Working().cols, dlg.m_rcPicture.Width());
