@@ -5,7 +5,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
-#include "effects/table/face_swap_effect.h"
+#include "effect_table/face_swap_effect.h"
 #include "platform/image_view.h"
 
 const char* const kMainViewName = "myshowWnd";

@@ -8,7 +8,7 @@
 #include "app/image_state.h"
 #include "app/opened_original.h"
 #include "camera/camera_dlg.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 #include "platform/dialog.h"
 #include "platform/tooltip.h"
 

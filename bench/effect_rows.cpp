@@ -19,7 +19,7 @@
 #include "effects/plain/plain_filters.h"
 #include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace bench {
 namespace {

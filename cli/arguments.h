@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace cli {
 

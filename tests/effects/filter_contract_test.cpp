@@ -8,7 +8,7 @@
 
 #include "effect_test_images.h"
 #include "effects/filters.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "effects/mosaic.h"
 #include "effects/smooth_skin.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
 #include "imageio/photo_metadata.h"

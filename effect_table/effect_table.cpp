@@ -1,4 +1,4 @@
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 #include <stdexcept>
 
