@@ -8,7 +8,7 @@
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
   // Not a step of the history: the picture stays as it is until a stroke.
-  m_state.StartMosaic(fx::kMosaicCell.byDefault);
+  m_state.StartMosaic(fx::kMosaicCellSize);
   cv::namedWindow(kMainViewName, cv::WINDOW_NORMAL);
   UpdateMosaicBrush();
 }
@@ -30,7 +30,7 @@ void COrlenaDlg::OnMosaicMouse(int event, int x, int y) {
   const int cols = m_state.MosaicSource().cols;
   const int rows = m_state.MosaicSource().rows;
   if (x < 0 || y < 0 || x > cols || y > rows) return;
-  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicCell.byDefault);
+  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth);
   switch (event) {
     case cv::EVENT_LBUTTONDOWN:
       // A stroke is one step: the state before it is kept whole.

@@ -6,6 +6,7 @@
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
 #include "effect_table/face_swap_effect.h"
+#include "effects/oil_paint.h"
 #include "platform/image_view.h"
 
 const char* const kMainViewName = "myshowWnd";
@@ -102,7 +103,7 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_toolTip.SetTipBkColor(RGB(255, 255, 255));
   m_toolTip.Activate(TRUE);
 
-  m_sliderBrush.SetRange(fx::kBrushSize.min, fx::kBrushSize.max, FALSE);
+  m_sliderBrush.SetRange(fx::kOilBrushSize.min, fx::kOilBrushSize.max, FALSE);
   DragAcceptFiles(TRUE);
   m_sliderBrush.SetTicFreq(1);
   return TRUE;

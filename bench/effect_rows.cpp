@@ -24,8 +24,7 @@
 namespace bench {
 namespace {
 
-const int kMosaicCell = fx::kMosaicCell.byDefault;  // the window's mosaic cell and brush half-width
-const int kOilBrush = fx::kBrushSize.max;
+const int kOilBrush = fx::kOilBrushSize.max;
 
 bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
@@ -165,8 +164,8 @@ void AddOilRow(const cv::Mat& photo, Table& table) {
 void AddMosaicRows(const cv::Mat& photo, Table& table) {
   Row whole{"mosaic, whole picture", SizeText(photo.size())};
   cv::Mat tiles, plainTiles;
-  whole.oursMs = MedianMs([&] { fx::MakeMosaic(photo, tiles, kMosaicCell); });
-  whole.plainMs = MedianMs([&] { fx::plain::MakeMosaic(photo, plainTiles, kMosaicCell); });
+  whole.oursMs = MedianMs([&] { fx::MakeMosaic(photo, tiles, fx::kMosaicCellSize); });
+  whole.plainMs = MedianMs([&] { fx::plain::MakeMosaic(photo, plainTiles, fx::kMosaicCellSize); });
   CheckSame(whole.operation, tiles, plainTiles, table);
   TimeGoal(whole, 5);
   table.Add(whole);
@@ -182,7 +181,7 @@ void AddMosaicRows(const cv::Mat& photo, Table& table) {
     const int y = (step * 3) % (canvas.rows + 1);
     ++step;
     if (x < 0 || y < 0 || x > canvas.cols || y > canvas.rows) return;
-    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, kMosaicCell);
+    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, fx::kMosaicBrushHalfWidth);
     fx::PaintMosaic(canvas, tiles, brush);
   };
   stroke.oursMs = MedianMs(event, 100.0, 101, 1001);
