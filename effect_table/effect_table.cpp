@@ -24,7 +24,11 @@ cv::Mat Filter(const cv::Mat& photo, const EffectArgs&) {
   return kFilter(photo);
 }
 
-cv::Mat Oil(const cv::Mat& photo, const EffectArgs& args) { return OilPaint(photo, args.Get(kOilBrushSize)); }
+// An effect of one setting, given its value or its default.
+template <cv::Mat (*kEffect)(const cv::Mat&, int), const IntSetting& kSetting>
+cv::Mat WithSetting(const cv::Mat& photo, const EffectArgs& args) {
+  return kEffect(photo, args.Get(kSetting));
+}
 
 // The whole photo as the brush would leave it after covering every pixel.
 cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
@@ -62,7 +66,8 @@ const std::vector<Effect>& Effects() {
       {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>},
       {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
       {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>},
-      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase, Oil, {&kOilBrushSize}, false, N::Oil},
+      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
+       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
        I::Working, FaceSwap, {}, true, N::FaceSwap},

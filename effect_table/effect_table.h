@@ -69,6 +69,9 @@ using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& arg
 void UseFaceSwap(FaceSwapFunction swap);
 
 // In the order orlena-fx lists them; the filters among them in list order.
+// A new filter is a function of effects/ and one row here: the "Filter:"
+// list and orlena-fx, with its options and help, take it from there (the
+// filter tests, which name every filter, want a line for it too).
 const std::vector<Effect>& Effects();
 
 // The row typed as `cliName`; nullptr when there is none.

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "effect_test_images.h"
 #include "effect_table/effect_table.h"
+#include "effect_test_images.h"
 #include "effects/oil_paint.h"
 
 namespace {

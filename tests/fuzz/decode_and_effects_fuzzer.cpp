@@ -16,9 +16,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/smooth_skin.h"
-#include "effect_table/effect_table.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
 #include "imageio/photo_metadata.h"
