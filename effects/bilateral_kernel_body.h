@@ -57,8 +57,8 @@ inline __m256 PairWeights(const float* colour, __m256 space, __m256i centre, __m
 }
 
 #ifdef __AVX512F__
-// The first 128 colour weights, two 16-float halves of a permute table in
-// each pair of registers.
+// The first 128 colour weights in eight registers, each pair one 32-weight
+// table for a two-table permute.
 struct NearWeights {
   __m512 part[8];
   explicit NearWeights(const float* colour) {
