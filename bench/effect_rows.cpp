@@ -108,9 +108,11 @@ void CartoonLibraryCalls(const cv::Mat& photo) {
   cv::bilateralFilter(photo, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 }
 
+// A filter's oracle and its goal. A filter added to the table without one is
+// still timed, with neither.
 struct FilterPlan {
-  cv::Mat (*plain)(const cv::Mat&);
-  double limitMs;  // 0: judged against its library calls instead
+  cv::Mat (*plain)(const cv::Mat&) = nullptr;
+  double limitMs = -1;  // 0: judged against its library calls instead; below 0: no goal
 };
 
 const std::map<std::string, FilterPlan>& FilterPlans() {
@@ -128,12 +130,13 @@ const std::map<std::string, FilterPlan>& FilterPlans() {
 
 void AddFilterRows(const cv::Mat& photo, Table& table) {
   for (const fx::Effect* filter : fx::FilterListEffects()) {
-    const FilterPlan& plan = FilterPlans().at(filter->cliName);
+    const auto known = FilterPlans().find(filter->cliName);
+    const FilterPlan plan = known != FilterPlans().end() ? known->second : FilterPlan{};
     Row row{std::string("filter ") + filter->cliName, SizeText(photo.size())};
     cv::Mat ours, plain;
-    if (plan.limitMs > 0) {
+    if (plan.limitMs != 0) {
       row.oursMs = MedianMs([&] { ours = filter->run(photo, {}); });
-      TimeGoal(row, plan.limitMs);
+      if (plan.limitMs > 0) TimeGoal(row, plan.limitMs);
     } else {
       row.peer = "its library calls alone";
       std::tie(row.oursMs, row.peerMs) =
