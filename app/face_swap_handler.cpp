@@ -22,7 +22,7 @@ void COrlenaDlg::OnFaceSwap() {
   if (waiting) SetCursor(LoadCursor(nullptr, IDC_WAIT));
   cv::Mat swapped;
   try {
-    swapped = RunEffect("faceswap", m_state.Working(), args);
+    swapped = RunEffect(fx::EffectName::FaceSwap, m_state.Working(), args);
   } catch (const fx::EffectRefused& refused) {
     if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
     MessageBox(refused.what());

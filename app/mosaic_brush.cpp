@@ -5,7 +5,7 @@
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
   // Not a step of the history: the picture stays as it is until a stroke.
-  m_state.StartMosaic(fx::kMosaicCell.byDefault);
+  m_state.StartMosaic(fx::kMosaicCellSize);
   ShowState();
 }
 
@@ -23,7 +23,7 @@ void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int x, int y) {
   const int cols = m_state.MosaicSource().cols;
   const int rows = m_state.MosaicSource().rows;
   if (x < 0 || y < 0 || x > cols || y > rows) return;
-  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicCell.byDefault);
+  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth);
   switch (event) {
     case StrokeEvent::Press:
       // A stroke is one step; the moves that follow paint on its canvas.

@@ -3,7 +3,8 @@
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
 #include "app/resource.h"
-#include "effects/table/face_swap_effect.h"
+#include "effect_table/face_swap_effect.h"
+#include "effects/oil_paint.h"
 #include "platform/window_look.h"
 
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
@@ -55,7 +56,7 @@ BOOL COrlenaDlg::OnInitDialog() {
   m_toolTip.SetTipBkColor(RGB(255, 255, 255));
   m_toolTip.Activate(TRUE);
 
-  m_sliderBrush.SetRange(fx::kBrushSize.min, fx::kBrushSize.max, FALSE);
+  m_sliderBrush.SetRange(fx::kOilBrushSize.min, fx::kOilBrushSize.max, FALSE);
   DragAcceptFiles(TRUE);
   m_sliderBrush.SetTicFreq(1);
   return TRUE;

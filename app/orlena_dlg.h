@@ -8,7 +8,7 @@
 #include "app/image_state.h"
 #include "app/opened_original.h"
 #include "camera/camera_dlg.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 #include "platform/tooltip.h"
@@ -41,20 +41,7 @@ class COrlenaDlg : public CDialogEx {
   // sizes the picture control to it. Showing it is ShowState's part.
   void FitToPicture();
 
-  // The filters: each reads the filter base and returns a new image.
-  cv::Mat Lomo();
-  cv::Mat Sketch();
-  cv::Mat Nostalgic();
-  cv::Mat ComicStrip();
-  cv::Mat Cartoon();
-  cv::Mat MagicMirror();
-  cv::Mat Relief();
-  cv::Mat Carving();
-  cv::Mat Ghost();
-  cv::Mat Dark();
-  cv::Mat Punch();
-  cv::Mat Neon();
-  cv::Mat Light();
+  // Oil painting of the filter base at the slider's brush size.
   cv::Mat OilPaint();
 
   // What is being edited, and the steps that led to it.
@@ -131,7 +118,7 @@ class COrlenaDlg : public CDialogEx {
   // The mouse brush is on exactly while the state has a canvas to paint.
   void UpdateMosaicBrush();
   void OnMosaicStroke(StrokeEvent event, int x, int y);
-  cv::Mat RunEffect(const char* cliName, const cv::Mat& input, const fx::EffectArgs& args = {});
+  cv::Mat RunEffect(fx::EffectName name, const cv::Mat& input, const fx::EffectArgs& args = {});
 
   ImageState m_state;
   EditHistory m_history;

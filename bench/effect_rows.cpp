@@ -19,13 +19,12 @@
 #include "effects/plain/plain_filters.h"
 #include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace bench {
 namespace {
 
-const int kMosaicCell = fx::kMosaicCell.byDefault;  // the window's mosaic cell and brush half-width
-const int kOilBrush = fx::kBrushSize.max;
+const int kOilBrush = fx::kOilBrushSize.max;
 
 bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
@@ -109,9 +108,11 @@ void CartoonLibraryCalls(const cv::Mat& photo) {
   cv::bilateralFilter(photo, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 }
 
+// A filter's oracle and its goal. A filter added to the table without one is
+// still timed, with neither.
 struct FilterPlan {
-  cv::Mat (*plain)(const cv::Mat&);
-  double limitMs;  // 0: judged against its library calls instead
+  cv::Mat (*plain)(const cv::Mat&) = nullptr;
+  double limitMs = -1;  // 0: judged against its library calls instead; below 0: no goal
 };
 
 const std::map<std::string, FilterPlan>& FilterPlans() {
@@ -129,12 +130,13 @@ const std::map<std::string, FilterPlan>& FilterPlans() {
 
 void AddFilterRows(const cv::Mat& photo, Table& table) {
   for (const fx::Effect* filter : fx::FilterListEffects()) {
-    const FilterPlan& plan = FilterPlans().at(filter->cliName);
+    const auto known = FilterPlans().find(filter->cliName);
+    const FilterPlan plan = known != FilterPlans().end() ? known->second : FilterPlan{};
     Row row{std::string("filter ") + filter->cliName, SizeText(photo.size())};
     cv::Mat ours, plain;
-    if (plan.limitMs > 0) {
+    if (plan.limitMs != 0) {
       row.oursMs = MedianMs([&] { ours = filter->run(photo, {}); });
-      TimeGoal(row, plan.limitMs);
+      if (plan.limitMs > 0) TimeGoal(row, plan.limitMs);
     } else {
       row.peer = "its library calls alone";
       std::tie(row.oursMs, row.peerMs) =
@@ -165,8 +167,8 @@ void AddOilRow(const cv::Mat& photo, Table& table) {
 void AddMosaicRows(const cv::Mat& photo, Table& table) {
   Row whole{"mosaic, whole picture", SizeText(photo.size())};
   cv::Mat tiles, plainTiles;
-  whole.oursMs = MedianMs([&] { fx::MakeMosaic(photo, tiles, kMosaicCell); });
-  whole.plainMs = MedianMs([&] { fx::plain::MakeMosaic(photo, plainTiles, kMosaicCell); });
+  whole.oursMs = MedianMs([&] { fx::MakeMosaic(photo, tiles, fx::kMosaicCellSize); });
+  whole.plainMs = MedianMs([&] { fx::plain::MakeMosaic(photo, plainTiles, fx::kMosaicCellSize); });
   CheckSame(whole.operation, tiles, plainTiles, table);
   TimeGoal(whole, 5);
   table.Add(whole);
@@ -182,7 +184,7 @@ void AddMosaicRows(const cv::Mat& photo, Table& table) {
     const int y = (step * 3) % (canvas.rows + 1);
     ++step;
     if (x < 0 || y < 0 || x > canvas.cols || y > canvas.rows) return;
-    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, kMosaicCell);
+    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, fx::kMosaicBrushHalfWidth);
     fx::PaintMosaic(canvas, tiles, brush);
   };
   stroke.oursMs = MedianMs(event, 100.0, 101, 1001);

@@ -2,7 +2,7 @@
 #include "app/edit_history.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace bench {
 

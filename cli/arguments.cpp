@@ -1,71 +1,106 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 
 namespace cli {
 namespace {
 
+enum class Kind { OutDir, Strip, Setting, Donor };
+
 struct OptionSpec {
-  const char* flag;
+  std::string flag;
   const char* metavar;  // nullptr for a switch, which takes no value
-  const char* help;
-  unsigned bit;  // the effect option it sets; 0 for --out-dir and --strip
+  std::string help;
+  Kind kind;
 };
 
-const OptionSpec kOptions[] = {
-    {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", 0},
-    {"--strip", nullptr, "write no metadata: no camera, dates, GPS position, author or profile", 0},
-    {"--brush", "N", "brush size, a whole number", kBrush},
-    {"--donor", "PATH", "photo whose face is used", kDonor},
-};
-
-// What an effect takes and needs, from its row of the table.
-unsigned Accepts(const fx::Effect& e) {
-  return (e.setting == &fx::kBrushSize ? kBrush : 0u) | (e.needsDonor ? kDonor : 0u);
-}
-unsigned Needs(const fx::Effect& e) { return e.needsDonor ? kDonor : 0u; }
-
-const OptionSpec* FindOption(const std::string& flag) {
-  for (const OptionSpec& o : kOptions)
+const OptionSpec* FindOptionIn(const std::vector<OptionSpec>& options, const std::string& flag) {
+  for (const OptionSpec& o : options)
     if (flag == o.flag) return &o;
   return nullptr;
 }
 
-std::string TakersOf(unsigned bit) {
+// --out-dir and --strip, one option per flag of the rows' settings, then
+// --donor: a setting declared with its effect needs nothing here.
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options = [] {
+    std::vector<OptionSpec> list = {
+        {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", Kind::OutDir},
+        {"--strip", nullptr, "write no metadata: no camera, dates, GPS position, author or profile", Kind::Strip},
+    };
+    for (const fx::Effect& e : fx::Effects())
+      for (const fx::IntSetting* s : e.settings)
+        if (!FindOptionIn(list, s->flag))
+          list.push_back({s->flag, "N",
+                          std::string(s->name) + ", a whole number from " + std::to_string(s->min) + " to " +
+                              std::to_string(s->max),
+                          Kind::Setting});
+    list.push_back({"--donor", "PATH", "photo whose face is used", Kind::Donor});
+    return list;
+  }();
+  return options;
+}
+
+bool IsEffectOption(const OptionSpec& o) { return o.kind == Kind::Setting || o.kind == Kind::Donor; }
+
+// The setting of `e` that `flag` sets; nullptr when it takes no such option.
+const fx::IntSetting* SettingOf(const fx::Effect& e, const std::string& flag) {
+  for (const fx::IntSetting* s : e.settings)
+    if (flag == s->flag) return s;
+  return nullptr;
+}
+
+// What an effect takes and needs, from its row of the table.
+bool Takes(const fx::Effect& e, const OptionSpec& o) {
+  return o.kind == Kind::Donor ? e.needsDonor : SettingOf(e, o.flag) != nullptr;
+}
+bool Needs(const fx::Effect& e, const OptionSpec& o) { return o.kind == Kind::Donor && e.needsDonor; }
+
+std::string TakersOf(const OptionSpec& option) {
   std::string names;
   for (const fx::Effect& e : fx::Effects()) {
-    if (!(Accepts(e) & bit)) continue;
+    if (!Takes(e, option)) continue;
     if (!names.empty()) names += ", ";
     names += e.cliName;
   }
   return names.empty() ? "no effect of this build" : names;
 }
 
-std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv) {
-  const std::string flag = option.flag;
+// The effect options given, by flag: the settings' numbers wait for the
+// effect, which may come after them, to be checked against its range.
+struct Given {
+  std::map<std::string, int> numbers;
+  bool donor = false;
+  bool Has(const OptionSpec& o) const { return o.kind == Kind::Donor ? donor : numbers.count(o.flag) > 0; }
+};
+
+std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv, Given* given) {
+  const std::string& flag = option.flag;
   if (!option.metavar) {  // --strip, the one switch
     inv->strip = true;
     return "";
   }
   if (value.empty()) return flag + " needs a value";
-  if (option.bit == 0) {
+  if (option.kind == Kind::OutDir) {
     if (inv->batch) return flag + " given twice";
     inv->batch = true;
     inv->outDir = value;
     return "";
   }
-  if (inv->given & option.bit) return flag + " given twice";
-  inv->given |= option.bit;
-  if (option.bit == kBrush) {
-    int n = 0;
-    const char* end = value.data() + value.size();
-    auto [rest, err] = std::from_chars(value.data(), end, n);
-    // The range is the effect's to check, which names it.
-    if (err != std::errc() || rest != end) return flag + " needs a whole number, not '" + value + "'";
-    inv->args.brush = n;
-  } else if (option.bit == kDonor) {
+  if (given->Has(option)) return flag + " given twice";
+  if (option.kind == Kind::Donor) {
+    given->donor = true;
     inv->args.donor = value;
+    return "";
   }
+  int n = 0;
+  const char* end = value.data() + value.size();
+  auto [rest, err] = std::from_chars(value.data(), end, n);
+  // The range is the effect's to check, which names it.
+  if (err != std::errc() || rest != end) return flag + " needs a whole number, not '" + value + "'";
+  given->numbers[flag] = n;
   return "";
 }
 
@@ -86,6 +121,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
   }
 
   std::vector<std::string> positional;
+  Given given;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -99,7 +135,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
     }
     const size_t eq = a.find('=');
     const std::string flag = a.substr(0, eq);
-    const OptionSpec* option = FindOption(flag);
+    const OptionSpec* option = FindOptionIn(Options(), flag);
     if (!option) return "unknown option '" + a + "'";
     std::string value;
     if (!option->metavar) {
@@ -110,7 +146,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
       if (i + 1 >= args.size()) return flag + " needs a value";
       value = args[++i];
     }
-    std::string problem = SetOption(*option, value, inv);
+    std::string problem = SetOption(*option, value, inv, &given);
     if (!problem.empty()) return problem;
   }
 
@@ -123,19 +159,22 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
   }
   const fx::Effect& effect = *inv->effect;
 
-  for (const OptionSpec& o : kOptions) {
-    if (o.bit == 0) continue;
-    if ((inv->given & o.bit) && !(Accepts(effect) & o.bit))
-      return std::string("effect '") + effect.cliName + "' takes no " + o.flag;
-    if ((Needs(effect) & o.bit) && !(inv->given & o.bit))
-      return std::string("effect '") + effect.cliName + "' needs " + o.flag + " " + o.metavar;
+  for (const OptionSpec& o : Options()) {
+    if (!IsEffectOption(o)) continue;
+    if (given.Has(o) && !Takes(effect, o)) return "effect '" + std::string(effect.cliName) + "' takes no " + o.flag;
+    if (Needs(effect, o) && !given.Has(o))
+      return "effect '" + std::string(effect.cliName) + "' needs " + o.flag + " " + o.metavar;
   }
-  // The window's slider has this range; anything else is refused rather
-  // than quietly clamped.
-  const fx::IntSetting* setting = effect.setting;
-  if (setting && (inv->given & kBrush) && !setting->Accepts(inv->args.brush))
-    return std::string(setting->flag) + " for '" + effect.cliName + "' is " + std::to_string(setting->min) +
-           " to " + std::to_string(setting->max) + ", not " + std::to_string(inv->args.brush);
+  // Each setting has the range of the window's control; anything else is
+  // refused rather than quietly clamped.
+  for (const fx::IntSetting* setting : effect.settings) {
+    const auto number = given.numbers.find(setting->flag);
+    if (number == given.numbers.end()) continue;
+    if (!setting->Accepts(number->second))
+      return std::string(setting->flag) + " for '" + effect.cliName + "' is " + std::to_string(setting->min) +
+             " to " + std::to_string(setting->max) + ", not " + std::to_string(number->second);
+    inv->args.Set(*setting, number->second);
+  }
 
   if (inv->batch) {
     inv->inputs.assign(positional.begin() + 1, positional.end());
@@ -150,9 +189,13 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
 }
 
 std::string SynopsisText() {
+  std::string options;
+  for (const OptionSpec& o : Options())
+    if (IsEffectOption(o)) options += " [" + o.flag + " " + o.metavar + "]";
+  options += " [--strip]\n";
   return "Usage:\n"
-         "  orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--strip]\n"
-         "  orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH] [--strip]\n"
+         "  orlena-fx EFFECT INPUT OUTPUT" + options +
+         "  orlena-fx EFFECT --out-dir DIR INPUT..." + options +
          "  orlena-fx --help | --version\n";
 }
 
@@ -175,19 +218,17 @@ std::string UsageText() {
     std::string line = std::string("  ") + e.cliName;
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + e.summary;
-    if (e.setting && e.setting->flag)
-      text += ", " + std::string(e.setting->flag) + " " + std::to_string(e.setting->min) + " to " +
-              std::to_string(e.setting->max) + ", default " + std::to_string(e.setting->byDefault);
+    for (const fx::IntSetting* s : e.settings)
+      text += ", " + std::string(s->flag) + " " + std::to_string(s->min) + " to " + std::to_string(s->max) +
+              ", default " + std::to_string(s->byDefault);
     text += "\n";
   }
   text += "\nOptions:\n";
-  for (const OptionSpec& o : kOptions) {
-    std::string line = std::string("  ") + o.flag + (o.metavar ? std::string(" ") + o.metavar : "");
+  for (const OptionSpec& o : Options()) {
+    std::string line = "  " + o.flag + (o.metavar ? std::string(" ") + o.metavar : "");
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + o.help;
-    if (o.bit == kBrush)
-      text += " from " + std::to_string(fx::kBrushSize.min) + " to " + std::to_string(fx::kBrushSize.max);
-    if (o.bit != 0) text += " (taken by: " + TakersOf(o.bit) + ")";
+    if (IsEffectOption(o)) text += " (taken by: " + TakersOf(o) + ")";
     text += "\n";
   }
   text +=

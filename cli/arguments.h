@@ -1,5 +1,6 @@
 #pragma once
-// The command line of orlena-fx:
+// The command line of orlena-fx, with one option per setting of the table's
+// rows (--brush N today):
 //   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--strip]
 //   orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH] [--strip]
 //   orlena-fx --help
@@ -7,15 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace cli {
-
-// Options an effect may take.
-enum Option : unsigned {
-  kBrush = 1u << 0,  // --brush N
-  kDonor = 1u << 1,  // --donor PATH
-};
 
 struct Invocation {
   bool help = false;
@@ -27,7 +22,6 @@ struct Invocation {
   std::string outDir;
   bool strip = false;  // --strip: the outputs carry no metadata
   fx::EffectArgs args;
-  unsigned given = 0;  // the options set on the command line
 };
 
 // Fills `invocation` from the arguments after the program name. Returns an

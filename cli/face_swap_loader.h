@@ -1,6 +1,6 @@
 #pragma once
 // orlena-fx reaches the face swap through its module, opened on first use.
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace cli {
 

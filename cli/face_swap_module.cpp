@@ -4,7 +4,7 @@
 // Nothing is thrown across the boundary.
 #include <string>
 
-#include "effects/table/face_swap_effect.h"
+#include "effect_table/face_swap_effect.h"
 
 // 0 with the result in `image`; 1 when the photos do not suit, with what to
 // tell the user in `message` and the file at fault in `culprit` (empty for

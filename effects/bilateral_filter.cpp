@@ -28,7 +28,17 @@ bool LibraryRunsItsAvx2Code() {
 #endif
 }
 
-#ifdef ORLENA_AVX2_KERNEL  // the rest feeds the kernel, which only x86-64 builds have
+#ifdef ORLENA_AVX2_KERNEL  // the rest feeds the kernels, which only x86-64 builds have
+using BandKernel = void (*)(const bilateral::Planes&, const bilateral::Weights&, int, const bilateral::Scratch&,
+                            uint8_t*, std::ptrdiff_t);
+
+// Both kernels do the library's AVX2 arithmetic; AVX-512 only does it faster.
+BandKernel ChosenKernel() {
+  const bool avx512 = cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW);
+  return avx512 && chosenCode.load() == BilateralCode::kFastest ? bilateral::FilterBandAvx512
+                                                                 : bilateral::FilterBandAvx2;
+}
+
 // The weights as the library makes them: the same parameter defaults, the
 // same double expressions rounded to float, neighbours in the same order.
 struct Tables {
@@ -123,6 +133,7 @@ constexpr int kTileCols = 256;  // the shared weights of a tile stay in the work
 
 void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
                          int borderType) {
+  const BandKernel filterBand = ChosenKernel();
   const Tables t = MakeTables(d, sigmaColor, sigmaSpace);
   const bilateral::Weights weights = t.View();
   const int r = t.radius;
@@ -147,7 +158,7 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
       bilateral::Planes planes = MakePlanes(image, top, rows + 2 * r, r, stride);
       planes.origin = r * stride + 2 * r;
       planes.rows = rows;
-      bilateral::FilterBandAvx2(planes, weights, src.cols, scratch, dst.ptr(top), dst.step);
+      filterBand(planes, weights, src.cols, scratch, dst.ptr(top), dst.step);
     }
   });
 }
@@ -169,7 +180,7 @@ void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor,
 BilateralCode UseBilateralCode(BilateralCode code) { return chosenCode.exchange(code); }
 
 bool OurBilateralKernelRuns() {
-  return chosenCode.load() == BilateralCode::kFastest && LibraryRunsItsAvx2Code();
+  return chosenCode.load() != BilateralCode::kLibrary && LibraryRunsItsAvx2Code();
 }
 
 }  // namespace fx

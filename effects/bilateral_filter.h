@@ -13,7 +13,8 @@ void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor,
 
 // Which code filters 8-bit BGR images.
 enum class BilateralCode {
-  kFastest,  // our kernel where the processor allows it, else the library
+  kFastest,  // our fastest kernel the processor allows, else the library
+  kAvx2,     // our AVX2 kernel, as on a processor without AVX-512, else the library
   kLibrary,  // always cv::bilateralFilter, as on a processor without AVX2
 };
 

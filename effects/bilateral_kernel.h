@@ -54,8 +54,11 @@ struct Scratch {
 };
 
 // Filters the band into a `cols`-wide CV_8UC3 image whose first band row
-// starts at dst. Needs AVX2 and FMA.
+// starts at dst. Needs AVX2 and FMA. Both give the same bytes.
 void FilterBandAvx2(const Planes& planes, const Weights& weights, int cols, const Scratch& scratch,
                     uint8_t* dst, std::ptrdiff_t dstStep);
+// The same, faster; needs AVX-512 F and BW as well.
+void FilterBandAvx512(const Planes& planes, const Weights& weights, int cols, const Scratch& scratch,
+                      uint8_t* dst, std::ptrdiff_t dstStep);
 
 }  // namespace fx::bilateral

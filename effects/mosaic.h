@@ -5,6 +5,11 @@
 
 namespace fx {
 
+// The window's mosaic: the side of a cell in pixels, and the half-width of
+// the square the brush paints. Equal today, but two different things.
+inline constexpr int kMosaicCellSize = 20;
+inline constexpr int kMosaicBrushHalfWidth = 20;
+
 // out = src pixelated into a x a cells anchored at the top-left corner, each
 // filled with one pixel picked inside it (edge cells may pick from the
 // replicated bottom/right border). The picks come from a fresh default

@@ -17,6 +17,7 @@ constexpr int kLevels = 129;
 // 17-bit fields, so a single 64-bit add updates all four histograms. A
 // 17x17 window sums to at most 289 * 255 < 2^17 per field and 289 < 2^9 for
 // the count, so fields never carry into each other, adding or removing.
+static_assert(kOilBrushSize.max <= 8, "a larger window needs wider fields");
 constexpr int kRedShift = 0, kGreenShift = 17, kBlueShift = 34, kCountShift = 51;
 constexpr uint64_t kFieldMask = (uint64_t{1} << 17) - 1;
 
@@ -132,7 +133,7 @@ inline void WriteMean(uint64_t h, uchar* bgr) {
 cv::Mat OilPaint(const cv::Mat& base, int brushSize) {
   if (base.empty()) return cv::Mat();
   CV_Assert(base.type() == CV_8UC3);
-  const int r = std::clamp(brushSize, 1, 8);
+  const int r = kOilBrushSize.Clamp(brushSize);
   const int rows = base.rows, cols = base.cols;
 
   cv::Mat gray;

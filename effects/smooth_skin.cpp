@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <opencv2/core/hal/intrin.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "effects/bilateral_filter.h"
 #include "effects/row_parallel.h"
@@ -50,30 +49,12 @@ void BlendRow(uchar* s, const uchar* b, int n) {
   for (; i < n; ++i) s[i] = Blend(s[i], b[i]);
 }
 
-// The same blend as OpenCV's matrix expressions, for samples that are not
-// 8-bit. The scalars carry their value in the first component only: OpenCV
-// then folds each expression into one weighted sum that adds the value to
-// every channel, without saturating the difference b - s on its own first.
-void BlendByExpressions(cv::Mat& image, const cv::Mat& b) {
-  const cv::Mat& s = image;
-  cv::Mat high = (b - s) + cv::Scalar(128);
-  cv::Mat blurred;
-  cv::GaussianBlur(high, blurred, cv::Size(1, 1), 0, 0, cv::BORDER_DEFAULT);
-  cv::Mat detail = (s + 2.0 * blurred) - cv::Scalar(255);
-  cv::Mat result = (s * 50.0 + detail * 50.0) / 100.0;
-  result.copyTo(image);
-}
-
 }  // namespace
 
 void SmoothSkin(cv::Mat& image) {
   if (image.empty()) return;
-  if (image.depth() != CV_8U) {
-    cv::Mat b;
-    cv::bilateralFilter(image, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
-    BlendByExpressions(image, b);
-    return;
-  }
+  // The blend works on 8-bit samples; the library's filter takes one or three channels.
+  CV_Assert(image.type() == CV_8UC1 || image.type() == CV_8UC3);
   // The filtered copy is kept between calls: a fresh one of a few megabytes
   // per press or camera frame costs its page faults, about 5 % of the filter.
   thread_local cv::Mat kept;

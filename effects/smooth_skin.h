@@ -5,9 +5,10 @@
 
 namespace fx {
 
-// Smooths an 8-bit image of one or three channels in place. The result is
-// copied into the image's existing pixel buffer, so every Mat sharing that
-// buffer sees it. An empty image is left as it is.
+// Smooths an 8-bit image of one or three channels in place (cv::Exception
+// for any other kind). The result is copied into the image's existing pixel
+// buffer, so every Mat sharing that buffer sees it. An empty image is left as
+// it is.
 void SmoothSkin(cv::Mat& image);
 
 }  // namespace fx

@@ -5,13 +5,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "effects/oil_paint.h"
+
 namespace fx::plain {
 
 cv::Mat OilPaint(const cv::Mat& base, int brushSize) {
   if (base.empty()) return cv::Mat();
   CV_Assert(base.type() == CV_8UC3);
   const cv::Mat src = base.clone();
-  const int r = std::clamp(brushSize, 1, 8);
+  const int r = std::clamp(brushSize, kOilBrushSize.min, kOilBrushSize.max);
 
   cv::Mat gray;
   cv::cvtColor(src, gray, cv::COLOR_BGR2GRAY);

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "effect_table/effect_table.h"
 #include "effects/filters.h"
-#include "effects/table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"

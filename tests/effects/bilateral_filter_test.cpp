@@ -1,5 +1,6 @@
-// Our bilateral filter against the library's, byte for byte, through both of
-// its codes: the vector kernel and the library fallback.
+// Our bilateral filter against the library's, byte for byte, through each of
+// its codes: the fastest kernel (AVX-512 where the processor has it), the
+// AVX2 kernel and the library fallback.
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ const Parameters kEffectParameters[] = {{"smoothing", 15, 37.5}, {"cartoon", 9, 
 const struct {
   fx::BilateralCode code;
   const char* name;
-} kCodes[] = {{fx::BilateralCode::kFastest, ""}, {fx::BilateralCode::kLibrary, " (library code)"}};
+} kCodes[] = {{fx::BilateralCode::kFastest, ""},
+               {fx::BilateralCode::kAvx2, " (AVX2 kernel)"},
+               {fx::BilateralCode::kLibrary, " (library code)"}};
 
 // Restores the code choice when a test ends, however it ends.
 class BilateralFilterTest : public ::testing::Test {

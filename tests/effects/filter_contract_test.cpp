@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "effect_table/effect_table.h"
 #include "effect_test_images.h"
 #include "effects/filters.h"
-#include "effects/table/effect_table.h"
 
 namespace {
 

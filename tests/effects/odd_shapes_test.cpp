@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"

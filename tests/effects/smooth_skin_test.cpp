@@ -113,8 +113,8 @@ TEST(SmoothSkin, OddShapesAndEmptyImage) {
 }
 
 // The fused pass against the library's matrix expressions, byte for byte:
-// photos, a region smoothed in place inside its photo, random images of many
-// shapes in one and three channels, and a float image.
+// photos, a region smoothed in place inside its photo, and random images of
+// many shapes in one and three channels.
 TEST(SmoothSkin, MatchesTheLiteralExpressions) {
   auto expectSame = [](const cv::Mat& in, const std::string& what) {
     cv::Mat fast = in.clone(), plain = in.clone();
@@ -142,9 +142,6 @@ TEST(SmoothSkin, MatchesTheLiteralExpressions) {
     for (int type : {CV_8UC3, CV_8UC1})
       expectSame(fxtest::RandomImage(size.height, size.width, type, 17 + size.area()),
                  std::to_string(size.width) + "x" + std::to_string(size.height));
-  cv::Mat floats;
-  fxtest::RandomImage(23, 29, CV_8UC3, 4).convertTo(floats, CV_32FC3);
-  expectSame(floats, "float");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/smooth_skin.h"
-#include "effects/table/effect_table.h"
 #include "imageio/image_io.h"
 #include "imageio/native_codecs.h"
 #include "imageio/photo_metadata.h"
@@ -37,11 +37,11 @@ void SmoothAndMosaic(const cv::Mat& image) {
   fx::SmoothSkin(smoothed);
   Check(smoothed.size() == image.size() && smoothed.type() == image.type());
   cv::Mat tiles;
-  fx::MakeMosaic(image, tiles, fx::kMosaicCell.byDefault);
+  fx::MakeMosaic(image, tiles, fx::kMosaicCellSize);
   Check(tiles.size() == image.size() && tiles.type() == image.type());
   // A brush stroke at the centre, as a drag over the view paints it.
   cv::Mat canvas = image.clone();
-  fx::PaintMosaic(canvas, tiles, fx::MosaicBrushRect(image.cols / 2, image.rows / 2, image.cols, image.rows, fx::kMosaicCell.byDefault));
+  fx::PaintMosaic(canvas, tiles, fx::MosaicBrushRect(image.cols / 2, image.rows / 2, image.cols, image.rows, fx::kMosaicBrushHalfWidth));
 }
 
 }  // namespace
@@ -77,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SmoothAndMosaic(photo);
   for (const fx::Effect& effect : fx::Effects()) {
     if (effect.needsDonor) continue;  // a second photo and the landmark model: not bytes
-    // Every value of its setting, or once.
-    const fx::IntSetting* setting = effect.setting;
-    for (int value = setting ? setting->min : 0; value <= (setting ? setting->max : 0); ++value) {
-      fx::EffectArgs args;
-      if (setting) args.brush = value;
+    // Once with the defaults, then every value of each setting.
+    std::vector<fx::EffectArgs> runs(1);
+    for (const fx::IntSetting* setting : effect.settings)
+      for (int value = setting->min; value <= setting->max; ++value) runs.emplace_back().Set(*setting, value);
+    for (const fx::EffectArgs& args : runs) {
       const cv::Mat result = effect.run(photo, args);
       Check(result.size() == photo.size());
       if (result.channels() == 1) SmoothAndMosaic(result);

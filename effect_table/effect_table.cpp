@@ -1,4 +1,4 @@
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 #include <stdexcept>
 
@@ -24,12 +24,16 @@ cv::Mat Filter(const cv::Mat& photo, const EffectArgs&) {
   return kFilter(photo);
 }
 
-cv::Mat Oil(const cv::Mat& photo, const EffectArgs& args) { return OilPaint(photo, args.brush); }
+// An effect of one setting, given its value or its default.
+template <cv::Mat (*kEffect)(const cv::Mat&, int), const IntSetting& kSetting>
+cv::Mat WithSetting(const cv::Mat& photo, const EffectArgs& args) {
+  return kEffect(photo, args.Get(kSetting));
+}
 
 // The whole photo as the brush would leave it after covering every pixel.
 cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   cv::Mat tiles;
-  MakeMosaic(photo, tiles, kMosaicCell.byDefault);
+  MakeMosaic(photo, tiles, kMosaicCellSize);
   return tiles;
 }
 
@@ -46,8 +50,9 @@ void UseFaceSwap(FaceSwapFunction swap) { g_faceSwap = swap; }
 
 const std::vector<Effect>& Effects() {
   using I = EffectInput;
+  using N = EffectName;
   static const std::vector<Effect> effects = {
-      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth},
+      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
       {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>},
       {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
       {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>},
@@ -61,11 +66,11 @@ const std::vector<Effect>& Effects() {
       {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>},
       {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
       {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>},
-      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase, Oil, &kBrushSize},
-      {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working,
-       Mosaic},
+      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
+       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
+      {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, nullptr, true},
+       I::Working, FaceSwap, {}, true, N::FaceSwap},
   };
   return effects;
 }
@@ -74,6 +79,12 @@ const Effect* FindEffect(const std::string& cliName) {
   for (const Effect& e : Effects())
     if (cliName == e.cliName) return &e;
   return nullptr;
+}
+
+const Effect& NamedEffect(EffectName name) {
+  for (const Effect& e : Effects())
+    if (name != EffectName::Unnamed && e.name == name) return e;
+  throw std::logic_error("no effect has that name");
 }
 
 const std::vector<const Effect*>& FilterListEffects() {

@@ -1,4 +1,4 @@
-#include "effects/table/face_swap_effect.h"
+#include "effect_table/face_swap_effect.h"
 
 #include "face/face_swap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The face swap as a row of the table of effects runs it: the photo gets the
 // face of args.donor, read from its file, at the photo's size.
-#include "effects/table/effect_table.h"
+#include "effect_table/effect_table.h"
 
 namespace fx {
 

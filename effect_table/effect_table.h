@@ -1,29 +1,18 @@
 #pragma once
 // Every effect of the program, one row each: the "Filter:" list, the
 // window's buttons, orlena-fx, the benchmarks and the tests all read this
-// table, so an effect and its settings are declared in one place.
+// table. A row points at its effect's settings, which are declared beside
+// the effect in effects/, so each is said once.
 #include <opencv2/core.hpp>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "effects/int_setting.h"
+
 namespace fx {
-
-// A whole-number setting with its range and default.
-struct IntSetting {
-  const char* name;  // as a user reads it
-  const char* flag;  // on the command line; nullptr when it is fixed there
-  int min;
-  int max;
-  int byDefault;
-  constexpr bool Accepts(int value) const { return value >= min && value <= max; }
-};
-
-// The brush size of "Oil Paint": the window's slider and --brush.
-inline constexpr IntSetting kBrushSize = {"brush size", "--brush", 1, 8, 1};
-// The side of a mosaic cell in pixels, and the brush's half-width.
-inline constexpr IntSetting kMosaicCell = {"mosaic cell", nullptr, 20, 20, 20};
 
 // An effect that cannot run on this photo for a reason the user can mend
 // (no face in it, say); what() is the message for the user.
@@ -40,7 +29,14 @@ class EffectRefused : public std::runtime_error {
 
 // What an effect may be given besides the photo.
 struct EffectArgs {
-  int brush = kBrushSize.byDefault;
+  // The settings given a value; the others take their default.
+  std::map<const IntSetting*, int> settings;
+  int Get(const IntSetting& setting) const {
+    const auto given = settings.find(&setting);
+    return given == settings.end() ? setting.byDefault : given->second;
+  }
+  void Set(const IntSetting& setting, int value) { settings[&setting] = value; }
+
   std::string donor;               // the face swap's second photo
   std::ostream* progress = nullptr;  // the face swap's progress lines; none when null
 };
@@ -50,6 +46,9 @@ struct EffectArgs {
 // picture as it is now.
 enum class EffectInput { FilterBase, Working };
 
+// The rows the window reaches by name; filters are reached through the list.
+enum class EffectName { Unnamed, Smooth, Oil, FaceSwap };
+
 struct Effect {
   const char* listItem;  // text in the "Filter:" list; nullptr for effects with a button of their own
   const char* cliName;   // as typed after orlena-fx
@@ -58,8 +57,9 @@ struct Effect {
   // Returns a new image and leaves `photo` alone. Throws EffectRefused when
   // the photo does not suit it; other exceptions are failures.
   cv::Mat (*run)(const cv::Mat& photo, const EffectArgs& args);
-  const IntSetting* setting = nullptr;  // the one setting it takes, if any
+  std::vector<const IntSetting*> settings = {};  // declared beside the effect
   bool needsDonor = false;
+  EffectName name = EffectName::Unnamed;
 };
 
 // The face swap brings dlib and the landmark model with it, so each program
@@ -69,10 +69,16 @@ using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& arg
 void UseFaceSwap(FaceSwapFunction swap);
 
 // In the order orlena-fx lists them; the filters among them in list order.
+// A new filter is a function of effects/ and one row here: the "Filter:"
+// list and orlena-fx, with its options and help, take it from there (the
+// filter tests, which name every filter, want a line for it too).
 const std::vector<Effect>& Effects();
 
 // The row typed as `cliName`; nullptr when there is none.
 const Effect* FindEffect(const std::string& cliName);
+
+// The row of that name; every name but Unnamed has one.
+const Effect& NamedEffect(EffectName name);
 
 // The rows of the "Filter:" list after its first item, "None", in list order.
 const std::vector<const Effect*>& FilterListEffects();
