@@ -29,5 +29,5 @@ void COrlenaDlg::OnFaceSwap() {
     return;
   }
   if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  Change([&](ImageState& next) { next.ReplaceWorking(swapped); });
+  Change([&](ImageState& next) { next.ReplaceWorking(swapped); }, Fit::kYes);
 }

@@ -49,7 +49,7 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
   m_state = std::move(state);
-  ShowState();
+  ShowState(Fit::kYes);
   // The filters start from the photo as it was fitted.
   m_state.MakeFilterBase();
 }

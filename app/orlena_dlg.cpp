@@ -85,7 +85,7 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());
-  ShowState();
+  ShowState(Fit::kYes);
 }
 
 void COrlenaDlg::ShowWorking() { m_view.Show(m_state.Working()); }

@@ -83,10 +83,15 @@ class COrlenaDlg : public CDialogEx {
  private:
   // Shows the working image in the view.
   void ShowWorking();
+  // Whether the picture is fitted to the picture area before it is shown:
+  // a new photo, a face swap, a resize and a state brought back are; the
+  // result of smoothing, a filter, oil painting or the brush is shown as the
+  // effect made it (after a Save it keeps the save size).
+  enum class Fit { kNo, kYes };
   // The one way from the state to the screen, after anything changed it:
-  // the picture fitted to the picture area, the mosaic brush on exactly
-  // while there is a canvas to paint, and the view showing the picture.
-  void ShowState();
+  // the picture fitted when asked, the mosaic brush on exactly while there
+  // is a canvas to paint, and the view showing the picture.
+  void ShowState(Fit fit = Fit::kNo);
   // A state put back (undo, redo, a failed handler) or set: no stroke goes
   // on across it, the filter list shows the item that made it, and it is
   // shown.
@@ -114,7 +119,7 @@ class COrlenaDlg : public CDialogEx {
   bool RequirePhoto();
   // One step the user can undo: `change` turns a copy of the state into
   // the next one, which then replaces it and is shown.
-  void Change(const std::function<void(ImageState&)>& change);
+  void Change(const std::function<void(ImageState&)>& change, Fit fit = Fit::kNo);
   // The mouse brush is on exactly while the state has a canvas to paint.
   void UpdateMosaicBrush();
   void OnMosaicStroke(StrokeEvent event, int x, int y);

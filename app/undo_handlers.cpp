@@ -1,13 +1,13 @@
 // Undo and redo, and what follows a state being put back.
 #include "app/orlena_dlg.h"
 
-void COrlenaDlg::Change(const std::function<void(ImageState&)>& change) {
+void COrlenaDlg::Change(const std::function<void(ImageState&)>& change, Fit fit) {
   ImageState next = m_state;
   change(next);
   next.MarkEdited();
   m_history.Record(std::move(m_state));
   m_state = std::move(next);
-  ShowState();
+  ShowState(fit);
 }
 
 void COrlenaDlg::OnUndo() {
@@ -32,14 +32,14 @@ void COrlenaDlg::Restore(ImageState state) {
   m_state = std::move(state);
   m_nMosaicDrag = 0;
   if (m_comboFilter.IsWindow()) m_comboFilter.SetCurSel(m_state.FilterIndex());
-  ShowState();
+  // A state kept from before a resize is fitted to the window as it is now;
+  // that changes only its view, not its save size.
+  ShowState(Fit::kYes);
 }
 
-// A state kept from before a resize is fitted to the window as it is now;
-// that changes only its view, not its save size.
-void COrlenaDlg::ShowState() {
+void COrlenaDlg::ShowState(Fit fit) {
   if (!IsWindow()) return;  // nothing on screen yet
-  if (m_state.HasPhoto() && m_picture.IsWindow()) FitToPicture();
+  if (fit == Fit::kYes && m_state.HasPhoto() && m_picture.IsWindow()) FitToPicture();
   UpdateMosaicBrush();
   if (m_state.HasPhoto()) ShowWorking();
 }

@@ -105,22 +105,24 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
 // A step is fitted to the picture area as it is now, as the same step
 // brought back by redo is, though the filter base was fitted to a larger
 // area when the photo was opened.
-TEST_F(MainWindowTest, AStepIsFittedToThePictureAreaOfNow) {
+// An effect's result is shown as the effect made it, never fitted again: a
+// filter after the window shrank keeps the filter base's size, and smoothing
+// after a Save keeps the save size, so the next Save loses nothing.
+TEST_F(MainWindowTest, AnEffectsResultIsNotFittedAgain) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
     OpenThroughDialog(path);
     const cv::Size base = dlg.State().FilterBase().size();
-    // What a smaller window leaves.
-    dlg.m_rcPicture = CRect(10, 20, 10 + base.width / 2, 20 + base.height / 2);
+    dlg.m_rcPicture = CRect(10, 20, 10 + base.width / 2, 20 + base.height / 2);  // a smaller window
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(1);
     dlg.OnFilterSelChange();
-    EXPECT_LE(dlg.State().Working().cols, dlg.m_rcPicture.Width());
-    EXPECT_LE(dlg.State().Working().rows, dlg.m_rcPicture.Height());
-    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.State().Working().cols);
-    const ImageState after = dlg.State();
-    dlg.OnUndo();
-    dlg.OnRedo();
-    EXPECT_TRUE(dlg.State() == after);
+    EXPECT_EQ(dlg.State().Working().size(), base);
+
+    dlg.OnSave();
+    const cv::Size saved = dlg.State().Working().size();
+    EXPECT_EQ(saved, cv::Size(1600, 1200));
+    dlg.OnSmoothSkin();
+    EXPECT_EQ(dlg.State().Working().size(), saved);
   });
 }
 
