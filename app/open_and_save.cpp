@@ -24,25 +24,26 @@ void COrlenaDlg::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 void COrlenaDlg::ReplacePhoto(const std::string& path) {
-  if (!path.empty()) OpenPhoto(path);
+  if (!path.empty() && OpenPhoto(path)) return;  // shown, with no brush
   m_state.EndMosaic();
   ShowState();
 }
 
-void COrlenaDlg::OpenPhoto(const std::string& path) {
+bool COrlenaDlg::OpenPhoto(const std::string& path) {
   std::string error;
   PhotoMetadata metadata;
   cv::Mat photo = ReadPhoto(path, &error, &metadata);
   if (photo.empty()) {
     // The photo on screen, and the file it came from, stay as they were.
     MessageBox("Could not open \"" + path + "\": " + error);
-    return;
+    return false;
   }
-  if (!AskBeforeLosingChanges()) return;
+  if (!AskBeforeLosingChanges()) return false;
   RememberPhotoFolder(path);
   StartPhoto(ImageState::Opened(photo, path, metadata));
   m_original.Remember(path);
   m_nSavedEdit = m_state.EditId();
+  return true;
 }
 
 void COrlenaDlg::StartPhoto(ImageState state) {

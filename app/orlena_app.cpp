@@ -6,8 +6,8 @@
 #include "app/orlena_dlg.h"
 #include "camera/recording_recovery.h"
 #include "face/landmark_model.h"
-#include "imageio/image_io.h"
 #include "face/landmarks.h"
+#include "imageio/image_io.h"
 #include "platform/end_signals.h"
 
 COrlenaApp theApp;

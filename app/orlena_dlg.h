@@ -34,8 +34,9 @@ class COrlenaDlg : public CDialogEx {
   void OnRedo();
 
   // Opens the photo at `path` as "Open" does once a file is chosen: the
-  // photo on screen stays, with a message, when it cannot be opened.
-  void OpenPhoto(const std::string& path);
+  // photo on screen stays, with a message, when it cannot be opened. True
+  // when the new photo is on screen.
+  bool OpenPhoto(const std::string& path);
 
   // Scales the working image down (never up) into the picture area and
   // sizes the picture control to it. Showing it is ShowState's part.

@@ -82,8 +82,9 @@ const Effect* FindEffect(const std::string& cliName) {
 }
 
 const Effect& NamedEffect(EffectName name) {
-  for (const Effect& e : Effects())
-    if (name != EffectName::Unnamed && e.name == name) return e;
+  if (name != EffectName::Unnamed)
+    for (const Effect& e : Effects())
+      if (e.name == name) return e;
   throw std::logic_error("no effect has that name");
 }
 
