@@ -68,8 +68,7 @@ case "$mode" in
     # The model lies outside the package: the installed size stays small.
     check "the installed size does not count the model" test "$(dpkg-deb -f "$deb" Installed-Size)" -lt 20000
     check "the package's version is the project's" test "$(dpkg-deb -f "$deb" Version)" = "$version"
-    # Errors and warnings fail; informational tags (unneeded .comment
-    # sections, hardening flags Debian's own build would add) do not.
+    # Errors and warnings fail; other informational tags do not.
     lintian_clean() {
       lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"
       local status=$?
@@ -77,6 +76,15 @@ case "$mode" in
       [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' "$work/lintian.txt"
     }
     check "lintian finds no error and no warning in the package" lintian_clean
+    # Built and stripped as Debian builds its own packages: even the
+    # informational and pedantic notes name no hardening flag missing from a
+    # program or module (stack protector, checked functions, PIE, RELRO,
+    # BIND_NOW) and no section left that only says how a file was built.
+    lintian_hardened() {
+      lintian -I --pedantic --tag-display-limit 0 "$deb" >"$work/lintian-pedantic.txt" 2>&1
+      ! grep -E 'hardening-no-|binary-has-unneeded-section' "$work/lintian-pedantic.txt"
+    }
+    check "lintian -I --pedantic notes no missing hardening and no unneeded section" lintian_hardened
     dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' | sort >"$work/contents.txt"
     cat >"$work/expected.txt" <<LIST
 usr
