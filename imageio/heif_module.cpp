@@ -7,9 +7,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imageio/heif_format.h"
@@ -123,6 +125,28 @@ int ToHeifImage(const cv::Mat& image, Image& out, std::string* error) {
   return kOk;
 }
 
+// The encoders' defaults are tuned for the smallest file whatever the wait:
+// x265's "slow" preset takes 5 to 12 s for a 12-megapixel photo, and aom's
+// speed 6 half that. Their fastest settings, tuned for fidelity to the pixels
+// rather than for the look of a video, take a third of the time; the fast
+// HEVC preset spends its bits less well, so a notch more quality keeps the
+// file near the default's size and fidelity (BENCHMARKS.md has the figures).
+// An encoder without these parameters keeps its own defaults.
+void SetFastEncoding(heif_encoder* encoder, heif_compression_format format) {
+  if (format == heif_compression_HEVC) {
+    if (!Failed(heif_encoder_set_parameter_string(encoder, "preset", "ultrafast"))) {
+      heif_encoder_set_parameter_string(encoder, "tune", "psnr");
+      heif_encoder_set_lossy_quality(encoder, 52);
+    }
+    return;
+  }
+  if (!Failed(heif_encoder_set_parameter_integer(encoder, "speed", 9))) {
+    heif_encoder_set_parameter_string(encoder, "tune", "psnr");
+    const int threads = static_cast<int>(std::thread::hardware_concurrency());
+    heif_encoder_set_parameter_integer(encoder, "threads", std::clamp(threads, 1, 16));
+  }
+}
+
 template <class Work>
 int Guarded(std::string* error, Work work) {
   try {
@@ -204,7 +228,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_heif_metadata(const
 }
 
 // Encodes an 8-bit grey or BGR image as HEIC (HEVC) or, for ".avif", AVIF
-// (AV1) at the encoder's default quality, with `blocks` in it. Metadata
+// (AV1) with the encoder set for speed (SetFastEncoding), with `blocks` in it. Metadata
 // that libheif refuses is left out and `*dropped` says why.
 extern "C" __attribute__((visibility("default"))) int orlena_heif_encode(const std::string* extension,
                                                                        const cv::Mat* image,
@@ -222,6 +246,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_heif_encode(const s
         imageio::IsAvifExtension(*extension) ? heif_compression_AV1 : heif_compression_HEVC;
     heif_error e = heif_context_get_encoder_for_format(c.ctx, format, &encoder.encoder);
     if (Failed(e)) return Fail(e, error);
+    SetFastEncoding(encoder.encoder, format);
     Image picture;
     if (const int code = ToHeifImage(*image, picture, error)) return code;
     // What libheif does not take goes without, and the caller is told.

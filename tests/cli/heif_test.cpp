@@ -172,6 +172,20 @@ TEST_F(OrlenaFx, HeifKeepsOddSizes) {
   }
 }
 
+// HEIC is written with the encoder set for speed; the file stays as true to
+// the picture as libheif's own tool makes it at its slower defaults.
+TEST_F(OrlenaFx, FastHeicKeepsTheFidelityOfTheEncodersDefaults) {
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/mona.png", Path("exact.png")}).status, 0);
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/mona.png", Path("ours.heic")}).status, 0);
+  testing_support::HeifEnc(Path("exact.png"), Path("defaults.heic"));
+  std::string error;
+  const cv::Mat exact = ReadPhoto(Path("exact.png"), &error);
+  const cv::Mat ours = ReadPhoto(Path("ours.heic"), &error), defaults = ReadPhoto(Path("defaults.heic"), &error);
+  ASSERT_EQ(ours.size(), exact.size());
+  ASSERT_EQ(defaults.size(), exact.size());
+  EXPECT_GE(cv::PSNR(ours, exact), cv::PSNR(defaults, exact) - 0.3);
+}
+
 TEST_F(OrlenaFx, HelpNamesTheFormatsItReadsAndWrites) {
   std::string help = Tool({"--help"}).out;
   for (char& c : help)
