@@ -40,6 +40,9 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
+  // The photo is not needed while the result is encoded: for a large one
+  // that is the difference between two pictures in memory and three.
+  photo.release();
   std::string dropped;
   if (!WriteImageAtomically(output, result, &why, metadata, &dropped)) {
     *failure = "cannot write " + Quoted(output) + ": " + why;

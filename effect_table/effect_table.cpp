@@ -13,11 +13,7 @@ const char* const kNoFilterItem = "None";
 
 namespace {
 
-cv::Mat Smooth(const cv::Mat& photo, const EffectArgs&) {
-  cv::Mat image = photo.clone();
-  SmoothSkin(image);
-  return image;
-}
+cv::Mat Smooth(const cv::Mat& photo, const EffectArgs&) { return SmoothedSkin(photo); }
 
 template <cv::Mat (*kFilter)(const cv::Mat&)>
 cv::Mat Filter(const cv::Mat& photo, const EffectArgs&) {

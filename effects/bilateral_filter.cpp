@@ -86,30 +86,73 @@ Tables MakeTables(int d, double sigmaColor, double sigmaSpace) {
   return t;
 }
 
+// The photo with `pad` rows and columns of border around it, read as
+// cv::copyMakeBorder would make them but without making that copy: each row
+// and border column outside the photo names the one inside it repeats, or
+// none for the zeros of BORDER_CONSTANT.
+class BorderedView {
+ public:
+  BorderedView(const cv::Mat& image, int pad, int borderType)
+      : image_(image), pad_(pad), borderType_(borderType & ~cv::BORDER_ISOLATED) {
+    for (int x = 0; x < pad; ++x) {
+      left_.push_back(cv::borderInterpolate(x - pad, image.cols, borderType_));
+      right_.push_back(cv::borderInterpolate(image.cols + x, image.cols, borderType_));
+    }
+  }
+  int Cols() const { return image_.cols + 2 * pad_; }
+  int Pad() const { return pad_; }
+  int InnerCols() const { return image_.cols; }
+  // Row `y` of the bordered image; nullptr for a row of zeros.
+  const uchar* Row(int y) const {
+    const int inside = cv::borderInterpolate(y - pad_, image_.rows, borderType_);
+    return inside < 0 ? nullptr : image_.ptr<uchar>(inside);
+  }
+  const std::vector<int>& LeftCols() const { return left_; }
+  const std::vector<int>& RightCols() const { return right_; }
+
+ private:
+  const cv::Mat& image_;
+  int pad_;
+  int borderType_;
+  std::vector<int> left_, right_;  // the photo's column for each border column, -1 for zeros
+};
+
 // Rows [top, top + rows) of the bordered photo split into the kernel's
 // planes, with `margin` zero columns on the left and zeros past the right
 // edge up to `stride`, into a buffer of this thread that is kept from call
 // to call (a fresh one would cost its page faults every time).
-bilateral::Planes MakePlanes(const cv::Mat& bordered, int top, int rows, int margin, int stride) {
+bilateral::Planes MakePlanes(const BorderedView& view, int top, int rows, int margin, int stride) {
   thread_local cv::Mat buffer;
   if (buffer.rows < 4 * rows || buffer.cols != stride) buffer.create(4 * rows, stride, CV_32SC1);
   uint32_t* packed = buffer.ptr<uint32_t>(0);
   float* blue = buffer.ptr<float>(rows);
   float* green = buffer.ptr<float>(2 * rows);
   float* red = buffer.ptr<float>(3 * rows);
+  const int cols = view.Cols(), pad = view.Pad(), inner = view.InnerCols();
   for (int y = 0; y < rows; ++y) {
-    const uchar* in = bordered.ptr<uchar>(top + y);
+    const uchar* in = view.Row(top + y);
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
-    // Only the margins are zeroed: the columns between are written below.
-    for (const auto& [from, count] : {std::pair<int, int>{0, margin},
-                                      {margin + bordered.cols, stride - margin - bordered.cols}}) {
-      std::fill_n(packed + row + from, count, 0u);
-      std::fill_n(blue + row + from, count, 0.f);
-      std::fill_n(green + row + from, count, 0.f);
-      std::fill_n(red + row + from, count, 0.f);
+    auto put = [&](std::ptrdiff_t at, const uchar* sample) {
+      const uint32_t b = sample ? sample[0] : 0, g = sample ? sample[1] : 0, r = sample ? sample[2] : 0;
+      packed[at] = b | g << 8 | r << 16;
+      blue[at] = static_cast<float>(b);
+      green[at] = static_cast<float>(g);
+      red[at] = static_cast<float>(r);
+    };
+    // The margins, the border columns, then the photo's own columns.
+    for (const auto& [from, count] : {std::pair<int, int>{0, margin}, {margin + cols, stride - margin - cols}})
+      for (int x = from; x < from + count; ++x) put(row + x, nullptr);
+    for (int x = 0; x < pad; ++x) {
+      const int l = view.LeftCols()[x], r = view.RightCols()[x];
+      put(row + margin + x, in && l >= 0 ? in + 3 * l : nullptr);
+      put(row + margin + pad + inner + x, in && r >= 0 ? in + 3 * r : nullptr);
     }
-    for (int x = 0; x < bordered.cols; ++x) {
-      const std::ptrdiff_t at = row + margin + x;
+    if (!in) {
+      for (int x = 0; x < inner; ++x) put(row + margin + pad + x, nullptr);
+      continue;
+    }
+    for (int x = 0; x < inner; ++x) {
+      const std::ptrdiff_t at = row + margin + pad + x;
       const uint32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
       packed[at] = b | g << 8 | r << 16;
       blue[at] = static_cast<float>(b);
@@ -137,14 +180,18 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
   const Tables t = MakeTables(d, sigmaColor, sigmaSpace);
   const bilateral::Weights weights = t.View();
   const int r = t.radius;
-  thread_local cv::Mat bordered;  // kept for the same reason as the planes
-  cv::copyMakeBorder(src, bordered, r, r, r, r, borderType);
+  // A region's border comes from the pixels around it, as the library
+  // takes it; only then is the bordered copy made (and kept, for the same
+  // reason as the planes). A whole photo is read in place.
+  const bool aroundRegion = src.isSubmatrix() && !(borderType & cv::BORDER_ISOLATED);
+  thread_local cv::Mat bordered;
+  if (aroundRegion) cv::copyMakeBorder(src, bordered, r, r, r, r, borderType);
+  const BorderedView view = aroundRegion ? BorderedView(bordered, 0, borderType) : BorderedView(src, r, borderType);
   const int stride = (src.cols + 4 * r + 16 + 7) / 8 * 8;
   const std::ptrdiff_t sharedStride = (kTileCols + 2 * r + 7) / 8 * 8 + 8;
   const std::size_t sharedFloats = ((r + 1) * t.ahead.size() + 1) * sharedStride;
 
   dst.create(src.size(), src.type());
-  const cv::Mat& image = bordered;  // the workers must see this thread's copy, not their own
   const int bands = BandCount(src.rows);
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     thread_local std::vector<float> shared;
@@ -155,7 +202,7 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
     for (int band = range.start; band < range.end; ++band) {
       const int top = static_cast<int>(static_cast<long long>(src.rows) * band / bands);
       const int rows = static_cast<int>(static_cast<long long>(src.rows) * (band + 1) / bands) - top;
-      bilateral::Planes planes = MakePlanes(image, top, rows + 2 * r, r, stride);
+      bilateral::Planes planes = MakePlanes(view, top, rows + 2 * r, r, stride);
       planes.origin = r * stride + 2 * r;
       planes.rows = rows;
       filterBand(planes, weights, src.cols, scratch, dst.ptr(top), dst.step);

@@ -44,7 +44,9 @@ const CartoonTables& Tables() {
 // own with ksize / 2 rows of context above and below, or the photo's edge, so
 // every kept row sees the same window, edge replication included.
 void MedianBlurInStrips(const cv::Mat& src, cv::Mat& dst, int ksize) {
-  const int strips = std::min(cv::getNumThreads(), src.rows / (4 * ksize));
+  // At least one strip per worker, and strips of about 512 rows, so the
+  // copies each strip is filtered through stay small beside a large photo.
+  const int strips = std::max(std::min(cv::getNumThreads(), src.rows / (4 * ksize)), src.rows / 512);
   if (strips < 2 || static_cast<long long>(src.rows) * src.cols < 64 * 1024) {
     cv::medianBlur(src, dst, ksize);
     return;
@@ -106,37 +108,55 @@ cv::Mat Cartoon(const cv::Mat& base) {
   MedianBlurInStrips(s, median, 7);
   cv::Mat edges;
   cv::Canny(median, edges, 20.0, 150.0, 3, false);
+  // Each full-size step is let go once the next is made: a large photo
+  // would otherwise hold them all at once.
+  median.release();
   cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(-1, -1));
   cv::dilate(edges, edges, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
              cv::morphologyDefaultBorderValue());
 
-  // 1 away from the thickened edges, 0 on them, then softened.
-  cv::Mat mask(edges.size(), CV_32F);
-  detail::ForRowRanges(edges.rows, edges.cols, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      const uchar* e = edges.ptr<uchar>(y);
-      float* m = mask.ptr<float>(y);
-      for (int x = 0; x < edges.cols; ++x) m[x] = t.mask[e[x]];
-    }
-  });
-  cv::blur(mask, mask, cv::Size(5, 5), cv::Point(-1, -1), cv::BORDER_DEFAULT);
-
   cv::Mat smooth;
   BilateralFilter(s, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 
-  // Flat colour areas (every sample a multiple of 25) darkened by the mask:
-  // the float product rounded back to a byte, as the library's
-  // multiply-then-convert does it, in one pass.
-  cv::Mat out(smooth.size(), CV_8UC3);
-  detail::ForRowRanges(out.rows, out.cols, [&](int begin, int end) {
-    std::vector<uchar> q(static_cast<size_t>(out.cols) * 3);
-    for (int y = begin; y < end; ++y) {
-      const uchar* in = smooth.ptr<uchar>(y);
-      for (size_t i = 0; i < q.size(); ++i) q[i] = t.quantised[in[i]];
-      DarkenRow(q.data(), mask.ptr<float>(y), out.ptr<uchar>(y), out.cols);
+  // The mask (1 away from the thickened edges, 0 on them, then softened)
+  // darkens the flat colour areas (every sample a multiple of 25): the float
+  // product rounded back to a byte, as the library's multiply-then-convert
+  // does it, into the smoothed image itself (each row is quantised into a
+  // copy before it is written). The mask is made a band of rows at a time,
+  // never for the whole photo (four bytes a pixel): each band is softened
+  // with its reach of rows around it, which the blur reads as it reads the
+  // rows of a whole mask; its sums of ones and zeros are exact, so a band
+  // gives the same floats.
+  constexpr int kBandRows = 64, kReach = 2;
+  const int rows = smooth.rows, cols = smooth.cols;
+  const int bands = (rows + kBandRows - 1) / kBandRows;
+  auto darken = [&](const cv::Range& range) {
+    cv::Mat ones, softened;
+    std::vector<uchar> q(static_cast<size_t>(cols) * 3);
+    for (int band = range.start; band < range.end; ++band) {
+      const int begin = band * kBandRows, end = std::min(begin + kBandRows, rows);
+      const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, rows);
+      ones.create(bottom - top, cols, CV_32F);
+      for (int y = top; y < bottom; ++y) {
+        const uchar* e = edges.ptr<uchar>(y);
+        float* m = ones.ptr<float>(y - top);
+        for (int x = 0; x < cols; ++x) m[x] = t.mask[e[x]];
+      }
+      cv::blur(ones.rowRange(begin - top, end - top), softened, cv::Size(5, 5), cv::Point(-1, -1),
+               cv::BORDER_DEFAULT);
+      for (int y = begin; y < end; ++y) {
+        uchar* row = smooth.ptr<uchar>(y);
+        for (size_t i = 0; i < q.size(); ++i) q[i] = t.quantised[row[i]];
+        DarkenRow(q.data(), softened.ptr<float>(y - begin), row, cols);
+      }
     }
-  });
-  return out;
+  };
+  if (static_cast<long long>(rows) * cols < 32 * 1024) {
+    darken(cv::Range(0, bands));
+  } else {
+    cv::parallel_for_(cv::Range(0, bands), darken);
+  }
+  return smooth;
 }
 
 }  // namespace fx

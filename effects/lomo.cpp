@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -23,18 +24,25 @@ const std::array<uchar, 256>& BlueCurve() {
 
 cv::Mat Lomo(const cv::Mat& base) {
   CV_Assert(base.type() == CV_8UC3);  // three samples a pixel are read by hand
-  cv::Mat w = base.clone();
   // The round trip through 8-bit HSV is lossy; its small shifts are part of
-  // the look.
-  cv::cvtColor(w, w, cv::COLOR_BGR2HSV);
-  cv::cvtColor(w, w, cv::COLOR_HSV2BGR);
-
-  // Square-root curve on blue only: lifts dark blues, caps bright ones at 159.
+  // the look. Each pixel converts on its own, so it goes a row at a time
+  // through a small buffer instead of through whole-photo copies.
+  // Then a square-root curve on blue only: lifts dark blues, caps bright
+  // ones at 159.
+  cv::Mat w(base.size(), CV_8UC3);
   const uchar* curve = BlueCurve().data();
+  constexpr int kRowsAtOnce = 16;
   detail::ForRowRanges(w.rows, w.cols, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      uchar* p = w.ptr<uchar>(y);
-      for (int i = 0; i < w.cols * 3; i += 3) p[i] = curve[p[i]];
+    cv::Mat hsv;
+    for (int top = begin; top < end; top += kRowsAtOnce) {
+      const int bottom = std::min(top + kRowsAtOnce, end);
+      cv::Mat rows = w.rowRange(top, bottom);
+      cv::cvtColor(base.rowRange(top, bottom), hsv, cv::COLOR_BGR2HSV);
+      cv::cvtColor(hsv, rows, cv::COLOR_HSV2BGR);
+      for (int y = top; y < bottom; ++y) {
+        uchar* p = w.ptr<uchar>(y);
+        for (int i = 0; i < w.cols * 3; i += 3) p[i] = curve[p[i]];
+      }
     }
   });
 

@@ -73,18 +73,20 @@ class LevelKeys {
 
 // The window of one output row, slid along the row: each step removes the
 // column that leaves and adds the one that enters, so the cost per pixel
-// grows with the brush size, not with its square.
+// grows with the brush size, not with its square. Each pixel is packed as it
+// enters or leaves: a packed copy of the photo would take eight bytes a
+// pixel, more than the photo and the result together.
 class RowWindow {
  public:
-  RowWindow(const cv::Mat& levels, const cv::Mat& packed, int top, int bottom)
-      : levels_(levels), packed_(packed), top_(top), bottom_(bottom) {
+  RowWindow(const cv::Mat& levels, const cv::Mat& base, int top, int bottom)
+      : levels_(levels), base_(base), top_(top), bottom_(bottom) {
     std::memset(hist_, 0, sizeof(hist_));
   }
 
   void AddColumn(int x) {
     for (int y = top_; y <= bottom_; ++y) {
       const int level = levels_.ptr<uchar>(y)[x];
-      hist_[level] += packed_.ptr<uint64_t>(y)[x];
+      hist_[level] += Pack(base_.ptr<uchar>(y) + 3 * x);
       keys_.Add(level);
     }
   }
@@ -92,7 +94,7 @@ class RowWindow {
   void RemoveColumn(int x) {
     for (int y = top_; y <= bottom_; ++y) {
       const int level = levels_.ptr<uchar>(y)[x];
-      hist_[level] -= packed_.ptr<uint64_t>(y)[x];
+      hist_[level] -= Pack(base_.ptr<uchar>(y) + 3 * x);
       keys_.Remove(level);
     }
   }
@@ -102,7 +104,7 @@ class RowWindow {
 
  private:
   const cv::Mat& levels_;
-  const cv::Mat& packed_;
+  const cv::Mat& base_;
   const int top_, bottom_;
   uint64_t hist_[kLevels];
   LevelKeys keys_;
@@ -136,24 +138,19 @@ cv::Mat OilPaint(const cv::Mat& base, int brushSize) {
   const int r = kOilBrushSize.Clamp(brushSize);
   const int rows = base.rows, cols = base.cols;
 
-  cv::Mat gray;
-  cv::cvtColor(base, gray, cv::COLOR_BGR2GRAY);
-
   uchar levelOf[256];
   for (int g = 0; g < 256; ++g) levelOf[g] = static_cast<uchar>(g * 128 / 255.0);
 
+  // The grey value of each pixel goes straight to its level, a row at a
+  // time (the conversion is per pixel): no grey copy of the whole photo.
   cv::Mat levels(rows, cols, CV_8UC1);
-  cv::Mat packed(rows, cols, CV_64FC1);  // raw 64-bit storage for Pack()
   cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    cv::Mat gray(1, cols, CV_8UC1);
     for (int y = range.start; y < range.end; ++y) {
-      const uchar* g = gray.ptr<uchar>(y);
-      const uchar* bgr = base.ptr<uchar>(y);
+      cv::cvtColor(base.row(y), gray, cv::COLOR_BGR2GRAY);
+      const uchar* g = gray.ptr<uchar>(0);
       uchar* lv = levels.ptr<uchar>(y);
-      uint64_t* pk = packed.ptr<uint64_t>(y);
-      for (int x = 0; x < cols; ++x) {
-        lv[x] = levelOf[g[x]];
-        pk[x] = Pack(bgr + 3 * x);
-      }
+      for (int x = 0; x < cols; ++x) lv[x] = levelOf[g[x]];
     }
   });
 
@@ -161,7 +158,7 @@ cv::Mat OilPaint(const cv::Mat& base, int brushSize) {
   cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
     std::vector<uint64_t> winners(cols);
     for (int y = range.start; y < range.end; ++y) {
-      RowWindow window(levels, packed, std::max(0, y - r), std::min(rows - 1, y + r));
+      RowWindow window(levels, base, std::max(0, y - r), std::min(rows - 1, y + r));
       for (int x = 0; x <= std::min(cols - 1, r); ++x) window.AddColumn(x);
       winners[0] = window.Dominant();
       for (int x = 1; x < cols; ++x) {

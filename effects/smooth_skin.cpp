@@ -23,8 +23,9 @@ inline uchar Blend(int s, int b) {
 }
 
 // Blend() over samples [0, n) of one row, sixteen at a time where the
-// vector unit allows; the result overwrites s.
-void BlendRow(uchar* s, const uchar* b, int n) {
+// vector unit allows, into `out`, which may be either input: each sample is
+// read before its place is written.
+void BlendRow(const uchar* s, const uchar* b, uchar* out, int n) {
   int i = 0;
 #if CV_SIMD128
   using namespace cv;
@@ -43,29 +44,52 @@ void BlendRow(uchar* s, const uchar* b, int n) {
     v_expand(v_load(b + i), b0, b1);
     const v_int16x8 r0 = blend(v_reinterpret_as_s16(s0), v_reinterpret_as_s16(b0));
     const v_int16x8 r1 = blend(v_reinterpret_as_s16(s1), v_reinterpret_as_s16(b1));
-    v_store(s + i, v_pack_u(r0, r1));
+    v_store(out + i, v_pack_u(r0, r1));
   }
 #endif
-  for (; i < n; ++i) s[i] = Blend(s[i], b[i]);
+  for (; i < n; ++i) out[i] = Blend(s[i], b[i]);
+}
+
+// The blend of every sample of `s` with its filtered value in `b`, into
+// `out` (one of the two), in one pass instead of five whole-image
+// expressions.
+void BlendImages(const cv::Mat& s, const cv::Mat& b, cv::Mat& out) {
+  const int samples = s.cols * s.channels();
+  detail::ForRowRanges(s.rows, s.cols, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) BlendRow(s.ptr<uchar>(y), b.ptr<uchar>(y), out.ptr<uchar>(y), samples);
+  });
+}
+
+void CheckSmoothable(const cv::Mat& image) {
+  // The blend works on 8-bit samples; the library's filter takes one or three channels.
+  CV_Assert(image.type() == CV_8UC1 || image.type() == CV_8UC3);
 }
 
 }  // namespace
 
 void SmoothSkin(cv::Mat& image) {
   if (image.empty()) return;
-  // The blend works on 8-bit samples; the library's filter takes one or three channels.
-  CV_Assert(image.type() == CV_8UC1 || image.type() == CV_8UC3);
+  CheckSmoothable(image);
   // The filtered copy is kept between calls: a fresh one of a few megabytes
   // per press or camera frame costs its page faults, about 5 % of the filter.
   thread_local cv::Mat kept;
   cv::Mat& b = kept;  // the workers below must see this thread's copy, not their own
   BilateralFilter(image, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
-  // One pass instead of five whole-image expressions; each sample depends on
-  // itself and b alone, so the result can go straight into the buffer.
-  const int samples = image.cols * image.channels();
-  detail::ForRowRanges(image.rows, image.cols, [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) BlendRow(image.ptr<uchar>(y), b.ptr<uchar>(y), samples);
-  });
+  BlendImages(image, b, image);
+}
+
+cv::Mat SmoothedSkin(const cv::Mat& photo) {
+  if (photo.empty()) return cv::Mat();
+  CheckSmoothable(photo);
+  // The filtered image becomes the result: no copy of the photo to smooth
+  // in place and no buffer kept, which a process that smooths one photo
+  // would only pay page faults for.
+  // A region is smoothed as a copy of itself would be, its borders its own.
+  const cv::Mat s = photo.isSubmatrix() ? photo.clone() : photo;
+  cv::Mat b;
+  BilateralFilter(s, b, 15, 37.5, 37.5, cv::BORDER_DEFAULT);
+  BlendImages(s, b, b);
+  return b;
 }
 
 }  // namespace fx

@@ -11,4 +11,8 @@ namespace fx {
 // it is.
 void SmoothSkin(cv::Mat& image);
 
+// The same smoothing of `photo` into a new image, leaving the photo as it
+// is (the same bytes as SmoothSkin on a copy).
+cv::Mat SmoothedSkin(const cv::Mat& photo);
+
 }  // namespace fx

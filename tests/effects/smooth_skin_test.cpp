@@ -144,4 +144,32 @@ TEST(SmoothSkin, MatchesTheLiteralExpressions) {
                  std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 
+// The smoothing into a new image (orlena-fx's) gives the bytes of smoothing a
+// copy in place (the window's) and leaves the photo alone: photos in colour
+// and grey, a region (smoothed as a copy of itself, its borders its own),
+// odd shapes and an empty image.
+TEST(SmoothSkin, IntoANewImageMatchesSmoothingACopy) {
+  auto expectSame = [](const cv::Mat& photo, const std::string& what) {
+    const cv::Mat before = photo.clone();
+    cv::Mat copy = photo.clone();
+    fx::SmoothSkin(copy);
+    const cv::Mat smoothed = fx::SmoothedSkin(photo);
+    EXPECT_EQ(FirstDifference(smoothed, copy), "") << what;
+    EXPECT_EQ(FirstDifference(photo, before), "") << what << ": the photo changed";
+  };
+  for (const char* name : {"/astronaut.png", "/baboon.jpg"}) {
+    const cv::Mat photo = cv::imread(std::string(ORLENA_TEST_DATA) + name, cv::IMREAD_COLOR);
+    ASSERT_FALSE(photo.empty());
+    expectSame(photo, name);
+    cv::Mat grey;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    expectSame(grey, std::string(name) + " grey");
+    expectSame(photo(cv::Rect(31, 17, 301, 203)), std::string(name) + " region");
+  }
+  for (const cv::Size& size : fxtest::OddShapes())
+    expectSame(fxtest::RandomImage(size.height, size.width, CV_8UC3, 23 + size.area()),
+               std::to_string(size.width) + "x" + std::to_string(size.height));
+  EXPECT_TRUE(fx::SmoothedSkin(cv::Mat()).empty());
+}
+
 }  // namespace
