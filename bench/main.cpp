@@ -31,7 +31,7 @@ const cv::Size kCameraPhoto(6000, 4000);
 
 const char* const kUsage =
     "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
-    "Groups: effects, history, face, camera, files, cli (all by default).\n";
+    "Groups: effects, history, face, camera, files, heif, cli, fresh, memory (all by default).\n";
 
 std::string FirstLineWith(const std::string& path, const std::string& key) {
   std::ifstream in(path);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   std::string dataDir = (repo / "tests/data").string();
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,history,face,camera,files,cli");
+  std::set<std::string> only = Groups("effects,history,face,camera,files,heif,cli,fresh,memory");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -118,7 +118,12 @@ int main(int argc, char** argv) {
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
   if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
+  if (only.count("heif")) bench::AddHeifSaveRows(dataDir, tempDir, table);
   if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
+  if (only.count("fresh"))
+    bench::AddFreshProcessRows(fixture, orlenaFx, (fs::path(orlenaFx).parent_path() / "orlena-bench-opencv-peer").string(),
+                               tempDir, table);
+  if (only.count("memory")) bench::AddMemoryRows(fixture, orlenaFx, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());
 

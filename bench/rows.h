@@ -33,6 +33,20 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
 void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& dataDir,
                       const std::string& tempDir, Table& table);
 
+// "Save" as HEIC and as AVIF of a 4000 x 3000 picture made from each of two
+// test photos in dataDir, against heif-enc at its defaults.
+void AddHeifSaveRows(const std::string& dataDir, const std::string& tempDir, Table& table);
+
+// `orlena-fx smooth` and `cartoon` as fresh processes on a 3000 x 2000 BMP
+// made from `fixture`, against `peerProgram` (bench/opencv_peer.cpp), each
+// net of its run that only reads and writes the photo.
+void AddFreshProcessRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& peerProgram,
+                         const std::string& tempDir, Table& table);
+
+// Peak memory and time of `orlena-fx` on a 12000 x 9000 JPEG made from
+// `fixture`, for every effect but the face swap.
+void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table);
+
 // The hidden mode behind the prepared first press: prepares the model and the
 // detector, waits for them, presses once and prints the press's and the
 // preparation's milliseconds.

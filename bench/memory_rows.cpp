@@ -1,0 +1,91 @@
+// Peak memory of whole `orlena-fx` processes on a 108-megapixel photo, one
+// per effect (the face swap aside: it needs a donor and a face), beside its
+// time. The goal is the decoded picture's bytes times 2.5, plus a fixed
+// allowance for the program, its libraries and their buffers.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench/rows.h"
+#include "bench/timing.h"
+#include "effect_table/effect_table.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+struct Peak {
+  double ms = -1.0;
+  double mb = -1.0;  // the largest resident set the process reached
+};
+
+// One run of the process, its output discarded: its time and the peak
+// resident memory the kernel kept for it.
+Peak RunForPeak(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, args[0], &io, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&io);
+  if (started != 0) return {};
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return {};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {ElapsedMs(t0), static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+}  // namespace
+
+void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table) {
+  const cv::Size size(12000, 9000);
+  cv::Mat photo;
+  cv::resize(fixture, photo, size, 0, 0, cv::INTER_CUBIC);
+  const std::string in = tempDir + "/huge.jpg", out = tempDir + "/huge-out.jpg";
+  if (!cv::imwrite(in, photo)) {
+    table.Note("Memory rows left out: cannot write " + in);
+    return;
+  }
+  const double pictureMb = static_cast<double>(photo.total() * photo.elemSize()) / (1024.0 * 1024.0);
+  photo.release();
+  constexpr double kAllowanceMb = 60;  // the program and its libraries, resident before any photo
+  const double limitMb = 2.5 * pictureMb + kAllowanceMb;
+  // What the allowance is for: the program with no photo.
+  const Peak empty = RunForPeak({orlenaFx, "--help"});
+  char text[96];
+  std::snprintf(text, sizeof text, "process: %.0f MB peak", empty.mb);
+  table.Add(Row{"orlena-fx --help, memory", text});
+  for (const fx::Effect& e : fx::Effects()) {
+    if (e.needsDonor) continue;
+    const Peak peak = RunForPeak({orlenaFx, e.cliName, in, out});
+    std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
+    Row row{std::string("orlena-fx ") + e.cliName, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
+    row.oursMs = peak.ms;
+    std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f)", limitMb, kAllowanceMb);
+    row.goal = text;
+    row.met = peak.mb >= 0 && peak.mb <= limitMb;
+    if (peak.mb < 0) table.Note(std::string("FAILED: orlena-fx ") + e.cliName + " on the 12000x9000 photo");
+    table.Add(row);
+  }
+}
+
+}  // namespace bench
