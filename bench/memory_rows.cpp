@@ -4,12 +4,12 @@
 // allowance for the program, its libraries and their buffers.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +30,13 @@ struct Peak {
   double mb = -1.0;  // the largest resident set the process reached
 };
 
-// One run of the process, its output discarded: its time and the peak
-// resident memory the kernel kept for it.
-Peak RunForPeak(const std::vector<std::string>& argv) {
+// One run of the process, its output discarded: its time and its peak
+// resident memory. GNU time runs it: the kernel counts into a process's peak
+// the memory of the one that spawned it, and this benchmark is large.
+Peak RunForPeak(const std::vector<std::string>& command, const std::string& tempDir) {
+  const std::string report = tempDir + "/peak.txt";
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
+  argv.insert(argv.end(), command.begin(), command.end());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -42,16 +46,19 @@ Peak RunForPeak(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int started = posix_spawnp(&pid, args[0], &io, nullptr, args.data(), environ);
+  const int started = posix_spawn(&pid, args[0], &io, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&io);
   if (started != 0) return {};
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
+  while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return {};
   }
+  const double ms = ElapsedMs(t0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {ElapsedMs(t0), static_cast<double>(usage.ru_maxrss) / 1024.0};
+  std::ifstream in(report);
+  double kb = -1.0;
+  if (!(in >> kb)) return {};
+  return {ms, kb / 1024.0};
 }
 
 }  // namespace
@@ -70,13 +77,13 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const st
   constexpr double kAllowanceMb = 60;  // the program and its libraries, resident before any photo
   const double limitMb = 2.5 * pictureMb + kAllowanceMb;
   // What the allowance is for: the program with no photo.
-  const Peak empty = RunForPeak({orlenaFx, "--help"});
+  const Peak empty = RunForPeak({orlenaFx, "--help"}, tempDir);
   char text[96];
   std::snprintf(text, sizeof text, "process: %.0f MB peak", empty.mb);
   table.Add(Row{"orlena-fx --help, memory", text});
   for (const fx::Effect& e : fx::Effects()) {
     if (e.needsDonor) continue;
-    const Peak peak = RunForPeak({orlenaFx, e.cliName, in, out});
+    const Peak peak = RunForPeak({orlenaFx, e.cliName, in, out}, tempDir);
     std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
     Row row{std::string("orlena-fx ") + e.cliName, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
     row.oursMs = peak.ms;
