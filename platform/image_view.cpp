@@ -133,7 +133,13 @@ void ImageView::Create(int width, int height) {
   Resize(width, height);
 }
 
-void ImageView::Resize(int width, int height) { cv::resizeWindow(m_name, width, height); }
+void ImageView::Resize(int width, int height) {
+  cv::resizeWindow(m_name, width, height);
+  // OpenCV shows the frame "normal" to resize it, which gives it a window
+  // again.
+  auto it = Views().find(m_name);
+  if (it != Views().end() && it->second.frame) KeepFrameOffTheDesktop(it->second.frame);
+}
 
 void ImageView::Show(const cv::Mat& image) {
   cv::imshow(m_name, image);

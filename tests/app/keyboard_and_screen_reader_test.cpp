@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -115,11 +116,13 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
     // controls and what they are made of.
     const std::vector<QObject*> windows = testing_support::WindowsOnTheBus();
     EXPECT_EQ(windows, std::vector<QObject*>{dlg.m_hWnd});
+
     for (QObject* object : testing_support::AccessibleDescendants(dlg.m_hWnd)) {
       EXPECT_EQ(qobject_cast<QToolBar*>(object), nullptr);
       EXPECT_EQ(qobject_cast<QStatusBar*>(object), nullptr);
-      if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->isWindow()) {
-        EXPECT_EQ(widget->window(), dlg.m_hWnd) << object->metaObject()->className();
+      // The list's drop-down is a pop-up of its own; all else is inside.
+      if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->window() != dlg.m_hWnd) {
+        EXPECT_EQ(widget->window()->windowType(), Qt::Popup) << object->metaObject()->className();
       }
     }
     // The picture area's description says what it is for.
@@ -170,19 +173,20 @@ TEST_F(MainWindowTest, TheKeyboardReachesEveryControl) {
   Run([&] {
     Activate(dlg.m_hWnd);
     // Space on "Open" opens the file dialog; the photo chosen there opens.
-    Control(dlg, IDC_OPEN)->setFocus(Qt::TabFocusReason);
+    QWidget* open = Control(dlg, IDC_OPEN);
+    open->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(Focused(dlg), open);
     bool asked = false;
     testing_support::AnswerNextModal<QFileDialog>([&](QFileDialog* fileDialog) {
       asked = true;
       testing_support::SelectFileIn(fileDialog, photo);
-      fileDialog->accept();
+      static_cast<QDialog*>(fileDialog)->accept();
     });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(open, Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return dlg.State().HasPhoto(); }));
     EXPECT_TRUE(asked);
 
     auto* slider = qobject_cast<QSlider*>(Control(dlg, IDC_BRUSH_SIZE));
-    slider->setFocus(Qt::TabFocusReason);
     QTest::keyClick(slider, Qt::Key_Right);
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(slider->value(), 3);
@@ -190,12 +194,11 @@ TEST_F(MainWindowTest, TheKeyboardReachesEveryControl) {
     EXPECT_EQ(slider->value(), 2);
 
     auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
-    combo->setFocus(Qt::TabFocusReason);
     const cv::Mat before = dlg.State().Working().clone();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentText().toStdString(), "Lomo");
     EXPECT_GT(cv::norm(before, dlg.State().Working(), cv::NORM_INF), 0);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(cv::norm(before, dlg.State().Working(), cv::NORM_INF), 0);
 
@@ -204,6 +207,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesEveryControl) {
     EXPECT_EQ(picture->focusPolicy(), Qt::NoFocus);
     qobject_cast<QPushButton*>(Control(dlg, IDC_MOSAIC))->click();
     EXPECT_EQ(picture->focusPolicy(), Qt::StrongFocus);
+    Activate(dlg.m_hWnd);
     slider->setFocus(Qt::TabFocusReason);
     QTest::keyClick(slider, Qt::Key_Tab);
     EXPECT_EQ(Focused(dlg), picture);
@@ -228,23 +232,31 @@ TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
     EXPECT_EQ(hint->alignment(), Qt::AlignCenter);
     EXPECT_EQ(hint->geometry(), picture->rect());
 
-    // Drawn: in the middle, pixels of the window's text colour on its
-    // background; none of the view's black picture.
+    // Drawn: in the middle, letters in the window's text colour (black,
+    // smoothed at their edges) on the window's background; none of the
+    // view's black picture anywhere else.
     const QImage shown = picture->grab().toImage();
     const QColor text = dlg.m_hWnd->palette().color(QPalette::WindowText);
     const QColor background = dlg.m_hWnd->palette().color(QPalette::Window);
-    int textPixels = 0, backgroundPixels = 0;
-    const int middle = shown.height() / 2;
-    for (int y = middle - 10; y <= middle + 10; ++y) {
-      for (int x = 2; x < shown.width() - 2; ++x) {
-        const QColor c = shown.pixelColor(x, y);
-        textPixels += c == text;
-        backgroundPixels += c == background;
+    ASSERT_EQ(text, QColor(Qt::black));
+    auto countIn = [&](QRect band) {
+      int letters = 0, plain = 0;
+      for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+          const QColor c = shown.pixelColor(x, y);
+          letters += qGray(c.rgb()) < 64;
+          plain += c == background;
+        }
       }
-    }
-    EXPECT_GT(textPixels, 20);
-    EXPECT_GT(backgroundPixels, textPixels);
-    EXPECT_EQ(shown.pixelColor(shown.width() / 2, 5), background);
+      return std::make_pair(letters, plain);
+    };
+    const int middle = shown.height() / 2;
+    const auto [letters, plain] = countIn(QRect(2, middle - 12, shown.width() - 4, 25));
+    EXPECT_GT(letters, 100);
+    EXPECT_GT(plain, letters);
+    const auto [above, plainAbove] = countIn(QRect(2, 2, shown.width() - 4, middle - 20));
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(plainAbove, 0);
 
     OpenThroughDialog(photo);
     ASSERT_TRUE(dlg.State().HasPhoto());

@@ -91,9 +91,11 @@ app = wait_for(the_program)
 if not check("the program is on the accessibility bus with its main window", app is not None):
     sys.exit(1)
 
-windows = [w.name for w in children(app)]
-check(f"the main window is the program's only window on the bus (found {windows})", windows == ["Corvish Orlena"])
-main = children(app)[0]
+# A tooltip that happened to show is the program's own; nothing else may be.
+windows = [w for w in children(app) if w is not None and role(w) != "tool tip"]
+check(f"the main window is the program's only window on the bus (found {[w.name for w in windows]})",
+      [w.name for w in windows] == ["Corvish Orlena"])
+main = next(w for w in windows if w.name == "Corvish Orlena")
 
 tooltips = {
     "Open": "Open a picture to edit.",
