@@ -63,18 +63,20 @@ struct NativeWindowOwner : QWidget {
 
 // OpenCV shows its frame on every imshow while the frame is hidden, and a
 // frame with a window of its own is a top-level window to the desktop and
-// to the accessibility bus (with its tool bar, status bar and focus), even
-// where it is never drawn. So the frame stays shown in Qt's eyes, which
-// keeps OpenCV from showing it again, is never put on the screen, and its
-// native window is dropped: it remains a widget OpenCV can find by name and
-// nothing else.
+// to the accessibility bus (with its focus), even where it is never drawn.
+// So the frame's window is dropped, and the frame is left neither hidden
+// (OpenCV would show it again) nor visible: the state of a widget that is
+// not shown only because nothing shows it. It remains a widget that OpenCV
+// finds by name, and nothing else.
 void KeepFrameOffTheDesktop(QWidget* frame) {
   frame->setAttribute(Qt::WA_DontShowOnScreen, true);
-  if (frame->isHidden()) frame->show();
   if (frame->windowHandle()) {
     void (QWidget::*dropNativeWindow)(bool, bool) = &NativeWindowOwner::destroy;
-    (frame->*dropNativeWindow)(true, true);
+    (frame->*dropNativeWindow)(true, true);  // which hides the frame
   }
+  frame->setAttribute(Qt::WA_WState_Visible, false);
+  frame->setAttribute(Qt::WA_WState_Hidden, false);
+  frame->setAttribute(Qt::WA_WState_ExplicitShowHide, true);  // show() then changes nothing
 }
 
 // The area takes the keyboard only while strokes go somewhere. Losing that

@@ -88,7 +88,9 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
       const Spoken spoken = SpokenFor(Control(dlg, e.id));
       EXPECT_EQ(spoken.role, e.role) << e.name;
       EXPECT_EQ(spoken.name, e.name);
-      if (!e.description.empty()) EXPECT_EQ(spoken.description, e.description) << e.name;
+      if (!e.description.empty()) {
+        EXPECT_EQ(spoken.description, e.description) << e.name;
+      }
       EXPECT_FALSE(spoken.description.empty()) << e.name;
     }
     EXPECT_EQ(SpokenFor(Control(dlg, IDC_BRUSH_SIZE)).label, "Brush size:");
@@ -264,6 +266,9 @@ TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
     Pump(50);
     const QImage withPhoto = picture->grab().toImage();
     EXPECT_EQ(withPhoto.pixelColor(withPhoto.width() / 2, withPhoto.height() / 2), QColor(0, 200, 0));
+    // Showing a photo (and resizing) does not bring the image library's
+    // frame back onto the bus.
+    EXPECT_EQ(testing_support::WindowsOnTheBus(), std::vector<QObject*>{dlg.m_hWnd});
 
     // Resizing, a filter and undo never bring it back.
     dlg.m_hWnd->showNormal();
@@ -271,5 +276,6 @@ TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
     Pump(50);
     dlg.OnUndo();
     EXPECT_EQ(HintIn(picture), nullptr);
+    EXPECT_EQ(testing_support::WindowsOnTheBus(), std::vector<QObject*>{dlg.m_hWnd});
   });
 }

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The running program as a screen reader meets it on the desktop's
 accessibility bus (AT-SPI): every control found by its name, nothing foreign
 beside the main window, and "Open" pressed through the bus.

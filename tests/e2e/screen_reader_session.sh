@@ -47,7 +47,7 @@ require "the main window appears" test -n "$main"
 screenshot "$artifacts/01-first-start.png"
 
 check "a screen reader finds every control by name and opens a photo with \"Open\"" \
-  python3 "$here/screen_reader.py" "$work/mona.png"
+  /usr/bin/python3 "$here/screen_reader.py" "$work/mona.png"
 screenshot "$artifacts/02-photo-opened-through-the-bus.png"
 check "the program still runs" kill -0 "$app"
 finish
