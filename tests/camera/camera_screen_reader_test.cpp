@@ -1,6 +1,7 @@
-// The camera window as a screen reader meets it: every control by its
-// name, the picture area named and described, any list or slider named by
-// its label, and nothing of the image library's view on the bus.
+// The camera window as a screen reader and the keyboard meet it: every
+// control by its name, the picture area named and described, any list or
+// slider named by its label, Tab in the order the controls stand, and
+// nothing of the image library's view on the bus.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -51,6 +52,17 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
         EXPECT_EQ(spoken.name, e.name);
       }
       EXPECT_FALSE(SpokenFor(camera.GetDlgItem(IDC_VIDEO)->m_hWnd).description.empty());
+      // Tab: the buttons as they stand, from "Take a Picture", which has
+      // the keyboard at the start.
+      QWidget* first = camera.GetDlgItem(IDOK)->m_hWnd;
+      EXPECT_EQ(camera.m_hWnd->focusWidget(), first);
+      std::vector<QWidget*> tabs;
+      for (QWidget* w = first->nextInFocusChain(); w != first && tabs.size() < 20; w = w->nextInFocusChain())
+        if (w->parentWidget() == camera.m_hWnd && (w->focusPolicy() & Qt::TabFocus)) tabs.push_back(w);
+      const std::vector<QWidget*> standing = {camera.GetDlgItem(IDC_LIVE_SMOOTHING)->m_hWnd,
+                                              camera.GetDlgItem(IDC_RECORD)->m_hWnd,
+                                              camera.GetDlgItem(IDCANCEL)->m_hWnd};
+      EXPECT_EQ(tabs, standing);
       // The camera's picture never takes the keyboard.
       EXPECT_EQ(camera.GetDlgItem(IDC_VIDEO)->m_hWnd->focusPolicy(), Qt::NoFocus);
 
