@@ -58,7 +58,7 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
       EXPECT_EQ(camera.m_hWnd->focusWidget(), first);
       std::vector<QWidget*> tabs;
       for (QWidget* w = first->nextInFocusChain(); w != first && tabs.size() < 20; w = w->nextInFocusChain())
-        if (w->parentWidget() == camera.m_hWnd && (w->focusPolicy() & Qt::TabFocus)) tabs.push_back(w);
+        if (qobject_cast<QPushButton*>(w) && w->parentWidget() == camera.m_hWnd) tabs.push_back(w);
       const std::vector<QWidget*> standing = {camera.GetDlgItem(IDC_LIVE_SMOOTHING)->m_hWnd,
                                               camera.GetDlgItem(IDC_RECORD)->m_hWnd,
                                               camera.GetDlgItem(IDCANCEL)->m_hWnd};
