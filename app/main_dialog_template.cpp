@@ -6,7 +6,6 @@
 const DialogTemplate& MainDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
-    d.id = IDD_ORLENA_DIALOG;
     d.caption = "Corvish Orlena";
     d.cx = 683;
     d.cy = 461;

@@ -6,7 +6,6 @@
 const DialogTemplate& CameraDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
-    d.id = IDD_CAMERA;
     d.caption = "Camera";
     d.cx = 547;
     d.cy = 382;

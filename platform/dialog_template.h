@@ -36,7 +36,6 @@ struct DynamicLayoutRule {
 };
 
 struct DialogTemplate {
-  int id;
   std::string caption;
   int cx, cy;  // dialog units
   bool topMost = false;        // stays above other windows
