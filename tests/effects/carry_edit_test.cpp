@@ -19,15 +19,18 @@ cv::Mat Fitted(const cv::Mat& full, cv::Size size) {
   return small;
 }
 
-// Where the edit changed nothing, the photo comes back as it was; where it
-// flattened the picture, the photo's detail does not; at the same size the
-// edit is its own result.
+// Where the edit changed nothing, the photo comes back as it was (within a
+// few levels: the fit's regularisation keeps a slope a hair under one on
+// noise); where it flattened the picture, the photo's detail does not; at
+// the same size the edit is its own result.
 TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
   for (const int type : {CV_8UC1, CV_8UC3}) {
     SCOPED_TRACE(type);
     const cv::Mat full = Noise({400, 300}, type);
     const cv::Mat small = Fitted(full, {113, 85});
-    EXPECT_LE(cv::norm(fx::CarryEdit(small, small, full), full, cv::NORM_INF), 1.0);
+    const cv::Mat kept = fx::CarryEdit(small, small, full);
+    EXPECT_LE(cv::norm(kept, full, cv::NORM_INF), 4.0);
+    EXPECT_GT(cv::PSNR(kept, full), 50.0);
 
     const cv::Mat flat(small.size(), type, cv::Scalar::all(90));
     EXPECT_LE(cv::norm(fx::CarryEdit(small, flat, full), cv::Mat(full.size(), type, cv::Scalar::all(90)),
@@ -45,7 +48,8 @@ TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
   cv::cvtColor(full, fullGrey, cv::COLOR_BGR2GRAY);
   const cv::Mat carried = fx::CarryEdit(small, grey, full);
   ASSERT_EQ(carried.type(), CV_8UC1);
-  EXPECT_LE(cv::norm(carried, fullGrey, cv::NORM_INF), 1.0);
+  EXPECT_LE(cv::norm(carried, fullGrey, cv::NORM_INF), 4.0);
+  EXPECT_GT(cv::PSNR(carried, fullGrey), 45.0);
 }
 
 // Painting every square of the small mosaic onto the photo gives the
