@@ -143,7 +143,8 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
       cv::resize(detail.preview, enlarged, print.size(), 0, 0, cv::INTER_LINEAR);
       const cv::Mat reference = edit.reference == Reference::kPhoto ? print : edit.effect->run(print, {});
       const double kept = cv::PSNR(detail.saved, reference), before = cv::PSNR(enlarged, reference);
-      std::cout << ", detail " << kept << " dB against " << before << " dB enlarged";
+      std::cout << ", detail " << (kept > 100 ? std::string("identical") : std::to_string(kept) + " dB")
+                << " against " << before << " dB enlarged";
       EXPECT_GE(kept - before, 6.0);
     }
     std::cout << "\n";
