@@ -5,3 +5,5 @@ constexpr int IDD_CAMERA = 130;
 constexpr int IDC_LIVE_SMOOTHING = 1000;
 constexpr int IDC_RECORD = 1002;
 constexpr int IDC_VIDEO = 1003;
+constexpr int IDC_CAMERA_LIST = 1004;
+constexpr int IDC_LIVE_FILTER = 1005;
