@@ -41,6 +41,13 @@ std::vector<CameraChoice> CameraChoices(const std::vector<std::string>& commandL
     (choice.infrared ? infrared : choices).push_back(choice);
   }
   choices.insert(choices.end(), infrared.begin(), infrared.end());
+  // Two cameras of one model carry one name: their devices tell them apart.
+  std::vector<std::string> names;
+  for (const CameraChoice& choice : choices)
+    if (choice.device) names.push_back(choice.name);
+  for (CameraChoice& choice : choices)
+    if (choice.device && std::count(names.begin(), names.end(), choice.name) > 1)
+      choice.name += " (" + choice.source + ")";
   return choices;
 }
 

@@ -42,7 +42,8 @@ struct CameraChoice {
 
 // The list: the command line's sources in their order, then the nodes that
 // capture video (never metadata or output-only nodes), infrared ones last.
-// A node also named on the command line is listed once, as named there.
+// A node also named on the command line is listed once, as named there;
+// nodes of one name have their device path added to it.
 std::vector<CameraChoice> CameraChoices(const std::vector<std::string>& commandLine,
                                         const std::vector<VideoNode>& nodes);
 

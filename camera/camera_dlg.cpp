@@ -91,7 +91,6 @@ BOOL CameraDlg::OnInitDialog() {
   const int chosen = DefaultCamera(m_cameras, ReadSetting(kChosenCamera));
   m_comboCamera.SetCurSel(chosen);
   OpenCamera(chosen);
-  SetTimer(kFrameTimer, kFramePeriodMs);
   return TRUE;
 }
 
@@ -103,11 +102,8 @@ void CameraDlg::OnSize(UINT, int, int) { FitPictureArea(); }
 
 void CameraDlg::FitPictureArea() {
   if (!m_videoArea.IsWindow()) return;
-  CRect client;
-  GetClientRect(&client);
-  const double w = client.Width(), h = client.Height();
-  const cv::Rect middle(static_cast<int>(0.1 * w), static_cast<int>(0.1 * h), static_cast<int>(0.8 * w),
-                        static_cast<int>(0.8 * h));
+  const CRect m = MiddleOf(*this);
+  const cv::Rect middle(m.left, m.top, m.Width(), m.Height());
   // Until the camera's first picture says otherwise, the whole middle.
   const cv::Rect fitted = FitCentred(m_sourceSize.empty() ? middle.size() : m_sourceSize, middle);
   if (fitted.empty()) return;
@@ -141,6 +137,8 @@ void CameraDlg::OpenCamera(int index) {
   const CameraChoice& camera = listed ? m_cameras[index] : firstDevice;
   m_strLiveCamera = camera.identity;
   (m_openCamera ? m_openCamera : OpenCameraSource)(m_capture, camera);
+  // Ticks start again: a picture that kept failing had stopped them.
+  SetTimer(kFrameTimer, kFramePeriodMs);
   if (!m_capture.isOpened()) return;
   // Asked once it is open: a request before opening is forgotten.
   m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
@@ -161,7 +159,10 @@ void CameraDlg::OnCameraSelChange() {
 
 void CameraDlg::OnLiveFilterSelChange() {
   const int index = m_comboFilter.GetCurSel();
-  if (index >= 0 && index <= static_cast<int>(fx::FilterListEffects().size())) m_live.filter = index;
+  if (index < 0 || index > static_cast<int>(fx::FilterListEffects().size())) return;
+  m_live.filter = index;
+  // Ticks start again: a filter that kept failing had stopped them.
+  SetTimer(kFrameTimer, kFramePeriodMs);
 }
 
 void CameraDlg::ReportNoCamera() {

@@ -53,7 +53,6 @@ class CameraDlg : public CDialogEx {
   CButton m_btnRecord;
   CComboBox m_comboCamera;
   CComboBox m_comboFilter;
-  std::vector<CameraChoice> m_cameras;  // as the camera list shows them
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -86,6 +85,7 @@ class CameraDlg : public CDialogEx {
 
   std::vector<std::string> m_cameraSources;
   std::unique_ptr<VideoNodeSource> m_videoNodes;
+  std::vector<CameraChoice> m_cameras;  // as the camera list shows them
   CameraOpener m_openCamera;
   std::string m_strLiveCamera;  // identity of the camera shown; empty for none chosen
   cv::Size m_sourceSize;        // of the camera's pictures; empty until known

@@ -9,7 +9,8 @@ struct LiveEffects {
   // The item of the "Filter:" list: 0 for "None", then the table's filters.
   int filter = 0;
 
-  // A new picture; `frame` is left alone. One channel after the grey filters
+  // The picture as shown and recorded; `frame` is left alone (and returned
+  // as it is when nothing is on). One channel after the grey filters
   // ("Sketch", "Comic Strip"), three otherwise.
   cv::Mat Apply(const cv::Mat& frame) const;
 };
