@@ -9,18 +9,23 @@ cv::Mat COrlenaDlg::RunEffect(fx::EffectName name, const cv::Mat& input, const f
 
 void COrlenaDlg::OnSmoothSkin() {
   if (!RequirePhoto()) return;
-  Change([&](ImageState& next) { next.ReplaceCanvas(RunEffect(fx::EffectName::Smooth, next.Working())); });
+  Change([&](ImageState& next) {
+    next.ApplyEffect(fx::NamedEffect(fx::EffectName::Smooth), {}, RunEffect(fx::EffectName::Smooth, next.Working()));
+  });
 }
 
 // The brush size is read only now; moving the slider does nothing itself.
-cv::Mat COrlenaDlg::OilPaint() {
+fx::EffectArgs COrlenaDlg::OilPaintArgs() {
   fx::EffectArgs args;
   args.Set(fx::kOilBrushSize, m_sliderBrush.GetPos());
-  return RunEffect(fx::EffectName::Oil, m_state.FilterBase(), args);
+  return args;
 }
+
+cv::Mat COrlenaDlg::OilPaint() { return RunEffect(fx::EffectName::Oil, m_state.FilterBase(), OilPaintArgs()); }
 
 void COrlenaDlg::OnOilPaint() {
   if (!RequirePhoto()) return;
-  const cv::Mat painted = OilPaint();
-  Change([&](ImageState& next) { next.ReplaceWorking(painted); });
+  const fx::EffectArgs args = OilPaintArgs();
+  const cv::Mat painted = RunEffect(fx::EffectName::Oil, m_state.FilterBase(), args);
+  Change([&](ImageState& next) { next.ApplyEffect(fx::NamedEffect(fx::EffectName::Oil), args, painted); });
 }

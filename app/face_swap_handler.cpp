@@ -4,30 +4,40 @@
 #include "app/orlena_dlg.h"
 #include "app/photo_filter.h"
 #include "app/photo_folders.h"
-#include "face/landmark_model.h"
-#include "platform/cursor.h"
+#include "imageio/paths.h"
+#include "platform/background_work.h"
 #include "platform/file_dialog.h"
 
 void COrlenaDlg::OnFaceSwap() {
   if (!RequirePhoto()) return;
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() != IDOK) return;
 
   fx::EffectArgs args;
   args.donor = dlg.GetPathName();
   args.progress = &std::cout;
-  // The model and the detector may still be loading (see orlena_app.cpp).
-  const bool waiting = face::FaceSwapPreparing();
-  if (waiting) SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  // Off the window's thread: the model and the detector may still be
+  // loading (see orlena_app.cpp), and a large photo takes its time.
+  const cv::Mat photo = m_state.Working();
   cv::Mat swapped;
-  try {
-    swapped = RunEffect(fx::EffectName::FaceSwap, m_state.Working(), args);
-  } catch (const fx::EffectRefused& refused) {
-    if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    MessageBox(refused.what());
+  std::string refused;
+  RunWithProgress(*this, "Swapping in the face of \"" + FileNameOf(args.donor) + "\"\u2026",
+                  [&](const CancelCheck&) {
+                    try {
+                      swapped = RunEffect(fx::EffectName::FaceSwap, photo, args);
+                    } catch (const fx::EffectRefused& e) {
+                      refused = e.what();
+                    }
+                  });
+  if (!refused.empty()) {
+    MessageBox(refused);
     return;
   }
-  if (waiting) SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  Change([&](ImageState& next) { next.ReplaceWorking(swapped); }, Fit::kYes);
+  Change(
+      [&](ImageState& next) {
+        next.ApplyEffect(fx::NamedEffect(fx::EffectName::FaceSwap), args, swapped);
+        next.EndMosaic();
+      },
+      Fit::kYes);
 }

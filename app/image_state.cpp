@@ -1,7 +1,7 @@
 #include "app/image_state.h"
 
 #include <algorithm>
-#include <array>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -14,6 +14,7 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
   state.m_metadata = std::move(metadata);
   state.m_nOrigWidth = photo.cols;
   state.m_nOrigHeight = photo.rows;
+  state.m_matPhoto = photo;
   state.m_matWorking = std::move(photo);
   return state;
 }
@@ -21,8 +22,6 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
 ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area) {
   ImageState state = Opened(std::move(picture), std::string());
   state.FitTo(area);
-  state.m_nOrigWidth = state.m_matWorking.cols;
-  state.m_nOrigHeight = state.m_matWorking.rows;
   return state;
 }
 
@@ -51,7 +50,7 @@ void ImageState::FitTo(cv::Size area) {
   if (fitted == m_matWorking.size() || fitted.area() == 0) return;
   cv::Mat scaled;
   cv::resize(m_matWorking, scaled, fitted, 0, 0, cv::INTER_LINEAR);
-  ReplaceWorking(scaled);
+  SetWorking(scaled);
 }
 
 void ImageState::MarkEdited() {
@@ -62,25 +61,48 @@ void ImageState::MarkEdited() {
 void ImageState::MakeFilterBase() { m_matFilterBase = m_matWorking.clone(); }
 
 void ImageState::ReplaceWorking(cv::Mat image) {
-  m_matWorking = std::move(image);
-  EndMosaic();
+  AddStep({EditStep::Kind::kEffect, nullptr, {}, m_matWorking, image, {}, {}});
+  SetWorking(std::move(image));
 }
 
-void ImageState::ReplaceCanvas(cv::Mat image) {
-  const bool painting = MosaicActive();
+void ImageState::SetWorking(cv::Mat image, Canvas canvas) {
+  const bool painting = canvas == Canvas::kKeeps && MosaicActive();
   m_matWorking = std::move(image);
-  if (painting) m_matMosaicPainted = m_matWorking;
+  if (painting) {
+    m_matMosaicPainted = m_matWorking;
+  } else {
+    EndMosaic();
+  }
 }
 
-void ImageState::ApplyFilter(int index, cv::Mat result) {
-  ReplaceWorking(index == 0 ? m_matFilterBase.clone() : std::move(result));
+void ImageState::ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args) {
+  SetWorking(index == 0 ? m_matFilterBase.clone() : std::move(result));
   m_nFilterIndex = index;
+  AddStep({EditStep::Kind::kFilter, index == 0 ? nullptr : filter, args, m_matFilterBase, m_matWorking, {}, {}});
 }
 
-void ImageState::ScaleToSaveSize() {
+void ImageState::ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result) {
+  if (effect.input == fx::EffectInput::FilterBase) {
+    AddStep({EditStep::Kind::kFilter, &effect, args, m_matFilterBase, result, {}, {}});
+    SetWorking(std::move(result));
+  } else {
+    AddStep({EditStep::Kind::kEffect, &effect, args, m_matWorking, result, {}, {}});
+    SetWorking(std::move(result), Canvas::kKeeps);
+  }
+}
+
+void ImageState::AddStep(EditStep step) {
+  if (step.kind == EditStep::Kind::kFilter) m_steps.clear();
+  m_steps.push_back(std::make_shared<const EditStep>(std::move(step)));
+}
+
+cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const {
+  // A state made without a photo of its own (a test's) has only its picture.
+  cv::Mat picture = m_matPhoto.empty() ? m_matWorking : RenderAtFullSize(m_matPhoto, m_steps, cancelled);
+  if (picture.size() == SaveSize()) return picture;
   cv::Mat scaled;
-  cv::resize(m_matWorking, scaled, SaveSize(), 0, 0, cv::INTER_LINEAR);
-  ReplaceWorking(scaled);
+  cv::resize(picture, scaled, SaveSize(), 0, 0, cv::INTER_LINEAR);
+  return scaled;
 }
 
 void ImageState::StartMosaic(int cell) {
@@ -106,9 +128,19 @@ void ImageState::EndMosaic() {
 void ImageState::BeginStroke() {
   m_matMosaicPainted = m_matMosaicPainted.clone();
   m_matWorking = m_matMosaicPainted;
+  EditStep stroke;
+  stroke.kind = EditStep::Kind::kMosaicStroke;
+  stroke.tiles = m_matMosaicTiles;
+  stroke.brushes = std::make_shared<std::vector<cv::Rect>>();
+  AddStep(std::move(stroke));
 }
 
-void ImageState::PaintMosaic(const cv::Rect& brush) { fx::PaintMosaic(m_matMosaicPainted, m_matMosaicTiles, brush); }
+void ImageState::PaintMosaic(const cv::Rect& brush) {
+  fx::PaintMosaic(m_matMosaicPainted, m_matMosaicTiles, brush);
+  // The stroke's squares grow with its canvas, which it paints in place.
+  if (!m_steps.empty() && m_steps.back()->kind == EditStep::Kind::kMosaicStroke)
+    m_steps.back()->brushes->push_back(brush);
+}
 
 namespace {
 
@@ -116,8 +148,16 @@ std::size_t BufferBytes(const cv::Mat& m) { return m.u ? m.u->size : m.total() *
 
 }  // namespace
 
-std::array<const cv::Mat*, 5> ImageState::Pictures() const {
-  return {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted};
+// The photo is left out: every state of it shares it, the one on screen too.
+std::vector<const cv::Mat*> ImageState::Pictures() const {
+  std::vector<const cv::Mat*> pictures = {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles,
+                                          &m_matMosaicPainted};
+  for (const auto& step : m_steps) {
+    pictures.push_back(&step->before);
+    pictures.push_back(&step->after);
+    pictures.push_back(&step->tiles);
+  }
+  return pictures;
 }
 
 std::size_t ImageState::PixelBytesBeyond(const ImageState* other) const {

@@ -7,12 +7,14 @@
 // are never changed in place, except the mosaic canvas during a stroke,
 // which BeginStroke first gives buffers of its own; that is what lets the
 // history keep whole states cheaply.
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
+#include "app/edit_steps.h"
 #include "imageio/photo_metadata.h"
 
 class ImageState {
@@ -20,8 +22,8 @@ class ImageState {
   // A photo read from `path`: its decoded size is the save size for good,
   // and "Save" puts `metadata` back into the file.
   static ImageState Opened(cv::Mat photo, std::string path, PhotoMetadata metadata = {});
-  // A still picture from the camera, fitted to `area`: no file yet, and it
-  // is saved as it is shown.
+  // A still picture from the camera, fitted to `area`: no file yet; it is
+  // saved at the camera's own size.
   static ImageState FromCamera(cv::Mat picture, cv::Size area);
 
   bool HasPhoto() const { return m_matWorking.data != nullptr; }
@@ -29,6 +31,10 @@ class ImageState {
   const cv::Mat& FilterBase() const { return m_matFilterBase; }
   cv::Size SaveSize() const { return {m_nOrigWidth, m_nOrigHeight}; }
   const std::string& Path() const { return m_strImagePath; }
+  // The photo as decoded (or the camera's picture), before any fitting.
+  const cv::Mat& Photo() const { return m_matPhoto; }
+  // The steps since the photo arrived that made the picture.
+  const EditSteps& Steps() const { return m_steps; }
   // What the opened file says besides its pixels; none for a camera picture.
   const PhotoMetadata& Metadata() const { return m_metadata; }
   // The "Filter:" list item that made the picture (0 is "None").
@@ -50,16 +56,22 @@ class ImageState {
   void FitTo(cv::Size area);
   // The working image as it is now becomes what filters start from.
   void MakeFilterBase();
-  // New pixels from an effect; the mosaic brush's canvas is gone with the
-  // old ones.
+  // New pixels from an edit the state knows nothing more of; the mosaic
+  // brush's canvas is gone with the old ones. "Save" carries the change
+  // over to the photo's size as it carries an effect's.
   void ReplaceWorking(cv::Mat image);
-  // New pixels for the same picture (smoothing): a mosaic brush in use goes
-  // on painting on them.
-  void ReplaceCanvas(cv::Mat image);
-  // A choice in the "Filter:" list: its result, or the filter base for "None".
-  void ApplyFilter(int index, cv::Mat result);
-  // The working image at the save size, as "Save" writes it.
-  void ScaleToSaveSize();
+  // A choice in the "Filter:" list: the result of `filter`, which ran on the
+  // filter base, or the filter base for "None" (index 0, no filter).
+  void ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args = {});
+  // The result of `effect` run with `args` on what its row says it starts
+  // from: a filter's replaces the picture (as oil painting's does); another
+  // effect's is new pixels for the same picture, which a mosaic brush in
+  // use goes on painting on.
+  void ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result);
+  // The picture as "Save" writes it: the steps made again on the photo at
+  // its own size, then at the save size. `cancelled` is asked between steps
+  // (RenderCancelled). Leaves the state as it is.
+  cv::Mat RenderForSave(const std::function<bool()>& cancelled = {}) const;
 
   // The mosaic brush: the pixelated copy of the picture with cells of
   // `cell` pixels, and a canvas that the strokes paint on, which is the
@@ -85,11 +97,20 @@ class ImageState {
   bool operator!=(const ImageState& other) const { return !(*this == other); }
 
  private:
-  // Every picture the state holds, for counting their buffers.
-  std::array<const cv::Mat*, 5> Pictures() const;
+  // Every picture the state holds, its steps' too, for counting their buffers.
+  std::vector<const cv::Mat*> Pictures() const;
+  // Adds `step`; a filter's makes the steps before it moot.
+  void AddStep(EditStep step);
+  // New pixels for the picture, no step: the brush's canvas goes with the
+  // old ones (a refit, a filter) or, with kKeeps, a mosaic brush in
+  // use goes on painting on them (smoothing).
+  enum class Canvas { kEnds, kKeeps };
+  void SetWorking(cv::Mat image, Canvas canvas = Canvas::kEnds);
 
   std::string m_strImagePath;
   PhotoMetadata m_metadata;
+  cv::Mat m_matPhoto;  // shared by every state of the photo, never changed
+  EditSteps m_steps;
   cv::Mat m_matWorking;
   cv::Mat m_matFilterBase;
   int m_nOrigWidth = 0;

@@ -4,6 +4,7 @@
 #include "app/photo_folders.h"
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
+#include "platform/background_work.h"
 #include "platform/cursor.h"
 #include "platform/file_dialog.h"
 
@@ -11,10 +12,14 @@ namespace {
 
 const char* const kSaveFilter = "JPG Files(*.jpg)|*.jpg|";
 
+std::string Doing(const char* doing, const std::string& path) {
+  return std::string(doing) + " \"" + FileNameOf(path) + "\"\u2026";
+}
+
 }  // namespace
 
 void COrlenaDlg::OnOpen() {
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   ReplacePhoto(dlg.DoModal() == IDOK ? dlg.GetPathName() : std::string());
 }
@@ -32,7 +37,9 @@ void COrlenaDlg::ReplacePhoto(const std::string& path) {
 bool COrlenaDlg::OpenPhoto(const std::string& path) {
   std::string error;
   PhotoMetadata metadata;
-  cv::Mat photo = ReadPhoto(path, &error, &metadata);
+  cv::Mat photo;
+  RunWithProgress(*this, Doing("Opening", path),
+                  [&](const CancelCheck&) { photo = ReadPhoto(path, &error, &metadata); });
   if (photo.empty()) {
     // The photo on screen, and the file it came from, stay as they were.
     MessageBox("Could not open \"" + path + "\": " + error);
@@ -69,7 +76,8 @@ void COrlenaDlg::OnFilterSelChange() {
   if (i < 0 || i > static_cast<int>(filters.size())) return;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   Change([&](ImageState& next) {
-    next.ApplyFilter(i, i == 0 ? cv::Mat() : m_runEffect(*filters[i - 1], next.FilterBase(), {}));
+    const fx::Effect* filter = i == 0 ? nullptr : filters[i - 1];
+    next.ApplyFilter(i, filter, filter ? m_runEffect(*filter, next.FilterBase(), {}) : cv::Mat());
   });
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
@@ -100,15 +108,36 @@ void COrlenaDlg::OnSaveAs() {
   RememberPhotoFolder(path);
 }
 
+bool COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
+                                std::string* dropped) {
+  // The work's own copy of the state: the window keeps its own, untouched.
+  const ImageState state = m_state;
+  bool written = false, cancelled = false;
+  RunWithProgress(*this, Doing("Saving", path), [&](const CancelCheck& cancel) {
+    cv::Mat picture;
+    try {
+      // The edit made again on the photo as decoded; the window's picture,
+      // fitted to the screen, stays as it is.
+      picture = state.RenderForSave(cancel);
+    } catch (const RenderCancelled&) {
+      cancelled = true;
+      return;
+    }
+    written = m_original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
+      return WriteImageAtomically(path, picture, error, metadata, dropped, beforeReplacing, cancel);
+    });
+    cancelled = !written && cancel();
+  });
+  // Cancelled: the file is as it was, and the picture stays unsaved.
+  if (cancelled) error->clear();
+  return written;
+}
+
 bool COrlenaDlg::WritePhoto(const std::string& path) {
-  // Not shown: the screen keeps the fitted picture until the next refit.
-  m_state.ScaleToSaveSize();
-  UpdateMosaicBrush();
   const PhotoMetadata& metadata = m_state.Metadata();
   std::string error, dropped;
-  const bool written = m_original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
-    return WriteImageAtomically(path, m_state.Working(), &error, metadata, &dropped, beforeReplacing);
-  });
+  const bool written = RenderAndWrite(path, metadata, &error, &dropped);
+  if (!written && error.empty()) return false;  // cancelled
   if (!written) {
     MessageBox("Could not save \"" + path + "\": " + error);
     return false;
@@ -122,16 +151,16 @@ bool COrlenaDlg::WritePhoto(const std::string& path) {
   return true;
 }
 
-// The picture is written at its size on screen; it keeps no file, so the
+// The picture is written at the camera's size; it keeps no file, so the
 // next "Save" asks again.
 bool COrlenaDlg::SaveCameraPicture() {
   CFileDialog dlg(FALSE, "jpg", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSaveFilter, nullptr);
   dlg.SetInitialFolder(PhotoDialogFolder());
   if (dlg.DoModal() != IDOK) return false;
   const std::string path = dlg.GetPathName();
-  std::string error;
-  if (!WriteImageAtomically(path, m_state.Working(), &error)) {
-    MessageBox("Could not save \"" + path + "\": " + error);
+  std::string error, dropped;
+  if (!RenderAndWrite(path, PhotoMetadata(), &error, &dropped)) {
+    if (!error.empty()) MessageBox("Could not save \"" + path + "\": " + error);
     return false;
   }
   RememberPhotoFolder(path);

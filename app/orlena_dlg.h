@@ -18,7 +18,7 @@ class COrlenaDlg : public CDialogEx {
   explicit COrlenaDlg(CWnd* pParent = nullptr);
   ~COrlenaDlg() override;
 
-  // Handlers of the message map.
+  // Handlers of the window's actions (main_window_actions.cpp).
   void OnSmoothSkin();
   void OnOpen();
   void OnCamera();
@@ -44,6 +44,7 @@ class COrlenaDlg : public CDialogEx {
 
   // Oil painting of the filter base at the slider's brush size.
   cv::Mat OilPaint();
+  fx::EffectArgs OilPaintArgs();
 
   // What is being edited, and the steps that led to it.
   const ImageState& State() const { return m_state; }
@@ -109,6 +110,11 @@ class COrlenaDlg : public CDialogEx {
   bool SavePhoto();
   // The photo at its save size into `path`, with its metadata.
   bool WritePhoto(const std::string& path);
+  // The edit rendered at the photo's size and written to `path` off the
+  // window's thread, with a bar and "Cancel" should it take long. False
+  // with `error` when it failed, with an empty one when it was cancelled.
+  bool RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
+                      std::string* dropped);
   bool SaveCameraPicture();
   // True when the picture is not what was last opened or saved.
   bool HasUnsavedChanges() const;

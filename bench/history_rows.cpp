@@ -16,7 +16,7 @@ void AddHistoryRows(const cv::Mat& photo, Table& table) {
   for (std::size_t i = 0; i < EditHistory::kMaxSteps; ++i) {
     ImageState next = state;
     const int item = static_cast<int>(i % filters.size()) + 1;
-    next.ApplyFilter(item, filters[item - 1]->run(next.FilterBase(), {}));
+    next.ApplyFilter(item, filters[item - 1], filters[item - 1]->run(next.FilterBase(), {}));
     history.Record(std::move(state));
     state = std::move(next);
   }

@@ -28,10 +28,11 @@ namespace {
 // About the picture area of a maximised main window on a 1920x1080 screen.
 const cv::Size kPictureArea(1536, 806);
 const cv::Size kCameraPhoto(6000, 4000);
+const cv::Size kTwelveMegapixels(4000, 3000);
 
 const char* const kUsage =
     "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
-    "Groups: effects, history, face, camera, files, cli (all by default).\n";
+    "Groups: effects, history, face, camera, files, fullsize, cli (all by default).\n";
 
 std::string FirstLineWith(const std::string& path, const std::string& key) {
   std::ifstream in(path);
@@ -60,11 +61,13 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc == 4 && std::string(argv[1]) == "--prepared-first-press")
     return bench::PreparedFirstPress(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--save-memory")
+    return bench::SaveMemory(argv[2], cv::Size(std::atoi(argv[3]), std::atoi(argv[4])));
   const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
   std::string dataDir = (repo / "tests/data").string();
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,history,face,camera,files,cli");
+  std::set<std::string> only = Groups("effects,history,face,camera,files,fullsize,cli");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -118,6 +121,10 @@ int main(int argc, char** argv) {
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
   if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
+  if (only.count("fullsize")) {
+    bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);
+    bench::AddSaveMemoryRows(fixture, {kTwelveMegapixels, cv::Size(12000, 9000)}, kPictureArea, tempDir, table);
+  }
   if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());

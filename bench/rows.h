@@ -33,6 +33,19 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
 void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& dataDir,
                       const std::string& tempDir, Table& table);
 
+// "Save" after each edit the window makes on a photo of `bigSize` fitted to
+// `pictureArea`: the edit rendered at full size and written, against
+// writing the photo as it is.
+void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& tempDir,
+                         Table& table);
+
+// Open, "Face Orlena" and a full-size Save of a JPEG of each size, in a
+// fresh process each: the time and the peak memory above the start.
+void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& sizes, cv::Size pictureArea,
+                       const std::string& tempDir, Table& table);
+// The hidden mode behind them.
+int SaveMemory(const std::string& path, cv::Size pictureArea);
+
 // The hidden mode behind the prepared first press: prepares the model and the
 // detector, waits for them, presses once and prints the press's and the
 // preparation's milliseconds.

@@ -51,21 +51,26 @@ void UseFaceSwap(FaceSwapFunction swap) { g_faceSwap = swap; }
 const std::vector<Effect>& Effects() {
   using I = EffectInput;
   using N = EffectName;
+  using F = FullSize;
   static const std::vector<Effect> effects = {
       {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
-      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>},
+      // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
+      // pixel; run on the photo, it keeps the photo's detail (fine print
+      // stays readable) where carrying the fitted picture's softening over
+      // would blur it by four photo pixels.
+      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
-      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>},
+      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
       {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
       {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
       {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
       {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
       {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
-      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>},
-      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>},
+      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>, {}, false, N::Unnamed, F::RunOnPhoto},
+      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
-      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>},
+      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>, {}, false, N::Unnamed, F::RunOnPhoto},
       {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
        WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},

@@ -41,10 +41,17 @@ struct EffectArgs {
   std::ostream* progress = nullptr;  // the face swap's progress lines; none when null
 };
 
-// What the window reads for an effect: filters and oil painting start again
-// from the photo as it was opened (the filter base); the others change the
-// picture as it is now.
+// What an effect starts from: filters and oil painting start again from the
+// photo as it was opened (the window's filter base); the others change the
+// picture as it is now. "Save" replays the window's steps by it.
 enum class EffectInput { FilterBase, Working };
+
+// How "Save" makes an effect the window ran on the picture fitted to the
+// screen again on the photo at its own size: effects that make each pixel
+// from that pixel alone run on the photo itself, giving what orlena-fx
+// gives; the others are carried over from the fitted picture
+// (fx::CarryEdit), whose look the user chose.
+enum class FullSize { Carried, RunOnPhoto };
 
 // The rows the window reaches by name; filters are reached through the list.
 enum class EffectName { Unnamed, Smooth, Oil, FaceSwap };
@@ -60,6 +67,7 @@ struct Effect {
   std::vector<const IntSetting*> settings = {};  // declared beside the effect
   bool needsDonor = false;
   EffectName name = EffectName::Unnamed;
+  FullSize fullSize = FullSize::Carried;
 };
 
 // The face swap brings dlib and the landmark model with it, so each program

@@ -477,7 +477,7 @@ bool ReplaceWithTemporary(const std::string& temp, const std::string& target, st
 
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
                           const PhotoMetadata& metadata, std::string* metadataProblem,
-                          const BeforeReplacing& beforeReplacing) {
+                          const BeforeReplacing& beforeReplacing, const std::function<bool()>& cancelled) {
   if (image.empty()) {
     SetError(error, "there is no image to write");
     return false;
@@ -486,6 +486,11 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
   std::string dropped;
   if (!EncodeImage(ExtensionOf(path), image, metadata, &encoded, error, &dropped)) return false;
   if (metadataProblem) *metadataProblem = dropped;
+  // Encoding is the long part; the write after it is short and in one step.
+  if (cancelled && cancelled()) {
+    SetError(error, "cancelled");
+    return false;
+  }
 
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;

@@ -52,11 +52,15 @@ int JpegComponentCount(const std::vector<uchar>& bytes);
 // `beforeReplacing`, when given, runs once the new file is complete on disk,
 // just before it takes the place of the file it replaces (whose path it
 // gets), so that the old one can be set aside at the last moment.
+// `cancelled`, when given, is asked once the image is encoded, before
+// anything is written: true leaves everything as it was and fails with the
+// error "cancelled".
 using BeforeReplacing = std::function<void(const std::string& target)>;
 bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::string* error,
                           const PhotoMetadata& metadata = PhotoMetadata(),
                           std::string* metadataProblem = nullptr,
-                          const BeforeReplacing& beforeReplacing = {});
+                          const BeforeReplacing& beforeReplacing = {},
+                          const std::function<bool()>& cancelled = {});
 
 // The pieces of that replacement, for writers that produce the file
 // themselves (the video recorder).

@@ -102,12 +102,10 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   });
 }
 
-// A step is fitted to the picture area as it is now, as the same step
-// brought back by redo is, though the filter base was fitted to a larger
-// area when the photo was opened.
 // An effect's result is shown as the effect made it, never fitted again: a
-// filter after the window shrank keeps the filter base's size, and smoothing
-// after a Save keeps the save size, so the next Save loses nothing.
+// filter after the window shrank keeps the filter base's size. "Save"
+// leaves the window's picture as it is (it renders the photo apart), so
+// smoothing after it works on the picture on screen.
 TEST_F(MainWindowTest, AnEffectsResultIsNotFittedAgain) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
@@ -119,10 +117,10 @@ TEST_F(MainWindowTest, AnEffectsResultIsNotFittedAgain) {
     EXPECT_EQ(dlg.State().Working().size(), base);
 
     dlg.OnSave();
-    const cv::Size saved = dlg.State().Working().size();
-    EXPECT_EQ(saved, cv::Size(1600, 1200));
+    EXPECT_EQ(cv::imread(path).size(), cv::Size(1600, 1200));
+    EXPECT_EQ(dlg.State().Working().size(), base);
     dlg.OnSmoothSkin();
-    EXPECT_EQ(dlg.State().Working().size(), saved);
+    EXPECT_EQ(dlg.State().Working().size(), base);
   });
 }
 

@@ -1,0 +1,46 @@
+#include "app/edit_steps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "effects/carry_edit.h"
+
+namespace {
+
+cv::Mat RenderStep(const EditStep& step, const cv::Mat& photo, const cv::Mat& sofar) {
+  switch (step.kind) {
+    case EditStep::Kind::kFilter:
+      if (!step.effect) return photo;  // "None"
+      if (step.effect->fullSize == fx::FullSize::RunOnPhoto) return step.effect->run(photo, step.args);
+      return fx::CarryEdit(step.before, step.after, photo);
+    case EditStep::Kind::kEffect:
+      if (step.before.size() != step.after.size() || step.before.channels() != sofar.channels()) {
+        // Pixels of another shape than the picture they replaced: nothing
+        // to carry, only to enlarge.
+        cv::Mat enlarged;
+        cv::resize(step.after, enlarged, sofar.size(), 0, 0, cv::INTER_LINEAR);
+        return enlarged;
+      }
+      return fx::CarryEdit(step.before, step.after, sofar);
+    case EditStep::Kind::kMosaicStroke: {
+      cv::Mat canvas = sofar.clone();
+      for (const cv::Rect& brush : *step.brushes) fx::PaintMosaicEnlarged(canvas, step.tiles, brush);
+      return canvas;
+    }
+  }
+  return sofar;
+}
+
+}  // namespace
+
+cv::Mat RenderAtFullSize(const cv::Mat& photo, const EditSteps& steps, const std::function<bool()>& cancelled) {
+  // A filter starts from the photo again: what came before it is gone.
+  auto from = steps.begin();
+  for (auto it = steps.begin(); it != steps.end(); ++it)
+    if ((*it)->kind == EditStep::Kind::kFilter) from = it;
+  cv::Mat picture = photo;
+  for (auto it = from; it != steps.end(); ++it) {
+    if (cancelled && cancelled()) throw RenderCancelled();
+    picture = RenderStep(**it, photo, picture);
+  }
+  return picture;
+}

@@ -1,0 +1,177 @@
+// "Save" of a large photo after an edit in the window: the edit made again
+// at the photo's size and written, against writing the photo as it is; and
+// the memory the window's side of it takes, measured in a fresh process.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/image_state.h"
+#include "bench/rows.h"
+#include "bench/timing.h"
+#include "effect_table/effect_table.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
+#include "imageio/image_io.h"
+
+namespace bench {
+namespace {
+
+// An edit as the window makes it, on the state fitted to the screen.
+struct WindowEdit {
+  std::string name;
+  std::function<void(ImageState&)> apply;
+  double goalRatio;  // the whole Save at most this many times the plain one
+};
+
+void RunNamed(ImageState& state, fx::EffectName name) {
+  const fx::Effect& effect = fx::NamedEffect(name);
+  const cv::Mat& input = effect.input == fx::EffectInput::FilterBase ? state.FilterBase() : state.Working();
+  fx::EffectArgs args;
+  if (name == fx::EffectName::Oil) args.Set(fx::kOilBrushSize, 8);
+  state.ApplyEffect(effect, args, effect.run(input, args));
+}
+
+std::vector<WindowEdit> WindowEdits() {
+  std::vector<WindowEdit> edits = {
+      {"nothing", [](ImageState&) {}, 1.0},
+      {"\"Face Orlena\"", [](ImageState& s) { RunNamed(s, fx::EffectName::Smooth); }, 2.0},
+  };
+  const auto& filters = fx::FilterListEffects();
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const fx::Effect* f = filters[i];
+    edits.push_back({std::string("\"") + f->listItem + "\"",
+                     [f, i](ImageState& s) { s.ApplyFilter(static_cast<int>(i) + 1, f, f->run(s.FilterBase(), {})); },
+                     2.0});
+  }
+  edits.push_back({"\"Oil Paint\", brush 8", [](ImageState& s) { RunNamed(s, fx::EffectName::Oil); }, 3.0});
+  edits.push_back({"a mosaic stroke across", [](ImageState& s) {
+                     s.StartMosaic(fx::kMosaicCellSize);
+                     s.BeginStroke();
+                     const cv::Size size = s.MosaicSource().size();
+                     for (int x = 0; x < size.width; x += 4)
+                       s.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2, size.width, size.height,
+                                                         fx::kMosaicBrushHalfWidth));
+                   }, 2.0});
+  return edits;
+}
+
+ImageState FittedState(const cv::Mat& photo, cv::Size area) {
+  ImageState state = ImageState::Opened(photo, "photo.jpg");
+  state.FitTo(area);
+  state.MakeFilterBase();
+  return state;
+}
+
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void ResetPeak() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return;
+  (void)!::write(fd, "5", 1);
+  ::close(fd);
+}
+
+}  // namespace
+
+void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& tempDir,
+                         Table& table) {
+  cv::Mat photo;
+  cv::resize(fixture, photo, bigSize, 0, 0, cv::INTER_CUBIC);
+  const std::string path = tempDir + "/full-size.jpg";
+  bool ok = true;
+  const double plainMs = MedianMs([&] {
+    std::string error;
+    ok &= WriteImageAtomically(path, photo, &error);
+  }, 3000.0, 5);
+  const std::string size = SizeText(bigSize) + " from " + SizeText(FittedState(photo, pictureArea).Working().size());
+  for (const WindowEdit& edit : WindowEdits()) {
+    ImageState state = FittedState(photo, pictureArea);
+    edit.apply(state);
+    Row row{"Save after " + edit.name + ": full-size render, write", size};
+    row.oursMs = MedianMs([&] {
+      std::string error;
+      ok &= WriteImageAtomically(path, state.RenderForSave(), &error);
+    }, 3000.0, 3);
+    row.peer = "write the photo as it is";
+    row.peerMs = plainMs;
+    char goal[48];
+    std::snprintf(goal, sizeof goal, "<= %.0fx the plain write", edit.goalRatio);
+    row.goal = goal;
+    row.met = row.oursMs <= edit.goalRatio * plainMs;
+    table.Add(row);
+  }
+  if (!ok) table.Note("A full-size Save failed: its row's time is not that of a written photo.");
+}
+
+// The hidden mode behind the memory rows: opens the JPEG at `path` as the
+// window does, smooths the fitted picture and saves at full size, then
+// prints the milliseconds and the peak resident kilobytes above those of
+// the process before the photo, and the decoded photo's kilobytes.
+int SaveMemory(const std::string& path, cv::Size pictureArea) {
+  cv::setNumThreads(cv::getNumThreads());  // the thread pool up before the baseline
+  cv::parallel_for_(cv::Range(0, 64), [](const cv::Range&) {});
+  ResetPeak();
+  const long before = PeakKb();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::string error;
+  cv::Mat photo = ReadPhoto(path, &error);
+  if (photo.empty()) return 1;
+  const long photoKb = static_cast<long>(photo.total() * photo.elemSize() / 1024);
+  ImageState state = FittedState(photo, pictureArea);
+  photo.release();
+  RunNamed(state, fx::EffectName::Smooth);
+  if (!WriteImageAtomically(path, state.RenderForSave(), &error)) return 1;
+  std::printf("%.1f %ld %ld\n", ElapsedMs(t0), PeakKb() - before, photoKb);
+  return 0;
+}
+
+void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& sizes, cv::Size pictureArea,
+                       const std::string& tempDir, Table& table) {
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (selfLength <= 0) return;
+  self[selfLength] = '\0';
+  for (const cv::Size size : sizes) {
+    const std::string path = tempDir + "/memory-" + SizeText(size) + ".jpg";
+    {
+      cv::Mat big;
+      cv::resize(fixture, big, size, 0, 0, cv::INTER_CUBIC);
+      if (!cv::imwrite(path, big)) continue;
+    }
+    const std::string command = std::string(self) + " --save-memory '" + path + "' " +
+                                std::to_string(pictureArea.width) + " " + std::to_string(pictureArea.height);
+    double ms = -1.0, peakKb = -1.0, photoKb = -1.0;
+    if (std::FILE* child = popen(command.c_str(), "r")) {
+      if (std::fscanf(child, "%lf %lf %lf", &ms, &peakKb, &photoKb) != 3) ms = -1.0;
+      if (pclose(child) != 0) ms = -1.0;
+    }
+    std::remove(path.c_str());
+    Row row{"Open, \"Face Orlena\", Save at full size (fresh process)", SizeText(size) + " JPEG"};
+    row.oursMs = ms;
+    if (ms >= 0) {
+      char what[96];
+      std::snprintf(what, sizeof what, "peak %.0f MB above start = %.1fx the photo", peakKb / 1024.0,
+                    peakKb / photoKb);
+      row.peer = what;
+    }
+    row.goal = "peak <= 6x the photo";
+    row.met = ms >= 0 && peakKb <= 6.0 * photoKb;
+    table.Add(row);
+  }
+}
+
+}  // namespace bench

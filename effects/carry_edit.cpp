@@ -1,0 +1,202 @@
+#include "effects/carry_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace fx {
+namespace {
+
+// The fit's window is (2 * kRadius + 1) small pixels square; kEps, in
+// squared 8-bit levels, keeps the slope of flat patches (noise) near zero
+// without pulling that of real detail away from the edit's.
+constexpr int kRadius = 2;
+constexpr float kEps = 16.0f;
+
+// Where an enlarged pixel falls among the small ones, as cv::resize's
+// INTER_CUBIC places it: four neighbours (repeated at the edges) and their
+// weights. Cubic rather than linear: the enlarged picture, scaled down
+// again, is the small one with less blur.
+struct Taps {
+  int i[4];
+  float w[4];
+};
+
+std::vector<Taps> CubicTaps(int small, int large) {
+  constexpr float A = -0.75f;  // the library's cubic
+  std::vector<Taps> taps(large);
+  const double scale = static_cast<double>(small) / large;
+  for (int i = 0; i < large; ++i) {
+    const double s = (i + 0.5) * scale - 0.5;
+    const int i0 = static_cast<int>(std::floor(s));
+    const float x = static_cast<float>(s - i0);
+    Taps& t = taps[i];
+    t.w[0] = ((A * (x + 1) - 5 * A) * (x + 1) + 8 * A) * (x + 1) - 4 * A;
+    t.w[1] = ((A + 2) * x - (A + 3)) * x * x + 1;
+    t.w[2] = ((A + 2) * (1 - x) - (A + 3)) * (1 - x) * (1 - x) + 1;
+    t.w[3] = 1.0f - t.w[0] - t.w[1] - t.w[2];
+    for (int k = 0; k < 4; ++k) t.i[k] = std::clamp(i0 - 1 + k, 0, small - 1);
+  }
+  return taps;
+}
+
+cv::Mat BoxMean(const cv::Mat& m) {
+  cv::Mat out;
+  cv::boxFilter(m, out, CV_32F, cv::Size(2 * kRadius + 1, 2 * kRadius + 1), cv::Point(-1, -1), true,
+                cv::BORDER_REFLECT);
+  return out;
+}
+
+// The edit's slope per pixel and channel, smoothed as the guided filter
+// smooths its coefficients.
+cv::Mat Slope(const cv::Mat& guide, const cv::Mat& edited) {
+  const cv::Mat meanG = BoxMean(guide), meanE = BoxMean(edited);
+  const cv::Mat meanGE = BoxMean(guide.mul(edited)), meanGG = BoxMean(guide.mul(guide));
+  const cv::Mat cov = meanGE - meanG.mul(meanE);
+  const cv::Mat var = meanGG - meanG.mul(meanG);
+  // Scalar::all: a bare number would reach the first channel only.
+  cv::Mat a = cov / (var + cv::Scalar::all(kEps));
+  return BoxMean(a);
+}
+
+// One row of a small float map enlarged across.
+void EnlargeRow(const float* src, int channels, const std::vector<Taps>& xTaps, float* dst) {
+  const int cols = static_cast<int>(xTaps.size());
+  for (int x = 0; x < cols; ++x) {
+    const Taps& t = xTaps[x];
+    for (int c = 0; c < channels; ++c)
+      dst[x * channels + c] = t.w[0] * src[t.i[0] * channels + c] + t.w[1] * src[t.i[1] * channels + c] +
+                              t.w[2] * src[t.i[2] * channels + c] + t.w[3] * src[t.i[3] * channels + c];
+  }
+}
+
+// A small float map enlarged, one output row at a time: its small rows
+// enlarged across as a band walks down them, each once.
+class EnlargedMap {
+ public:
+  EnlargedMap(const cv::Mat& map, const std::vector<Taps>& xTaps)
+      : m_map(map), m_xTaps(xTaps), m_width(static_cast<int>(xTaps.size()) * map.channels()) {
+    for (auto& row : m_rows) row.resize(m_width);
+  }
+
+  // Output row `t` into `out` (m_width floats).
+  void Row(const Taps& t, float* out) {
+    const float* r[4];
+    for (int k = 0; k < 4; ++k) r[k] = SmallRow(t.i[k]);
+    for (int i = 0; i < m_width; ++i)
+      out[i] = t.w[0] * r[0][i] + t.w[1] * r[1][i] + t.w[2] * r[2][i] + t.w[3] * r[3][i];
+  }
+
+ private:
+  // The four rows a tap reads are consecutive, so five slots keyed by the
+  // row's number modulo five never make two of them collide.
+  static constexpr int kSlots = 5;
+  const float* SmallRow(int i) {
+    const int slot = i % kSlots;
+    if (m_index[slot] != i) {
+      EnlargeRow(m_map.ptr<float>(i), m_map.channels(), m_xTaps, m_rows[slot].data());
+      m_index[slot] = i;
+    }
+    return m_rows[slot].data();
+  }
+
+  const cv::Mat& m_map;
+  const std::vector<Taps>& m_xTaps;
+  int m_width;
+  std::vector<float> m_rows[kSlots];
+  int m_index[kSlots] = {-1, -1, -1, -1, -1};
+};
+
+}  // namespace
+
+cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full) {
+  CV_Assert(small.depth() == CV_8U && edited.depth() == CV_8U && full.depth() == CV_8U);
+  CV_Assert(small.channels() == full.channels() && (small.channels() == 1 || small.channels() == 3));
+  CV_Assert(edited.channels() == 1 || edited.channels() == 3);
+  CV_Assert(small.size() == edited.size());
+  if (small.size() == full.size()) return edited.clone();
+
+  const int channels = edited.channels();
+  // The guide each output channel is fitted against: the same channel, or
+  // grey where the edit made a colour picture grey, or the one grey channel
+  // for every colour one.
+  const bool toGrey = channels == 1 && small.channels() == 3;
+  cv::Mat guideSmall;
+  if (toGrey) {
+    cv::cvtColor(small, guideSmall, cv::COLOR_BGR2GRAY);
+  } else if (channels == 3 && small.channels() == 1) {
+    cv::cvtColor(small, guideSmall, cv::COLOR_GRAY2BGR);
+  } else {
+    guideSmall = small;
+  }
+  cv::Mat guide, edit;
+  guideSmall.convertTo(guide, CV_32F);
+  edited.convertTo(edit, CV_32F);
+  const cv::Mat slope = Slope(guide, edit);
+
+  const std::vector<Taps> xTaps = CubicTaps(small.cols, full.cols);
+  const std::vector<Taps> yTaps = CubicTaps(small.rows, full.rows);
+  cv::Mat out(full.size(), CV_MAKETYPE(CV_8U, channels));
+  const int width = full.cols * channels;
+  // A grey picture given colour: each channel reads the one grey sample.
+  const int fullStep = channels == full.channels() || toGrey ? 1 : 0;
+
+  constexpr int kBandRows = 32;
+  const int bands = (full.rows + kBandRows - 1) / kBandRows;
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    EnlargedMap editMap(edit, xTaps), slopeMap(slope, xTaps), guideMap(guide, xTaps);
+    std::vector<float> e(width), a(width), g(width);
+    cv::Mat greyBand;
+    for (int band = range.start; band < range.end; ++band) {
+      const int y0 = band * kBandRows, y1 = std::min(full.rows, y0 + kBandRows);
+      if (toGrey) cv::cvtColor(full.rowRange(y0, y1), greyBand, cv::COLOR_BGR2GRAY);
+      for (int y = y0; y < y1; ++y) {
+        editMap.Row(yTaps[y], e.data());
+        slopeMap.Row(yTaps[y], a.data());
+        guideMap.Row(yTaps[y], g.data());
+        const uchar* f = toGrey ? greyBand.ptr<uchar>(y - y0) : full.ptr<uchar>(y);
+        uchar* o = out.ptr<uchar>(y);
+        if (fullStep) {
+          for (int i = 0; i < width; ++i) o[i] = cv::saturate_cast<uchar>(e[i] + a[i] * (f[i] - g[i]));
+        } else {
+          for (int i = 0; i < width; ++i) o[i] = cv::saturate_cast<uchar>(e[i] + a[i] * (f[i / 3] - g[i]));
+        }
+      }
+    }
+  });
+  return out;
+}
+
+void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& brush) {
+  if (canvas.empty() || tiles.empty() || canvas.type() != tiles.type()) return;
+  const cv::Rect r = brush & cv::Rect(0, 0, tiles.cols, tiles.rows);
+  if (r.empty()) return;
+  const double sx = static_cast<double>(tiles.cols) / canvas.cols;
+  const double sy = static_cast<double>(tiles.rows) / canvas.rows;
+  // INTER_NEAREST takes canvas pixel x from tile pixel floor(x * sx), which
+  // never falls as x grows: the square's canvas pixels are one run.
+  auto source = [](int x, double s, int tilesSize) {
+    return std::min(static_cast<int>(std::floor(x * s)), tilesSize - 1);
+  };
+  auto firstFrom = [&](int begin, double s, int canvasSize, int tilesSize) {
+    int x = std::max(0, static_cast<int>(std::floor(begin / s)) - 2);
+    while (x < canvasSize && source(x, s, tilesSize) < begin) ++x;
+    return x;
+  };
+  const int x0 = firstFrom(r.x, sx, canvas.cols, tiles.cols);
+  const int x1 = firstFrom(r.x + r.width, sx, canvas.cols, tiles.cols);
+  const int y0 = firstFrom(r.y, sy, canvas.rows, tiles.rows);
+  const int y1 = firstFrom(r.y + r.height, sy, canvas.rows, tiles.rows);
+  const size_t pixel = canvas.elemSize();
+  for (int y = y0; y < y1; ++y) {
+    const uchar* src = tiles.ptr<uchar>(source(y, sy, tiles.rows));
+    uchar* dst = canvas.ptr<uchar>(y);
+    for (int x = x0; x < x1; ++x) {
+      std::copy_n(src + source(x, sx, tiles.cols) * pixel, pixel, dst + x * pixel);
+    }
+  }
+}
+
+}  // namespace fx

@@ -1,0 +1,34 @@
+#pragma once
+// Making an edit seen on a small copy of a photo again on the photo itself,
+// at its own size: the window edits a copy fitted to the screen, and "Save"
+// writes the photo with its own detail and the look the user saw.
+#include <opencv2/core.hpp>
+
+namespace fx {
+
+// `edited` is what an edit made of `small`, a scaled-down copy of `full`.
+// Returns the same edit made on `full`, of `edited`'s type at `full`'s size:
+//
+//   out = up(edited) + up(a) * (full - up(small))
+//
+// where up() enlarges with cv::resize's cubic (INTER_CUBIC: enlarged, then
+// scaled down again, it gives the small picture back with less blur than
+// linear) and `a` is the edit's local slope: a least-squares fit of
+// `edited` against `small` in a small window around each pixel, per channel
+// (against grey when the edit made a colour picture grey), as the guided
+// filter fits it (He and Sun's fast guided filter upsamples so). The picture keeps the edit's look, since the small
+// picture is the base, and gets back the detail finer than its pixels as
+// far as the edit let detail through: all of it where the edit kept the
+// picture (a = 1), none where it flattened it (a = 0). Equal sizes give
+// `edited` itself. `small` and `full` are 8-bit with one or three channels
+// alike; `edited` is 8-bit with one or three channels.
+cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full);
+
+// Paints brush square `brush` of `tiles`, a mosaic made of a scaled-down
+// copy of `canvas`, onto `canvas`: the square and its cells enlarged to the
+// canvas's size, each cell of one colour as in the small mosaic (the pixel
+// mapping of cv::resize's INTER_NEAREST). `tiles` and `canvas` have the same
+// type; anything else leaves `canvas` alone.
+void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& brush);
+
+}  // namespace fx

@@ -1,0 +1,152 @@
+// "Save" makes the window's edit again on the photo at its own size: the
+// saved picture looks as the preview did and keeps the photo's detail.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "app/image_state.h"
+#include "effect_table/effect_table.h"
+#include "effects/mosaic.h"
+#include "effects/oil_paint.h"
+
+namespace {
+
+cv::Mat TestPhoto(const char* name) {
+  return cv::imread(std::string(ORLENA_TEST_DATA) + "/" + name, cv::IMREAD_COLOR);
+}
+
+// A portrait at the size of a camera's photo, for the look: its detail is
+// no finer than the fitted copy's pixels, so the screen shows all of it.
+cv::Mat Portrait() {
+  cv::Mat photo;
+  cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1200, 1200), 0, 0, cv::INTER_CUBIC);
+  return photo;
+}
+
+// Texture from a real photo under lines of print a few pixels high: the
+// detail a screen-sized copy loses.
+cv::Mat PhotoWithFinePrint() {
+  cv::Mat photo;
+  cv::resize(TestPhoto("baboon.jpg"), photo, cv::Size(1200, 900), 0, 0, cv::INTER_CUBIC);
+  cv::rectangle(photo, cv::Rect(40, 40, 700, 330), cv::Scalar(235, 240, 245), cv::FILLED);
+  for (int line = 0; line < 22; ++line)
+    cv::putText(photo, "Fine print: 14 point text must stay readable after Save " + std::to_string(line),
+                cv::Point(50, 55 + 14 * line), cv::FONT_HERSHEY_PLAIN, 0.8, cv::Scalar(20, 30, 40), 1, cv::LINE_AA);
+  return photo;
+}
+
+// The fit of a 4000 x 3000 photo on a 1920 x 1080 screen, about 0.28.
+const cv::Size kPictureArea(340, 255);
+
+// What the detail is measured against: the photo itself, or the effect
+// run on the whole photo where that is the look (colour filters).
+enum class Reference { kPhoto, kEffectOnPhoto, kNone };
+
+struct Edit {
+  const char* name;
+  std::function<void(ImageState&)> apply;  // as the window applies it
+  Reference reference;
+  const fx::Effect* effect = nullptr;
+};
+
+// The look reached, in dB, where it stays below 32. Sketch, Comic Strip and
+// Neon draw lines one fitted pixel wide (edges, gradients) that no
+// enlargement keeps once scaled down again; the saved photo shows them as
+// smooth lines. Lomo runs on the photo, without the fitted picture's
+// softening of four photo pixels, so that its detail stays.
+double LookFloor(const std::string& name) {
+  if (name == "Lomo") return 28.0;
+  if (name == "Neon") return 24.0;
+  if (name == "Sketch") return 28.5;
+  if (name == "Comic Strip") return 31.0;
+  return 32.0;
+}
+
+void ChooseFilter(ImageState& state, int index) {
+  const fx::Effect* filter = index == 0 ? nullptr : fx::FilterListEffects()[index - 1];
+  state.ApplyFilter(index, filter, filter ? filter->run(state.FilterBase(), {}) : cv::Mat());
+}
+
+void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args = {}) {
+  const fx::Effect& effect = fx::NamedEffect(name);
+  const cv::Mat& input = effect.input == fx::EffectInput::FilterBase ? state.FilterBase() : state.Working();
+  state.ApplyEffect(effect, args, effect.run(input, args));
+}
+
+void MosaicStroke(ImageState& state) {
+  state.StartMosaic(fx::kMosaicCellSize);
+  state.BeginStroke();
+  const cv::Size size = state.MosaicSource().size();
+  for (int x = 10; x < size.width - 10; x += 6)
+    state.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
+                                          fx::kMosaicBrushHalfWidth));
+}
+
+std::vector<Edit> Edits() {
+  std::vector<Edit> edits = {{"None", [](ImageState& s) { ChooseFilter(s, 0); }, Reference::kPhoto}};
+  const auto& filters = fx::FilterListEffects();
+  for (int i = 1; i <= static_cast<int>(filters.size()); ++i) {
+    const fx::Effect* f = filters[i - 1];
+    const bool keepsEdges = f->fullSize == fx::FullSize::RunOnPhoto;
+    edits.push_back({f->listItem, [i](ImageState& s) { ChooseFilter(s, i); },
+                     keepsEdges ? Reference::kEffectOnPhoto : Reference::kNone, f});
+  }
+  edits.push_back({"Face Orlena", [](ImageState& s) { RunNamed(s, fx::EffectName::Smooth); }, Reference::kPhoto});
+  edits.push_back({"Oil Paint", [](ImageState& s) {
+                     fx::EffectArgs args;
+                     args.Set(fx::kOilBrushSize, 8);
+                     RunNamed(s, fx::EffectName::Oil, args);
+                   }, Reference::kNone});
+  edits.push_back({"Mosaic stroke", MosaicStroke, Reference::kNone});
+  edits.push_back({"Nostalgic, Face Orlena, stroke", [](ImageState& s) {
+                     ChooseFilter(s, 3);
+                     RunNamed(s, fx::EffectName::Smooth);
+                     MosaicStroke(s);
+                   }, Reference::kNone});
+  return edits;
+}
+
+struct Rendered {
+  cv::Mat preview, saved;
+};
+
+Rendered EditAndRender(const cv::Mat& photo, const Edit& edit) {
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(kPictureArea);
+  state.MakeFilterBase();
+  edit.apply(state);
+  return {state.Working(), state.RenderForSave()};
+}
+
+TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
+  const cv::Mat portrait = Portrait(), print = PhotoWithFinePrint();
+  for (const Edit& edit : Edits()) {
+    SCOPED_TRACE(edit.name);
+    const Rendered look = EditAndRender(portrait, edit);
+    ASSERT_EQ(look.saved.size(), portrait.size());
+    ASSERT_EQ(look.saved.type(), look.preview.type());
+    cv::Mat savedSmall;
+    cv::resize(look.saved, savedSmall, look.preview.size(), 0, 0, cv::INTER_AREA);
+    const double lookDb = cv::PSNR(savedSmall, look.preview);
+    std::cout << edit.name << ": look " << lookDb << " dB";
+    EXPECT_GE(lookDb, LookFloor(edit.name));
+
+    if (edit.reference != Reference::kNone) {
+      const Rendered detail = EditAndRender(print, edit);
+      cv::Mat enlarged;  // what "Save" wrote before: the preview enlarged
+      cv::resize(detail.preview, enlarged, print.size(), 0, 0, cv::INTER_LINEAR);
+      const cv::Mat reference = edit.reference == Reference::kPhoto ? print : edit.effect->run(print, {});
+      const double kept = cv::PSNR(detail.saved, reference), before = cv::PSNR(enlarged, reference);
+      std::cout << ", detail " << kept << " dB against " << before << " dB enlarged";
+      EXPECT_GE(kept - before, 6.0);
+    }
+    std::cout << "\n";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// "Save" in the window: the edit of every state made again on the photo at
+// its own size, and the window responsive while that runs.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app/resource.h"
+#include "effect_table/effect_table.h"
+#include "platform/background_work.h"
+#include "platform/end_signals.h"
+#include "tests/app/main_window_fixture.h"
+
+using testing_support::MessageBoxRecorder;
+
+namespace {
+
+cv::Mat Noise(int cols, int rows) {
+  cv::Mat image(rows, cols, CV_8UC3);
+  cv::randu(image, 0, 256);
+  return image;
+}
+
+bool Same(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+}  // namespace
+
+// "Nostalgic" runs on the photo itself, so each saved file is known to the
+// byte: the photo, or what orlena-fx makes of it. Undo, redo and a handler
+// that failed and was rolled back each save their own state's edit.
+TEST_F(MainWindowTest, EachStateSavesItsOwnEditAtThePhotosSize) {
+  const cv::Mat photo = Pattern(1600, 1200);
+  const std::string path = WritePhoto("big.png", photo);
+  const cv::Mat nostalgic = fx::FindEffect("nostalgic")->run(photo, {});
+  MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(path);
+    ASSERT_LT(dlg.State().Working().cols, 1600) << "the photo must be fitted for this test";
+    dlg.OnSave();
+    EXPECT_TRUE(Same(cv::imread(path), photo)) << "nothing applied: the decoded pixels themselves";
+
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(3);
+    dlg.OnFilterSelChange();
+    dlg.OnSave();
+    EXPECT_TRUE(Same(cv::imread(path), nostalgic));
+
+    dlg.OnUndo();
+    dlg.OnSave();
+    EXPECT_TRUE(Same(cv::imread(path), photo));
+
+    dlg.OnRedo();
+    dlg.SetEffectRunner([](const fx::Effect&, const cv::Mat&, const fx::EffectArgs&) -> cv::Mat {
+      throw std::runtime_error("it broke");
+    });
+    // Through the button, whose failure is caught and rolled back.
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK)->m_hWnd)->click();
+    dlg.OnSave();
+    EXPECT_TRUE(Same(cv::imread(path), nostalgic));
+  });
+  EXPECT_EQ(boxes.texts.size(), 1u) << "only the failure's message";
+}
+
+// A stroke on the fitted picture lands on the same place of the photo: the
+// enlarged square is pixelated, the rest keeps the photo's own pixels.
+TEST_F(MainWindowTest, AMosaicStrokeLandsOnTheSamePlaceAtFullSize) {
+  const cv::Mat photo = Pattern(1600, 1200);
+  const std::string path = WritePhoto("big.png", photo);
+  Run([&] {
+    OpenThroughDialog(path);
+    dlg.OnMosaic();
+    const cv::Size shown = dlg.State().Working().size();
+    const QPoint at(shown.width / 2, shown.height / 3);
+    testing_support::SendMouse(dlg.View().Widget(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    testing_support::SendMouse(dlg.View().Widget(), QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    dlg.OnSave();
+  });
+  const cv::Mat saved = cv::imread(path);
+  ASSERT_EQ(saved.size(), photo.size());
+  cv::Mat diff;
+  cv::absdiff(saved, photo, diff);
+  std::vector<cv::Mat> channels;
+  cv::split(diff, channels);
+  const cv::Rect where = cv::boundingRect((channels[0] | channels[1] | channels[2]) != 0);
+  ASSERT_FALSE(where.empty()) << "the stroke reached the photo";
+  // The brush square is 41 pixels of the fitted picture, a little more than
+  // 41 / scale of the photo's, around the same relative point.
+  const double scale = static_cast<double>(1600) / dlg.State().Working().cols;
+  EXPECT_NEAR(where.width, 41 * scale, 2 * scale);
+  EXPECT_NEAR((where.x + where.width / 2.0) / 1600, 0.5, 0.02);
+  EXPECT_NEAR((where.y + where.height / 2.0) / 1200, 1.0 / 3, 0.02);
+}
+
+// A save long enough to see: the window goes on turning its event loop, a
+// bar says what is happening, and Escape cancels it. The file stays as it
+// was, nothing is left beside it, the picture stays unsaved and the window
+// stays open.
+TEST_F(MainWindowTest, ALongSaveShowsItsProgressAndCanBeCancelled) {
+  const std::string path = WritePhoto("big.png", Noise(5000, 4000));
+  const std::string before = ReadBytes(path);
+  std::string shown;
+  SetProgressObserver([&](const std::string& what) {
+    if (what.rfind("Saving", 0) != 0) return;
+    shown = what;
+    QTest::keyClick(dlg.m_hWnd, Qt::Key_Escape);
+  });
+  MessageBoxRecorder boxes([](QMessageBox* question) { question->reject(); });
+  Run([&] {
+    OpenThroughDialog(path);
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(3);
+    dlg.OnFilterSelChange();
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    dlg.OnSave();
+    clock.stop();
+    EXPECT_EQ(shown, "Saving \"big.png\"\u2026");
+    EXPECT_GT(ticks, 10) << "the event loop turned while the photo was saved";
+    EXPECT_TRUE(dlg.m_hWnd->isVisible()) << "Escape cancelled the save, not the program";
+    EXPECT_FALSE(dlg.OpenPhoto(path)) << "the unsaved picture is asked about (and the question cancelled)";
+  });
+  SetProgressObserver(nullptr);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(FolderNames(tmp.path().toStdString()), std::vector<std::string>{"big.png"});
+}
+
+// The program ended (a signal ends every event loop) while a save runs: the
+// save is abandoned or finished, never half written, and no temporary stays.
+// Ending every loop ends them for the rest of this process, so this test
+// needs one of its own, as CTest gives it.
+TEST_F(MainWindowTest, EndingTheProgramDuringASaveLeavesNoHalfWrittenPhoto) {
+  const cv::Mat photo = Noise(5000, 4000);
+  const std::string path = WritePhoto("big.png", photo);
+  SetProgressObserver([](const std::string& what) {
+    if (what.rfind("Saving", 0) == 0) EndEveryEventLoop();
+  });
+  Run([&] {
+    OpenThroughDialog(path);
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(3);
+    dlg.OnFilterSelChange();
+    dlg.OnSave();
+  });
+  SetProgressObserver(nullptr);
+  EXPECT_EQ(FolderNames(tmp.path().toStdString()), std::vector<std::string>{"big.png"});
+  const cv::Mat saved = cv::imread(path);
+  EXPECT_TRUE(Same(saved, photo) || Same(saved, fx::FindEffect("nostalgic")->run(photo, {})));
+}
