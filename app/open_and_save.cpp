@@ -134,6 +134,9 @@ bool COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& me
 }
 
 bool COrlenaDlg::WritePhoto(const std::string& path) {
+  // The brush is put away, as it always was at a save.
+  m_state.EndMosaic();
+  UpdateMosaicBrush();
   const PhotoMetadata& metadata = m_state.Metadata();
   std::string error, dropped;
   const bool written = RenderAndWrite(path, metadata, &error, &dropped);

@@ -55,8 +55,10 @@ TEST_F(EffectsInWindowTest, FiltersStartFromTheFittedPhotoEveryTime) {
     EXPECT_EQ(Diff(dlg.State().FilterBase(), base), 0);
   });
   SetCursorObserver(nullptr);
+  // Opening the photo, then each choice in the list.
   const std::vector<CursorShape> expected = {CursorShape::Wait, CursorShape::Arrow, CursorShape::Wait,
-                                             CursorShape::Arrow, CursorShape::Wait, CursorShape::Arrow};
+                                             CursorShape::Arrow, CursorShape::Wait, CursorShape::Arrow,
+                                             CursorShape::Wait, CursorShape::Arrow};
   EXPECT_EQ(cursors, expected);
 }
 

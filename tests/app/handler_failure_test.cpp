@@ -104,9 +104,9 @@ rlim_t AddressSpaceInUse() {
 }  // namespace
 
 // A real case: a photo whose full size does not fit in the memory left.
-// "Save" scales the picture back to 12000 x 9000 (324 MB); with the address
-// space capped 200 MB above what is in use, that fails. The photo on screen
-// and the file stay as they were, and the user is told why.
+// "Save" makes the filter again on the photo at 12000 x 9000 (324 MB); with
+// the address space capped 200 MB above what is in use, that fails. The
+// photo on screen and the file stay as they were, and the user is told why.
 TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
 #if defined(__SANITIZE_ADDRESS__) || defined(ORLENA_SANITIZED)
   GTEST_SKIP() << "the address sanitizer reserves far more address space than any cap allows";
@@ -118,6 +118,7 @@ TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
   Run([&] {
     OpenThroughDialog(path);
     ASSERT_TRUE(dlg.State().HasPhoto());
+    Choose(3);  // "Nostalgic", which "Save" runs on the photo itself
     const ImageState before = dlg.State();
     struct rlimit old;
     getrlimit(RLIMIT_AS, &old);
