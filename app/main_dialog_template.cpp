@@ -6,7 +6,6 @@
 const DialogTemplate& MainDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
-    d.id = IDD_ORLENA_DIALOG;
     d.caption = "Corvish Orlena";
     d.cx = 683;
     d.cy = 461;
@@ -14,9 +13,9 @@ const DialogTemplate& MainDialogTemplate() {
     d.sizingFrame = true;
     d.minMaxBoxes = true;
     d.fontPointSize = 8;
-    // Template order is tab order.
     d.controls = {
-        {ControlKind::PictureFrame, IDC_PICTURE, "", 33, 55, 451, 376},
+        {ControlKind::PictureFrame, IDC_PICTURE, "", 33, 55, 451, 376, "Photo",
+         "The photo being edited. After Mosaic, drag over it with the left mouse button to pixelate it."},
         {ControlKind::DefPushButton, IDOK, "Face Orlena", 80, 9, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "Exit", 595, 9, 50, 14},
         {ControlKind::PushButton, IDC_OPEN, "Open", 25, 9, 50, 14},

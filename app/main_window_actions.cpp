@@ -12,7 +12,8 @@ const std::vector<DialogAction<COrlenaDlg>>& MainWindowActions() {
       {IDC_OPEN, BN_CLICKED, &D::OnOpen, "open the photo", {"Ctrl+O"}, "Open a picture to edit."},
       {IDC_CAMERA, BN_CLICKED, &D::OnCamera, "take the camera's picture", {},
        "It is used to take pictures and record videos, and videos can add special effects."},
-      {IDC_FILTER, CBN_SELCHANGE, &D::OnFilterSelChange, "apply the filter"},
+      {IDC_FILTER, CBN_SELCHANGE, &D::OnFilterSelChange, "apply the filter", {},
+       "Choose a filter; \"None\" brings back the photo"},
       {IDC_SAVE, BN_CLICKED, &D::OnSave, "save the photo", {"Ctrl+S"},
        "Save the image. It will not change the size of the original image."},
       {ID_FILE_SAVE_AS, BN_CLICKED, &D::OnSaveAs, "save the photo under another name", {"Ctrl+Shift+S"}},
@@ -24,6 +25,8 @@ const std::vector<DialogAction<COrlenaDlg>>& MainWindowActions() {
        "Select the size of the brush. Click here. Turn the photo into oil painting. "},
       {ID_EDIT_UNDO, BN_CLICKED, &D::OnUndo, "undo the last change", {"Ctrl+Z"}},
       {ID_EDIT_REDO, BN_CLICKED, &D::OnRedo, "redo the change", {"Ctrl+Shift+Z", "Ctrl+Y"}},
+      // The slider only says what it is for; "Oil Paint" reads it.
+      {IDC_BRUSH_SIZE, 0, nullptr, nullptr, {}, "The brush size of Oil Paint, from 1 (fine) to 8 (coarse)."},
       // "Exit", Escape and the close box take the dialog's own cancel.
       {IDCANCEL, BN_CLICKED, nullptr, nullptr, {}, "Exit the application."},
   };

@@ -7,6 +7,13 @@
 #include "effects/oil_paint.h"
 #include "platform/window_look.h"
 
+namespace {
+
+// What a first start says, where the photo will be.
+constexpr const char* kFirstStartHint = "Open a photo (Ctrl+O), drop one here, or take one with Camera";
+
+}  // namespace
+
 COrlenaDlg::COrlenaDlg(CWnd* pParent)
     : CDialogEx(MainDialogTemplate(), pParent), m_cameraDlg(nullptr), m_view("myshowWnd") {
   m_hIcon = ":/orlena.png";
@@ -40,6 +47,7 @@ BOOL COrlenaDlg::OnInitDialog() {
 
   m_view.Create(m_rcPicture.Width(), m_rcPicture.Height());
   m_view.Embed(m_picture);
+  if (!m_state.HasPhoto()) m_view.ShowHint(kFirstStartHint);
 
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);

@@ -1,7 +1,5 @@
 #pragma once
-// Ids of the main window's template and controls.
-
-constexpr int IDD_ORLENA_DIALOG = 102;
+// Ids of the main window's controls.
 
 constexpr int IDC_OPEN = 1000;
 constexpr int IDC_PICTURE = 1001;

@@ -6,7 +6,6 @@
 const DialogTemplate& CameraDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
-    d.id = IDD_CAMERA;
     d.caption = "Camera";
     d.cx = 547;
     d.cy = 382;
@@ -14,7 +13,8 @@ const DialogTemplate& CameraDialogTemplate() {
     d.controls = {
         {ControlKind::DefPushButton, IDOK, "Take a Picture", 121, 15, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "Close", 300, 15, 50, 14},
-        {ControlKind::PictureFrame, IDC_VIDEO, "", 33, 37, 486, 263},
+        {ControlKind::PictureFrame, IDC_VIDEO, "", 33, 37, 486, 263, "Camera picture",
+         "The camera's live picture, as Take a Picture and Record take it."},
         {ControlKind::PushButton, IDC_LIVE_SMOOTHING, "Face Orlena", 182, 15, 50, 14},
         {ControlKind::PushButton, IDC_RECORD, "Record", 242, 15, 50, 14},
         // Which camera, and the filter on its live picture: each list with

@@ -173,8 +173,9 @@ void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& 
   if (canvas.empty() || tiles.empty() || canvas.type() != tiles.type()) return;
   const cv::Rect r = brush & cv::Rect(0, 0, tiles.cols, tiles.rows);
   if (r.empty()) return;
-  const double sx = static_cast<double>(tiles.cols) / canvas.cols;
-  const double sy = static_cast<double>(tiles.rows) / canvas.rows;
+  // Formed as cv::resize forms them, so that each pixel takes the same cell.
+  const double sx = 1.0 / (static_cast<double>(canvas.cols) / tiles.cols);
+  const double sy = 1.0 / (static_cast<double>(canvas.rows) / tiles.rows);
   // INTER_NEAREST takes canvas pixel x from tile pixel floor(x * sx), which
   // never falls as x grows: the square's canvas pixels are one run.
   auto source = [](int x, double s, int tilesSize) {

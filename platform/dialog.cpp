@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -70,6 +71,42 @@ QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
     }
   }
   return nullptr;
+}
+
+// A label's text as a name: "Filter:" names the list "Filter".
+QString SpokenName(const QString& labelText) {
+  QString name = labelText;
+  name.remove(QLatin1Char('&'));
+  name = name.trimmed();
+  while (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  return name.trimmed();
+}
+
+// What a screen reader says for each control: a list or slider is named by
+// the label that stands just before it in the template, which becomes its
+// buddy (the desktop's accessibility bus reports it as the control's label;
+// on Linux Qt names an editable list by its text, whatever name it is
+// given); other controls by their own text, or by the name and description
+// the template gives them. Tooltips add their text as the description.
+void NameControls(const std::vector<ControlTemplate>& items, const std::vector<QWidget*>& controls) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    QWidget* control = controls[i];
+    const ControlTemplate& item = items[i];
+    QString name = QString::fromStdString(item.name);
+    const bool labelled = item.kind == ControlKind::ComboBox || item.kind == ControlKind::Trackbar;
+    if (labelled && i > 0 && items[i - 1].kind == ControlKind::Label) {
+      auto* label = static_cast<QLabel*>(controls[i - 1]);
+      label->setBuddy(control);
+      if (name.isEmpty()) name = SpokenName(label->text());
+    }
+    if (!name.isEmpty()) {
+      control->setAccessibleName(name);
+      // An editable list's text field is what has the keyboard.
+      if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(name);
+    }
+    if (!item.description.empty()) control->setAccessibleDescription(QString::fromStdString(item.description));
+  }
 }
 
 }  // namespace
@@ -256,10 +293,11 @@ void CDialogEx::CreateControls() {
     m_window->setFixedSize(width, height);
   }
 
-  QWidget* previous = nullptr;
   QRect controls;
+  std::vector<QWidget*> created;
   for (const ControlTemplate& item : m_template.controls) {
     QWidget* control = CreateControl(item, m_window);
+    created.push_back(control);
     control->setMouseTracking(true);  // moves reach the tooltips like on any window
     int h = units.ToPixelsY(item.cy);
     // A combo box's height in the template is that of its dropped list.
@@ -267,8 +305,6 @@ void CDialogEx::CreateControls() {
     control->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y),
                          units.ToPixelsX(item.cx), h);
     controls |= control->geometry();
-    if (previous) QWidget::setTabOrder(previous, control);
-    previous = control;
     if (item.id != -1) {
       m_items[item.id].m_hWnd = control;
       m_initialItemRects[item.id] = CRect(control->x(), control->y(),
@@ -283,6 +319,23 @@ void CDialogEx::CreateControls() {
       int id = item.id;
       QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), m_window,
                        [this, id](int) { RouteCommand(id, CBN_SELCHANGE); });
+    }
+  }
+  NameControls(m_template.controls, created);
+
+  // Tab goes through the controls as they stand, not as the template lists
+  // them; the first control in the template's order that takes the
+  // keyboard has it at the start, so Enter presses the button it always
+  // pressed.
+  QWidget* previous = nullptr;
+  for (std::size_t index : ReadingOrder(m_template.controls)) {
+    if (previous) QWidget::setTabOrder(previous, created[index]);
+    previous = created[index];
+  }
+  for (QWidget* control : created) {
+    if (control->focusPolicy() & Qt::TabFocus) {
+      control->setFocus(Qt::OtherFocusReason);
+      break;
     }
   }
   m_initialClient = CRect(0, 0, width, height);

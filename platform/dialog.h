@@ -82,7 +82,6 @@ class CDialogEx : public CWnd {
 
   CWnd* GetDlgItem(int id);
   void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
-  COLORREF GetBackgroundColor() const { return m_background; }
   void SetIcon(const std::string& iconPath, BOOL bigIcon);
   UINT_PTR SetTimer(UINT_PTR id, UINT milliseconds);
   BOOL KillTimer(UINT_PTR id);

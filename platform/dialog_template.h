@@ -1,6 +1,9 @@
 #pragma once
 // Dialog templates: the controls of a dialog, their ids, captions and
-// places in dialog units, in tab order.
+// places in dialog units. Tab follows the controls as they stand on screen,
+// row by row (ReadingOrder); the first control that takes the keyboard in
+// the template's order has it when the dialog opens.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,11 @@ struct ControlTemplate {
   int id;  // -1 for labels nobody addresses
   std::string text;
   int x, y, cx, cy;  // dialog units
+  // What a screen reader says for a control that shows no text of its own
+  // (a picture area). A list or slider needs none: it takes the text of the
+  // label that stands just before it in the template.
+  std::string name = {};
+  std::string description = {};
 };
 
 // How a control follows the dialog's size: percentages of the size change
@@ -28,7 +36,6 @@ struct DynamicLayoutRule {
 };
 
 struct DialogTemplate {
-  int id;
   std::string caption;
   int cx, cy;  // dialog units
   bool topMost = false;        // stays above other windows
@@ -38,6 +45,11 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
   std::vector<DynamicLayoutRule> dynamicLayout;  // non-empty makes the dialog resizable
 };
+
+// The template's controls as a reader meets them on screen: rows from top
+// to bottom, each from left to right. Controls whose tops lie within the
+// height of a row's first control share its row. Indices into `controls`.
+std::vector<std::size_t> ReadingOrder(const std::vector<ControlTemplate>& controls);
 
 // Dialog units to pixels with the dialog font's base units, as the
 // dialog manager converts them: x * baseX / 4, y * baseY / 8, rounded.

@@ -2,8 +2,9 @@
 
 #include <QEvent>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QStackedLayout>
 #include <QWidget>
 #include <map>
 #include <opencv2/highgui.hpp>
@@ -50,7 +51,49 @@ struct Embedded {
   QPointer<QWidget> frame;
   QPointer<QGraphicsView> view;
   QPointer<QObject> keeper;
+  QPointer<QWidget> host;  // the control the view is embedded in
+  QPointer<QLabel> hint;   // shown until the first picture
 };
+
+// QWidget::destroy is protected; this reaches it without a subclass of the
+// frame's own class.
+struct NativeWindowOwner : QWidget {
+  using QWidget::destroy;
+};
+
+// OpenCV shows its frame on every imshow while the frame is hidden, and a
+// frame with a window of its own is a top-level window to the desktop and
+// to the accessibility bus (with its focus), even where it is never drawn.
+// So the frame's window is dropped, and the frame is left neither hidden
+// (OpenCV would show it again) nor visible: the state of a widget that is
+// not shown only because nothing shows it. It remains a widget that OpenCV
+// finds by name, and nothing else.
+void KeepFrameOffTheDesktop(QWidget* frame) {
+  frame->setAttribute(Qt::WA_DontShowOnScreen, true);
+  if (frame->windowHandle()) {
+    void (QWidget::*dropNativeWindow)(bool, bool) = &NativeWindowOwner::destroy;
+    (frame->*dropNativeWindow)(true, true);  // which hides the frame
+  }
+  frame->setAttribute(Qt::WA_WState_Visible, false);
+  frame->setAttribute(Qt::WA_WState_Hidden, false);
+  frame->setAttribute(Qt::WA_WState_ExplicitShowHide, true);  // show() then changes nothing
+}
+
+// The area takes the keyboard only while strokes go somewhere. Losing that
+// while it has the focus hands the focus on, as Tab would.
+void SetTakesFocus(QWidget* host, bool takesFocus) {
+  if (!host) return;
+  host->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+  if (takesFocus || !host->hasFocus()) return;
+  for (QWidget* next = host->nextInFocusChain(); next && next != host; next = next->nextInFocusChain()) {
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+        next->window() == host->window()) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  host->clearFocus();
+}
 
 std::map<std::string, Embedded>& Views() {
   static std::map<std::string, Embedded> views;
@@ -86,23 +129,57 @@ void OnViewMouse(int event, int x, int y, int, void* data) {
 }  // namespace
 
 void ImageView::Create(int width, int height) {
-  cv::namedWindow(m_name, cv::WINDOW_AUTOSIZE);
+  // The plain frame: without the tool bar, status bar and context menu
+  // that OpenCV otherwise adds to it.
+  cv::namedWindow(m_name, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
   Resize(width, height);
 }
 
-void ImageView::Resize(int width, int height) { cv::resizeWindow(m_name, width, height); }
+void ImageView::Resize(int width, int height) {
+  cv::resizeWindow(m_name, width, height);
+  // OpenCV shows the frame "normal" to resize it, which gives it a window
+  // again.
+  auto it = Views().find(m_name);
+  if (it != Views().end() && it->second.frame) KeepFrameOffTheDesktop(it->second.frame);
+}
 
-void ImageView::Show(const cv::Mat& image) { cv::imshow(m_name, image); }
+void ImageView::Show(const cv::Mat& image) {
+  cv::imshow(m_name, image);
+  auto it = Views().find(m_name);
+  if (it != Views().end() && it->second.hint) delete it->second.hint;
+}
+
+void ImageView::ShowHint(const std::string& text) {
+  auto it = Views().find(m_name);
+  if (it == Views().end() || !it->second.host) return;
+  Embedded& e = it->second;
+  auto* layout = qobject_cast<QStackedLayout*>(e.host->layout());
+  if (!layout) return;
+  if (!e.hint) {
+    e.hint = new QLabel(e.host);
+    e.hint->setAlignment(Qt::AlignCenter);
+    // The window's background and text colours, inside the area's frame.
+    e.hint->setAutoFillBackground(true);
+    e.hint->setBackgroundRole(QPalette::Window);
+    e.hint->setForegroundRole(QPalette::WindowText);
+    e.hint->setFrameShape(QFrame::Box);
+    layout->addWidget(e.hint);
+  }
+  e.hint->setText(QString::fromStdString(text));
+  layout->setCurrentWidget(e.hint);
+}
 
 void ImageView::SetStrokeHandler(CDialogEx& dialog, const char* action, StrokeHandler handler) {
   StrokeTarget& target = StrokeTargets()[m_name];
   target = StrokeTarget{&dialog, action, std::move(handler)};
   cv::setMouseCallback(m_name, &OnViewMouse, &target);
+  if (auto it = Views().find(m_name); it != Views().end()) SetTakesFocus(it->second.host, true);
 }
 
 void ImageView::ClearStrokeHandler() {
   cv::setMouseCallback(m_name, nullptr, nullptr);
   StrokeTargets().erase(m_name);
+  if (auto it = Views().find(m_name); it != Views().end()) SetTakesFocus(it->second.host, false);
 }
 
 void ImageView::Embed(CWnd& control) {
@@ -116,17 +193,20 @@ void ImageView::Embed(CWnd& control) {
   // OpenCV keeps the image's aspect by resizing the view itself; here the
   // control already has the image's size, and the view must fill it.
   cv::setWindowProperty(m_name, cv::WND_PROP_ASPECT_RATIO, cv::WINDOW_FREERATIO);
-  frame->setAttribute(Qt::WA_DontShowOnScreen, true);
-  frame->hide();
+  KeepFrameOffTheDesktop(frame);
 
   QWidget* host = control.m_hWnd;
-  auto* layout = host->layout();
+  e.host = host;
+  delete e.hint;  // a hint belongs to one embedding
+  // The view and a hint above it both fill the control.
+  auto* layout = qobject_cast<QStackedLayout*>(host->layout());
   if (!layout) {
-    layout = new QVBoxLayout(host);
+    layout = new QStackedLayout(host);
+    layout->setStackingMode(QStackedLayout::StackAll);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
   }
   layout->addWidget(e.view);
+  SetTakesFocus(host, StrokeTargets().count(m_name) > 0);
   e.view->setFrameShape(QFrame::NoFrame);
   e.view->setFocusPolicy(Qt::NoFocus);
   e.view->setMinimumSize(0, 0);
@@ -145,6 +225,8 @@ void ImageView::Release() {
   auto it = Views().find(m_name);
   if (it == Views().end() || !it->second.view || !it->second.frame) return;
   QGraphicsView* view = it->second.view;
+  delete it->second.hint;
+  it->second.host = nullptr;
   if (view->parentWidget() && view->parentWidget()->layout()) {
     view->parentWidget()->layout()->removeWidget(view);
   }

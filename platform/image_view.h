@@ -25,17 +25,24 @@ class ImageView {
   // that embed it), and sizes it to `width` x `height`.
   void Create(int width, int height);
   // Puts the drawing area inside `control`. The window's own frame is kept,
-  // hidden, because OpenCV finds windows by name among top-level frames.
+  // because OpenCV finds windows by name among top-level frames, but without
+  // a window on the screen: neither the desktop nor its accessibility bus
+  // ever sees it.
   void Embed(CWnd& control);
   // Hands the drawing area back to its hidden frame before `control` goes
   // away, so the window keeps working for the next embedding.
   void Release();
   void Resize(int width, int height);
   void Show(const cv::Mat& image);
+  // Until a picture is shown, the view's area shows `text` instead: one
+  // line, centred, in the window's text colour on its background. The first
+  // Show takes it away.
+  void ShowHint(const std::string& text);
 
   // Strokes over the view, in image pixels, go to `handler`, run through
   // `dialog`'s handler guard as `action`. One handler a view; a new one
-  // replaces it.
+  // replaces it. While a handler is set, the view's area takes the keyboard
+  // focus (Tab and a click reach it); otherwise it never does.
   using StrokeHandler = std::function<void(StrokeEvent event, int x, int y)>;
   void SetStrokeHandler(CDialogEx& dialog, const char* action, StrokeHandler handler);
   // No more strokes for the handler; its dialog may go.

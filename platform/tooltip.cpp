@@ -57,6 +57,8 @@ BOOL CToolTipCtrl::Create(CWnd*, DWORD) {
 BOOL CToolTipCtrl::AddTool(CWnd* tool, const std::string& text, const CRect*, UINT_PTR) {
   if (!tool || !tool->m_hWnd) return FALSE;
   m_tools[tool->m_hWnd] = text;
+  // A screen reader reads the tip as what the control is for.
+  tool->m_hWnd->setAccessibleDescription(QString::fromStdString(text));
   return TRUE;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/image_state.h"
 #include "effect_table/effect_table.h"
+#include "effect_table/face_swap_effect.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 
@@ -150,3 +151,27 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
 }
 
 }  // namespace
+
+// The face swap is carried over like the other effects: the saved photo
+// has the donor's face where the preview had it.
+TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
+  fx::UseFaceSwap(&fx::SwapFaceEffect);
+  cv::Mat photo;
+  cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(cv::Size(560, 560));  // the face about 100 fitted pixels wide, as the detector needs
+  state.MakeFilterBase();
+  fx::EffectArgs args;
+  args.donor = std::string(ORLENA_TEST_DATA) + "/mona.png";
+  const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);
+  state.ApplyEffect(swap, args, swap.run(state.Working(), args));
+  const cv::Mat saved = state.RenderForSave();
+  ASSERT_EQ(saved.size(), photo.size());
+  cv::Mat savedSmall;
+  cv::resize(saved, savedSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
+  EXPECT_GE(cv::PSNR(savedSmall, state.Working()), 32.0);
+  // The face changed at full size as it did on screen.
+  cv::Mat photoSmall;
+  cv::resize(photo, photoSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
+  EXPECT_LT(cv::PSNR(savedSmall, photoSmall), cv::PSNR(savedSmall, state.Working()) - 6.0);
+}

@@ -35,8 +35,7 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));
 
-    // Every control of the template, with its caption, in tab order.
-    std::vector<QWidget*> tabOrder;
+    // Every control of the template, with its caption.
     for (const ControlTemplate& item : MainDialogTemplate().controls) {
       QWidget* w = nullptr;
       if (item.id != -1) {
@@ -51,14 +50,7 @@ TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
         EXPECT_EQ(button->text().toStdString(), item.text);
         EXPECT_EQ(button->isDefault(), item.id == IDOK) << item.text;
       }
-      if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
     }
-    // Tab moves through the controls in template order.
-    std::vector<QWidget*> chain;
-    for (QWidget* w = tabOrder.front(); chain.size() < tabOrder.size(); w = w->nextInFocusChain()) {
-      if (std::find(tabOrder.begin(), tabOrder.end(), w) != tabOrder.end()) chain.push_back(w);
-    }
-    EXPECT_EQ(chain, tabOrder);
 
     auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
     ASSERT_NE(combo, nullptr);

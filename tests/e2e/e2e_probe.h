@@ -33,7 +33,7 @@ PictureFit FitPhoto(cv::Size clientSize, cv::Size photoSize);
 // what is wrong.
 std::string CheckSketchSaved(const std::string& saved, const std::string& original,
                              cv::Size clientSize);
-// The photo as "Open" showed it, with no change, saved at its own size.
+// The photo saved with no change: the decoded pixels themselves.
 std::string CheckSavedAsOpened(const std::string& saved, const std::string& original, cv::Size clientSize);
 // A horizontal stroke from (x0, y) to (x1, y) in the fitted photo's pixels.
 struct Stroke {

@@ -8,6 +8,7 @@
 
 #include "e2e_probe.h"
 #include "effects/filters.h"
+#include "effects/carry_edit.h"
 #include "effects/mosaic.h"
 
 namespace e2e {
@@ -90,11 +91,10 @@ std::string CheckSketchSaved(const std::string& saved, const std::string& origin
   if (PngColourType(saved) != 0)
     return "the saved PNG has colour type " + std::to_string(PngColourType(saved)) + ", not grey (0)";
   if (file.channels() != 1 || file.depth() != CV_8U) return "the saved file is not one 8-bit channel";
-  // What the window does: sketch the fitted photo, scale it back to the
-  // photo's size, write it.
-  cv::Mat expected;
-  cv::resize(fx::Sketch(FitLikeOpen(photo, clientSize)), expected, photo.size(), 0, 0,
-             cv::INTER_LINEAR);
+  // What the window does: sketch the fitted photo, and carry that sketch
+  // over to the photo at its own size.
+  const cv::Mat fitted = FitLikeOpen(photo, clientSize);
+  const cv::Mat expected = fx::CarryEdit(fitted, fx::Sketch(fitted), photo);
   const int differing = cv::countNonZero(expected != file);
   if (differing != 0)
     return std::to_string(differing) + " pixels differ from the sketch of the fitted photo";
@@ -105,11 +105,10 @@ std::string CheckSavedAsOpened(const std::string& saved, const std::string& orig
   cv::Mat photo, file;
   const std::string unreadable = ReadSavedAndSource(saved, original, cv::IMREAD_COLOR, &photo, &file);
   if (!unreadable.empty()) return unreadable;
-  // The fitted photo, untouched, scaled back to the photo's size.
-  cv::Mat expected;
-  cv::resize(FitLikeOpen(photo, clientSize), expected, photo.size(), 0, 0, cv::INTER_LINEAR);
+  // The decoded photo itself, whatever size the window showed it at.
+  (void)clientSize;
   cv::Mat differs;
-  cv::compare(expected.reshape(1), file.reshape(1), differs, cv::CMP_NE);
+  cv::compare(photo.reshape(1), file.reshape(1), differs, cv::CMP_NE);
   const int differing = cv::countNonZero(differs);
   if (differing != 0) return std::to_string(differing) + " samples differ from the photo as opened";
   return "";
@@ -124,11 +123,11 @@ std::string CheckMosaicSaved(const std::string& saved, const std::string& before
   const cv::Mat fitted = FitLikeOpen(photo, clientSize);
   cv::Mat tiles;
   fx::MakeMosaic(fitted, tiles, 20);
-  // The file as it would be with no stroke at all, and with every pixel
-  // under the brush.
-  cv::Mat untouched, painted;
-  cv::resize(fitted, untouched, photo.size(), 0, 0, cv::INTER_LINEAR);
-  cv::resize(tiles, painted, photo.size(), 0, 0, cv::INTER_LINEAR);
+  // The file as it would be with no stroke at all (the photo itself), and
+  // with every pixel under the brush (the fitted picture's cells, enlarged).
+  const cv::Mat untouched = photo;
+  cv::Mat painted;
+  cv::resize(tiles, painted, photo.size(), 0, 0, cv::INTER_NEAREST);
 
   // Every brush square spans 20 pixels each way around the pointer: these
   // pixels were surely painted, and nothing outside the wider band was. Two

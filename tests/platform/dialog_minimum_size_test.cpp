@@ -18,7 +18,6 @@ using testing_support::WaitUntil;
 // list (far below the dialog) and a slider.
 DialogTemplate Template(int cx, int cy) {
   DialogTemplate t;
-  t.id = 1;
   t.caption = "Sizes";
   t.cx = cx;
   t.cy = cy;

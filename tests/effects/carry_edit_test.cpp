@@ -1,0 +1,79 @@
+// Carrying an edit of a fitted picture over to the photo at its own size.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "effects/carry_edit.h"
+
+namespace {
+
+cv::Mat Noise(cv::Size size, int type) {
+  cv::Mat m(size, type);
+  cv::randu(m, 0, 256);
+  return m;
+}
+
+cv::Mat Fitted(const cv::Mat& full, cv::Size size) {
+  cv::Mat small;
+  cv::resize(full, small, size, 0, 0, cv::INTER_LINEAR);
+  return small;
+}
+
+// Where the edit changed nothing, the photo comes back as it was (within a
+// few levels: the fit's regularisation keeps a slope a hair under one on
+// noise); where it flattened the picture, the photo's detail does not; at
+// the same size the edit is its own result.
+TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
+  for (const int type : {CV_8UC1, CV_8UC3}) {
+    SCOPED_TRACE(type);
+    const cv::Mat full = Noise({400, 300}, type);
+    const cv::Mat small = Fitted(full, {113, 85});
+    const cv::Mat kept = fx::CarryEdit(small, small, full);
+    EXPECT_LE(cv::norm(kept, full, cv::NORM_INF), 4.0);
+    EXPECT_GT(cv::PSNR(kept, full), 50.0);
+
+    const cv::Mat flat(small.size(), type, cv::Scalar::all(90));
+    EXPECT_LE(cv::norm(fx::CarryEdit(small, flat, full), cv::Mat(full.size(), type, cv::Scalar::all(90)),
+                       cv::NORM_INF),
+              1.0);
+
+    const cv::Mat edited = Noise(small.size(), type);
+    EXPECT_EQ(cv::norm(fx::CarryEdit(small, edited, small), edited, cv::NORM_INF), 0.0);
+  }
+  // A colour picture made grey is carried against the photo's grey.
+  const cv::Mat full = Noise({400, 300}, CV_8UC3);
+  const cv::Mat small = Fitted(full, {113, 85});
+  cv::Mat grey, fullGrey;
+  cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(full, fullGrey, cv::COLOR_BGR2GRAY);
+  const cv::Mat carried = fx::CarryEdit(small, grey, full);
+  ASSERT_EQ(carried.type(), CV_8UC1);
+  EXPECT_LE(cv::norm(carried, fullGrey, cv::NORM_INF), 4.0);
+  EXPECT_GT(cv::PSNR(carried, fullGrey), 45.0);
+}
+
+// Painting every square of the small mosaic onto the photo gives the
+// mosaic enlarged as cv::resize's nearest neighbour enlarges it, for sizes
+// whose ratios are not whole; a square paints only its own cells.
+TEST(PaintMosaicEnlarged, PaintsTheSameCellsAsANearestNeighbourEnlargement) {
+  const cv::Size sizes[][2] = {{{113, 85}, {400, 300}}, {{1074, 806}, {4000, 3000}}, {{37, 50}, {37, 50}},
+                               {{99, 7}, {1000, 71}}};
+  for (const auto& pair : sizes) {
+    const cv::Mat tiles = Noise(pair[0], CV_8UC3);
+    cv::Mat canvas(pair[1], CV_8UC3, cv::Scalar::all(0)), expected;
+    fx::PaintMosaicEnlarged(canvas, tiles, cv::Rect(0, 0, tiles.cols, tiles.rows));
+    cv::resize(tiles, expected, canvas.size(), 0, 0, cv::INTER_NEAREST);
+    EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0.0) << pair[0] << " onto " << pair[1];
+
+    const cv::Rect square(tiles.cols / 3, tiles.rows / 3, 5, 4);
+    cv::Mat part(pair[1], CV_8UC3, cv::Scalar::all(0));
+    fx::PaintMosaicEnlarged(part, tiles, square);
+    cv::Mat inSquare(tiles.size(), CV_8UC1, cv::Scalar(0)), mask, expectedPart(pair[1], CV_8UC3, cv::Scalar::all(0));
+    inSquare(square).setTo(255);
+    cv::resize(inSquare, mask, canvas.size(), 0, 0, cv::INTER_NEAREST);
+    expected.copyTo(expectedPart, mask);
+    EXPECT_EQ(cv::norm(part, expectedPart, cv::NORM_INF), 0.0) << "a square of " << pair[0];
+  }
+}
+
+}  // namespace
