@@ -1,4 +1,5 @@
-// "Camera": a still picture from the camera window becomes the new photo.
+// "Camera": a still picture from the camera window becomes the new photo,
+// with the filter it had live.
 #include "app/orlena_dlg.h"
 
 void COrlenaDlg::OnCamera() {
@@ -9,4 +10,11 @@ void COrlenaDlg::OnCamera() {
   // No file holds it yet: it counts as unsaved until it is saved somewhere.
   m_original.Forget();
   m_nSavedEdit = 0;
+  // The filter seen live, applied as if chosen in the "Filter:" list: one
+  // step of its own, which "None" or Undo takes back to the plain picture.
+  const int filter = m_cameraDlg.LiveFilter();
+  if (filter > 0 && m_comboFilter.IsWindow()) {
+    m_comboFilter.SetCurSel(filter);
+    OnFilterSelChange();
+  }
 }

@@ -11,8 +11,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.version = true;
     } else if (!optionsEnded && (a == "--camera" || a.rfind("--camera=", 0) == 0)) {
       std::string value = a == "--camera" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(9);
-      if (value.empty()) line.problem = "--camera needs a SOURCE";
-      line.cameraSource = value;
+      if (value.empty()) {
+        line.problem = "--camera needs a SOURCE";
+      } else {
+        line.cameraSources.push_back(value);
+      }
     } else if (!optionsEnded && a == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
@@ -28,18 +31,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string CommandLineHelp() {
   return "Usage:\n"
-         "  orlena [PHOTO] [--camera SOURCE]\n"
+         "  orlena [PHOTO] [--camera SOURCE]...\n"
          "  orlena --help | --version\n"
          "\n"
          "Opens the main window of Corvish Orlena, with PHOTO open as \"Open\" would\n"
          "open it.\n"
          "\n"
          "Options:\n"
-         "  --camera SOURCE   the camera window shows SOURCE instead of the first\n"
-         "                    camera: an index (0, 1, ...), a device such as\n"
-         "                    /dev/video2, a video file or a GStreamer pipeline\n"
+         "  --camera SOURCE   the camera window lists SOURCE before the system's\n"
+         "                    cameras and shows it, unless another camera was\n"
+         "                    chosen in its list before: an index (0, 1, ...), a\n"
+         "                    device such as /dev/video2, a video file or a\n"
+         "                    GStreamer pipeline. Give it again for more sources.\n"
          "  --help            print this and exit\n"
          "  --version         print the version and exit\n"
+         "\n"
+         "The camera window lists every camera that captures video (infrared ones\n"
+         "last) and remembers the one chosen; its picture keeps the camera's shape,\n"
+         "and the filter chosen there is shown, recorded in Video.avi, and applied\n"
+         "to a picture taken.\n"
          "\n"
          "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Shift+S saves under another name,\n"
          "Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths, Escape ends\n"

@@ -1,6 +1,6 @@
 #pragma once
 // What `orlena` is asked to do on its command line:
-//   orlena [PHOTO] [--camera SOURCE]
+//   orlena [PHOTO] [--camera SOURCE]...
 //   orlena --help | --version
 #include <string>
 #include <vector>
@@ -9,7 +9,9 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::string photo;         // opened at start, as "Open" would; empty for none
-  std::string cameraSource;  // the camera window's source; empty for the first camera
+  // Listed first in the camera window, the first shown unless another
+  // camera was chosen before; empty for the system's cameras alone.
+  std::vector<std::string> cameraSources;
   std::string problem;       // what is wrong with the command line; empty when nothing
 };
 

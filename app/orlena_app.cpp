@@ -4,6 +4,7 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "app/orlena_dlg.h"
+#include "camera/recording_file.h"
 #include "camera/recording_recovery.h"
 #include "face/landmark_model.h"
 #include "face/landmarks.h"
@@ -47,7 +48,7 @@ BOOL COrlenaApp::InitInstance() {
   CallOnEndSignal(EndEveryEventLoop);
   COrlenaDlg dlg;
   m_pMainWnd = &dlg;
-  if (!m_commandLine.cameraSource.empty()) dlg.m_cameraDlg.SetCameraSource(m_commandLine.cameraSource);
+  dlg.m_cameraDlg.SetCameraSources(m_commandLine.cameraSources);
   // A photo named on the command line (a file manager's "Open With") opens
   // once the window is up, exactly as "Open" would open it.
   if (!m_commandLine.photo.empty()) {

@@ -1,7 +1,7 @@
 // One tick of the camera window's 50 ms timer: read a frame, scale it to the
-// picture area, copy it, smooth it when smoothing is on, show it. A video
-// file stands in for the camera; the view is an OpenCV window on Qt's
-// offscreen platform.
+// picture area, copy it, smooth it when smoothing is on, put the live filter
+// on it, show it. A video file stands in for the camera; the view is an
+// OpenCV window on Qt's offscreen platform.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,9 @@
 
 #include "bench/rows.h"
 #include "bench/timing.h"
+#include "camera/live_effects.h"
+#include "camera/picture_fit.h"
+#include "effect_table/effect_table.h"
 #include "effects/bilateral_filter.h"
 #include "effects/smooth_skin.h"
 #include "platform/image_view.h"
@@ -135,6 +138,44 @@ void AddSmoothedTickRows(Frames& frames, Table& table) {
   if (!read) table.Note("CAMERA TICK FAILED: a frame could not be read.");
 }
 
+// The tick with each live filter, alone and after smoothing, as the window
+// runs it (LiveEffects), at the picture a maximised window shows of a 16:9
+// camera: the largest a camera's picture gets there.
+void AddLiveFilterRows(Frames& frames, Table& table) {
+  const cv::Rect fitted = FitCentred({16, 9}, cv::Rect(cv::Point(), kMaximisedCameraArea));
+  const std::string size = SizeText(frames.FrameSize()) + " -> " + SizeText(fitted.size());
+  const auto& filters = fx::FilterListEffects();
+  bool read = true;
+  for (bool smooth : {false, true}) {
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      const LiveEffects live{smooth, static_cast<int>(i) + 1};
+      cv::Mat shown;
+      const double ms = MedianMs(
+          [&] {
+            cv::Mat frame;
+            if (!frames.Read(frame)) {
+              frames.Rewind();
+              if (!frames.Read(frame)) {
+                read = false;
+                return;
+              }
+            }
+            cv::Mat picture;
+            cv::resize(frame, picture, fitted.size(), 0, 0, cv::INTER_LINEAR);
+            Show(live.Apply(picture));
+          },
+          1500.0, 5, 21);
+      Row row{std::string("camera tick + ") + (smooth ? "smoothing + " : "") + filters[i]->listItem + " + imshow",
+              size};
+      row.oursMs = ms;
+      row.goal = "< 50 ms timer";
+      row.met = ms < kTimerMs;
+      table.Add(row);
+    }
+  }
+  if (!read) table.Note("CAMERA TICK FAILED: a frame could not be read.");
+}
+
 }  // namespace
 
 void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table) {
@@ -159,6 +200,7 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
   table.Add(shown);
   if (bare.oursMs < 0 || shown.oursMs < 0) table.Note("CAMERA TICK FAILED: a frame could not be read.");
   AddSmoothedTickRows(frames, table);
+  AddLiveFilterRows(frames, table);
 }
 
 }  // namespace bench

@@ -6,10 +6,12 @@
 
 #include "camera/camera_resource.h"
 #include "camera/camera_template.h"
+#include "camera/picture_fit.h"
 #include "camera/recording_file.h"
-#include "effects/smooth_skin.h"
+#include "effect_table/effect_table.h"
 #include "imageio/image_io.h"
 #include "platform/desktop.h"
+#include "platform/settings.h"
 #include "platform/window_look.h"
 
 namespace {
@@ -19,28 +21,39 @@ const DialogAction<CameraDlg> kActions[] = {
     {IDCANCEL, BN_CLICKED, &CameraDlg::OnCloseCamera},
     {IDC_LIVE_SMOOTHING, BN_CLICKED, &CameraDlg::OnLiveSmoothing},
     {IDC_RECORD, BN_CLICKED, &CameraDlg::OnRecord},
+    {IDC_CAMERA_LIST, CBN_SELCHANGE, &CameraDlg::OnCameraSelChange, "switch to the camera"},
+    {IDC_LIVE_FILTER, CBN_SELCHANGE, &CameraDlg::OnLiveFilterSelChange, "choose the live filter"},
 };
 
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFramePeriodMs = 50;
 constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
 
+// The camera chosen last, by an identity that outlives its /dev number.
+const char kChosenCamera[] = "camera/chosen";
+
 const char* const kNoCameraMessage =
-    "No picture comes from the camera. Check that a camera is connected and not in use by "
-    "another program, then open this window again.";
+    "No picture comes from the camera. Check that it is connected and not in use by another "
+    "program, or choose another camera in the list.";
+
+bool IsIndex(const std::string& source) {
+  return !source.empty() && source.size() < 6 && source.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void OpenCameraSource(cv::VideoCapture& capture, const CameraChoice& camera) {
+  if (camera.device) {
+    capture.open(camera.source, cv::CAP_V4L2);
+  } else if (IsIndex(camera.source)) {
+    capture.open(std::stoi(camera.source));
+  } else {
+    capture.open(camera.source);
+  }
+}
 
 }  // namespace
 
-std::string GetDocumentsFolder() { return DocumentsFolder(); }
-
-std::string RecordingPath(bool createFolder) {
-  const std::string folder = DocumentsFolder(createFolder);
-  // No documents folder yet: nothing was ever recorded there.
-  if (folder.empty() && !createFolder) return {};
-  return folder + "/Video.avi";
-}
-
-CameraDlg::CameraDlg(CWnd* pParent) : CDialogEx(CameraDialogTemplate(), pParent), m_view("video") {}
+CameraDlg::CameraDlg(CWnd* pParent)
+    : CDialogEx(CameraDialogTemplate(), pParent), m_view("video") {}
 
 // A recording still open when the program ends is kept, as a closed file.
 CameraDlg::~CameraDlg() {
@@ -51,6 +64,8 @@ void CameraDlg::DoDataExchange(CDataExchange* pDX) {
   CDialogEx::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_VIDEO, m_videoArea);
   DDX_Control(pDX, IDC_RECORD, m_btnRecord);
+  DDX_Control(pDX, IDC_CAMERA_LIST, m_comboCamera);
+  DDX_Control(pDX, IDC_LIVE_FILTER, m_comboFilter);
 }
 
 bool CameraDlg::OnCommand(int id, UINT notification) {
@@ -59,15 +74,23 @@ bool CameraDlg::OnCommand(int id, UINT notification) {
 
 BOOL CameraDlg::OnInitDialog() {
   m_bNoCameraReported = false;
+  m_sourceSize = cv::Size();
   CDialogEx::OnInitDialog();
+  m_comboFilter.AddString(fx::kNoFilterItem);
+  for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
+  m_comboFilter.SetCurSel(m_live.filter);
   m_videoArea.GetWindowRect(&m_rcVideo);
   ScreenToClient(&m_rcVideo);
   m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
   ShowWindow(SW_SHOWMAXIMIZED);
   SetBackgroundColor(kWindowBackground, TRUE);
   m_view.Embed(m_videoArea);
-  m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
-  m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+  if (!m_videoNodes) m_videoNodes = SystemVideoNodes();
+  m_strLiveCamera.clear();
+  ListCameras();
+  const int chosen = DefaultCamera(m_cameras, ReadSetting(kChosenCamera));
+  m_comboCamera.SetCurSel(chosen);
+  OpenCamera(chosen);
   return TRUE;
 }
 
@@ -75,33 +98,71 @@ BOOL CameraDlg::OnInitDialog() {
 // for the next opening.
 void CameraDlg::OnDestroy() { m_view.Release(); }
 
-void CameraDlg::OnSize(UINT, int, int) {
-  if (m_videoArea.IsWindow()) {
-    MoveToMiddle(*this, m_videoArea);
-    m_videoArea.GetWindowRect(&m_rcVideo);
-    m_view.Resize(m_rcVideo.Width(), m_rcVideo.Height());
-  }
-  OpenCamera();
+void CameraDlg::OnSize(UINT, int, int) { FitPictureArea(); }
+
+void CameraDlg::FitPictureArea() {
+  if (!m_videoArea.IsWindow()) return;
+  const CRect m = MiddleOf(*this);
+  const cv::Rect middle(m.left, m.top, m.Width(), m.Height());
+  // Until the camera's first picture says otherwise, the whole middle.
+  const cv::Rect fitted = FitCentred(m_sourceSize.empty() ? middle.size() : m_sourceSize, middle);
+  if (fitted.empty()) return;
+  m_videoArea.MoveWindow(fitted.x, fitted.y, fitted.width, fitted.height, TRUE);
+  m_rcVideo = CRect(fitted.x, fitted.y, fitted.x + fitted.width, fitted.y + fitted.height);
+  m_view.Resize(fitted.width, fitted.height);
+}
+
+void CameraDlg::ListCameras() {
+  m_cameras = CameraChoices(m_cameraSources, m_videoNodes ? m_videoNodes->Nodes() : std::vector<VideoNode>());
+  m_comboCamera.ResetContent();
+  for (const CameraChoice& camera : m_cameras) m_comboCamera.AddString(camera.name);
+  if (m_strLiveCamera.empty()) return;
+  const int live = FindCamera(m_cameras, m_strLiveCamera);
+  m_comboCamera.SetCurSel(live);
+  if (live >= 0) return;
+  // The camera shown was unplugged: the picture stops, as it does when a
+  // camera fails, and the next tick says so. A recording goes on, waiting
+  // for another camera.
+  m_capture.release();
+  m_strLiveCamera.clear();
+}
+
+void CameraDlg::OpenCamera(int index) {
+  m_capture.release();
+  m_sourceSize = cv::Size();
+  m_bNoCameraReported = false;
+  // Nothing listed (no udev here): the first capture device, as ever.
+  const CameraChoice firstDevice{"", "0"};
+  const bool listed = index >= 0 && index < static_cast<int>(m_cameras.size());
+  const CameraChoice& camera = listed ? m_cameras[index] : firstDevice;
+  m_strLiveCamera = camera.identity;
+  (m_openCamera ? m_openCamera : OpenCameraSource)(m_capture, camera);
+  // Ticks start again: a picture that kept failing had stopped them.
   SetTimer(kFrameTimer, kFramePeriodMs);
+  if (!m_capture.isOpened()) return;
+  // Asked once it is open: a request before opening is forgotten.
+  m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
+  m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+  const cv::Size size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
+                      static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
+  if (size.width > 0 && size.height > 0) m_sourceSize = size;
+  FitPictureArea();
 }
 
-void CameraDlg::SetCameraSource(const std::string& source) {
-  const bool index = !source.empty() && source.find_first_not_of("0123456789") == std::string::npos;
-  SetCameraOpener([source, index](cv::VideoCapture& capture) {
-    if (index) {
-      capture.open(std::stoi(source));
-    } else {
-      capture.open(source);
-    }
-  });
+void CameraDlg::OnCameraSelChange() {
+  const int index = m_comboCamera.GetCurSel();
+  if (index < 0 || index >= static_cast<int>(m_cameras.size())) return;
+  if (m_cameras[index].identity == m_strLiveCamera && m_capture.isOpened()) return;
+  WriteSetting(kChosenCamera, m_cameras[index].identity);
+  OpenCamera(index);
 }
 
-void CameraDlg::OpenCamera() {
-  if (m_openCamera) {
-    m_openCamera(m_capture);
-  } else {
-    m_capture.open(0);
-  }
+void CameraDlg::OnLiveFilterSelChange() {
+  const int index = m_comboFilter.GetCurSel();
+  if (index < 0 || index > static_cast<int>(fx::FilterListEffects().size())) return;
+  m_live.filter = index;
+  // Ticks start again: a filter that kept failing had stopped them.
+  SetTimer(kFrameTimer, kFramePeriodMs);
 }
 
 void CameraDlg::ReportNoCamera() {
@@ -111,18 +172,23 @@ void CameraDlg::ReportNoCamera() {
 }
 
 void CameraDlg::OnTimer(UINT_PTR) {
+  // Cameras plugged in or out show in the list within a tick.
+  if (m_videoNodes && m_videoNodes->Changed()) ListCameras();
   cv::Mat frame;
   if (!m_capture.isOpened() || !m_capture.read(frame) || frame.empty()) {
     ReportNoCamera();
     return;
   }
+  if (frame.size() != m_sourceSize) {
+    m_sourceSize = frame.size();
+    FitPictureArea();
+  }
   CRect area;
   m_videoArea.GetClientRect(&area);
   if (area.Width() <= 0 || area.Height() <= 0) return;
-  cv::Mat resized;
-  cv::resize(frame, resized, cv::Size(area.Width(), area.Height()), 0, 0, cv::INTER_LINEAR);
-  m_matFrame = resized.clone();
-  if (m_bSmooth) fx::SmoothSkin(m_matFrame);
+  cv::Mat fitted;
+  cv::resize(frame, fitted, cv::Size(area.Width(), area.Height()), 0, 0, cv::INTER_LINEAR);
+  m_matFrame = m_live.Apply(fitted);
   m_view.Show(m_matFrame);
   if (m_bRecording) RecordFrame();
 }
@@ -143,7 +209,7 @@ void CameraDlg::OnCloseCamera() {
   OnCancel();
 }
 
-void CameraDlg::OnLiveSmoothing() { m_bSmooth = true; }
+void CameraDlg::OnLiveSmoothing() { m_live.smooth = true; }
 
 void CameraDlg::OnRecord() {
   if (m_btnRecord.GetWindowText() == "Record") {
@@ -259,9 +325,9 @@ void CameraDlg::RecordFrame() {
     const auto elapsed = std::chrono::steady_clock::now() - m_recordingStart;
     const long due = static_cast<long>(elapsed / std::chrono::milliseconds(kFramePeriodMs)) + 1;
     if (m_nFramesWritten >= due) return;
-    // A resize during the recording must not change the file's frame size.
-    cv::Mat frame = m_matFrame;
-    if (frame.size() != m_writerSize) cv::resize(m_matFrame, frame, m_writerSize, 0, 0, cv::INTER_LINEAR);
+    // The file keeps the size it started with: a picture of another size
+    // (the window resized, another camera chosen) is fitted inside it.
+    const cv::Mat frame = FitInside(AsColour(m_matFrame), m_writerSize);
     for (; m_nFramesWritten < due; ++m_nFramesWritten) m_writer.write(frame);
     return;
   }

@@ -1,10 +1,15 @@
 #pragma once
-// The camera window: the live picture, live smoothing, stills and video.
+// The camera window: the live picture of the chosen camera, live smoothing
+// and filters, stills and video.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <opencv2/videoio.hpp>
 #include <string>
+#include <vector>
 
+#include "camera/camera_devices.h"
+#include "camera/live_effects.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 
@@ -13,29 +18,41 @@ class CameraDlg : public CDialogEx {
   explicit CameraDlg(CWnd* pParent = nullptr);
   ~CameraDlg() override;
 
-  // Opens the camera into `capture`; by default capture device 0. Tests
-  // put another source (a video file, a test pipeline) in its place.
-  using CameraOpener = std::function<void(cv::VideoCapture& capture)>;
-  void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
-  // The camera by what a user names: an index ("1"), a device path
-  // (/dev/video2), or anything OpenCV's capture opens (a video file, a
+  // The sources named on the command line, listed first, the first of them
+  // shown unless another camera was chosen before: an index ("1"), a device
+  // path (/dev/video2), or anything OpenCV's capture opens (a video file, a
   // GStreamer pipeline).
-  void SetCameraSource(const std::string& source);
+  void SetCameraSources(std::vector<std::string> sources) { m_cameraSources = std::move(sources); }
+  // Where the system's cameras come from; by default libudev. Tests give a
+  // list of their own.
+  void SetVideoNodes(std::unique_ptr<VideoNodeSource> nodes) { m_videoNodes = std::move(nodes); }
+  // Opens a chosen camera into `capture`. Tests put something else in the
+  // place of a device (a video file, nothing at all); null for the usual way.
+  using CameraOpener = std::function<void(cv::VideoCapture& capture, const CameraChoice& camera)>;
+  void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
+
+  // The "Filter:" item chosen for the live picture, 0 for "None"; the main
+  // window applies the same to a picture taken.
+  int LiveFilter() const { return m_live.filter; }
 
   void OnTakePicture();
   void OnCloseCamera();
   void OnLiveSmoothing();
   void OnRecord();
+  void OnCameraSelChange();
+  void OnLiveFilterSelChange();
 
   CRect m_rcVideo;
   cv::VideoCapture m_capture;
-  bool m_bSmooth = false;
+  LiveEffects m_live;  // kept while the program runs, from one opening to the next
   cv::Mat m_matFrame;
   cv::VideoWriter m_writer;
   bool m_bRecording = false;
   cv::Mat m_matPicture;
   CStatic m_videoArea;
   CButton m_btnRecord;
+  CComboBox m_comboCamera;
+  CComboBox m_comboFilter;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -46,7 +63,14 @@ class CameraDlg : public CDialogEx {
   void OnDestroy() override;
 
  private:
-  void OpenCamera();
+  // Lists the cameras present; the live one stays chosen while it is there.
+  void ListCameras();
+  // Opens item `index` of the list, or the first capture device when the
+  // list is empty.
+  void OpenCamera(int index);
+  // Places the picture area: the camera's shape, as large as fits the middle
+  // of the window, centred there.
+  void FitPictureArea();
   void RecordFrame();
   void ReportNoCamera();
   // Opens the writer on a new temporary file beside the recording's file.
@@ -59,7 +83,12 @@ class CameraDlg : public CDialogEx {
   void DiscardRecordingFile();
   void ReleaseRecordingLock();
 
+  std::vector<std::string> m_cameraSources;
+  std::unique_ptr<VideoNodeSource> m_videoNodes;
+  std::vector<CameraChoice> m_cameras;  // as the camera list shows them
   CameraOpener m_openCamera;
+  std::string m_strLiveCamera;  // identity of the camera shown; empty for none chosen
+  cv::Size m_sourceSize;        // of the camera's pictures; empty until known
   ImageView m_view;  // "video", in the picture area
   cv::Size m_writerSize;
   std::string m_strRecordingTemp;    // being written; empty when no recording is open
@@ -72,8 +101,3 @@ class CameraDlg : public CDialogEx {
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
 };
-
-// Where recordings go: the documents folder followed by "/Video.avi"; with
-// `createFolder` false, "" when that folder does not exist yet.
-std::string GetDocumentsFolder();
-std::string RecordingPath(bool createFolder = true);

@@ -17,6 +17,12 @@ const DialogTemplate& CameraDialogTemplate() {
          "The camera's live picture, as Take a Picture and Record take it."},
         {ControlKind::PushButton, IDC_LIVE_SMOOTHING, "Face Orlena", 182, 15, 50, 14},
         {ControlKind::PushButton, IDC_RECORD, "Record", 242, 15, 50, 14},
+        // Which camera, and the filter on its live picture: each list with
+        // its label before it, beside the buttons.
+        {ControlKind::Label, -1, "Camera:", 7, 17, 26, 8},
+        {ControlKind::ComboBox, IDC_CAMERA_LIST, "", 34, 15, 82, 100},
+        {ControlKind::Label, -1, "Filter:", 360, 17, 22, 8},
+        {ControlKind::ComboBox, IDC_LIVE_FILTER, "", 383, 15, 70, 150},
     };
     // The layout makes the window resizable; the size handler then places
     // the picture area itself.
@@ -26,6 +32,8 @@ const DialogTemplate& CameraDialogTemplate() {
         {IDC_VIDEO, 100, 100, 100, 100},
         {IDC_LIVE_SMOOTHING, 0, 0, 0, 0},
         {IDC_RECORD, 0, 0, 0, 0},
+        {IDC_CAMERA_LIST, 0, 0, 0, 0},
+        {IDC_LIVE_FILTER, 0, 0, 0, 0},
     };
     return d;
   }();

@@ -13,6 +13,7 @@
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
 #include "imageio/unnamed_file.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -76,4 +77,13 @@ RecordingTemporary CreateLockedTemporary(const std::string& target, std::string*
   }
   if (error) *error = "no temporary file could be kept for the recording";
   return {};
+}
+
+std::string GetDocumentsFolder() { return DocumentsFolder(); }
+
+std::string RecordingPath(bool createFolder) {
+  const std::string folder = DocumentsFolder(createFolder);
+  // No documents folder yet: nothing was ever recorded there.
+  if (folder.empty() && !createFolder) return {};
+  return folder + "/Video.avi";
 }

@@ -19,3 +19,8 @@ struct RecordingTemporary {
   int lockFd = -1;
 };
 RecordingTemporary CreateLockedTemporary(const std::string& target, std::string* error);
+
+// Where recordings go: the documents folder followed by "/Video.avi"; with
+// `createFolder` false, "" when that folder does not exist yet.
+std::string GetDocumentsFolder();
+std::string RecordingPath(bool createFolder = true);

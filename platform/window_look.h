@@ -5,6 +5,8 @@
 
 constexpr COLORREF kWindowBackground = RGB(159, 121, 238);
 
-// Moves `area` to the middle 80 % of `window`'s client area, with margins of
-// 10 % on each side, truncated to whole pixels.
+// The middle 80 % of `window`'s client area, with margins of 10 % on each
+// side, truncated to whole pixels.
+CRect MiddleOf(const CWnd& window);
+// Moves `area` there.
 void MoveToMiddle(const CWnd& window, CWnd& area);

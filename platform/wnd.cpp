@@ -128,6 +128,10 @@ int CComboBox::GetCurSel() const {
   return combo ? combo->currentIndex() : -1;
 }
 
+void CComboBox::ResetContent() {
+  if (auto* combo = qobject_cast<QComboBox*>(m_hWnd)) combo->clear();
+}
+
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL redraw) {
   auto* slider = qobject_cast<QSlider*>(m_hWnd);
   if (!slider) return;

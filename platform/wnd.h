@@ -39,6 +39,7 @@ class CComboBox : public CWnd {
   int AddString(const std::string& text);
   int SetCurSel(int index);
   int GetCurSel() const;
+  void ResetContent();
 };
 
 class CSliderCtrl : public CWnd {

@@ -16,21 +16,24 @@
 #include "app/resource.h"
 #include "tests/app/main_window_fixture.h"
 
-TEST(CommandLine, ReadsAPhotoACameraAndTheQuestions) {
+TEST(CommandLine, ReadsAPhotoCamerasAndTheQuestions) {
+  using V = std::vector<std::string>;
   const struct {
     std::vector<std::string> args;
     CommandLine expected;
   } cases[] = {
       {{}, {}},
-      {{"photo.jpg"}, {false, false, "photo.jpg", "", ""}},
-      {{"--camera", "/dev/video2", "photo.jpg"}, {false, false, "photo.jpg", "/dev/video2", ""}},
-      {{"--camera=1"}, {false, false, "", "1", ""}},
-      {{"--", "-odd name.png"}, {false, false, "-odd name.png", "", ""}},
-      {{"--help"}, {true, false, "", "", ""}},
-      {{"--version"}, {false, true, "", "", ""}},
-      {{"--camera"}, {false, false, "", "", "--camera needs a SOURCE"}},
-      {{"--zoom"}, {false, false, "", "", "unknown option '--zoom'"}},
-      {{"a.jpg", "b.jpg"}, {false, false, "a.jpg", "", "one PHOTO at a time, not 'b.jpg' as well"}},
+      {{"photo.jpg"}, {false, false, "photo.jpg", {}, ""}},
+      {{"--camera", "/dev/video2", "photo.jpg"}, {false, false, "photo.jpg", V{"/dev/video2"}, ""}},
+      {{"--camera=1"}, {false, false, "", V{"1"}, ""}},
+      // Repeated: every source, in the order given.
+      {{"--camera", "a.avi", "--camera=b.avi", "--camera", "2"}, {false, false, "", V{"a.avi", "b.avi", "2"}, ""}},
+      {{"--", "-odd name.png"}, {false, false, "-odd name.png", {}, ""}},
+      {{"--help"}, {true, false, "", {}, ""}},
+      {{"--version"}, {false, true, "", {}, ""}},
+      {{"--camera"}, {false, false, "", {}, "--camera needs a SOURCE"}},
+      {{"--zoom"}, {false, false, "", {}, "unknown option '--zoom'"}},
+      {{"a.jpg", "b.jpg"}, {false, false, "a.jpg", {}, "one PHOTO at a time, not 'b.jpg' as well"}},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -38,7 +41,7 @@ TEST(CommandLine, ReadsAPhotoACameraAndTheQuestions) {
     EXPECT_EQ(line.help, c.expected.help);
     EXPECT_EQ(line.version, c.expected.version);
     EXPECT_EQ(line.photo, c.expected.photo);
-    EXPECT_EQ(line.cameraSource, c.expected.cameraSource);
+    EXPECT_EQ(line.cameraSources, c.expected.cameraSources);
     EXPECT_EQ(line.problem, c.expected.problem);
   }
 }

@@ -80,7 +80,7 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
                                 WritePhoto("face.png", cv::imread(std::string(ORLENA_TEST_DATA) + "/astronaut.png"))};
   // The camera's still comes from the test video.
   dlg.m_cameraDlg.SetCameraOpener(
-      [](cv::VideoCapture& c) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
+      [](cv::VideoCapture& c, const CameraChoice&) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
 
   // Another photo over unsaved changes asks first: the answer is drawn, and
   // a cancelled question keeps the photo and its history.

@@ -66,7 +66,7 @@ class UnsavedChanges : public MainWindowTest, public ::testing::WithParamInterfa
       case Action::CameraPicture:
         // The test video stands in for the camera; "Take a Picture" once it shows.
         dlg.m_cameraDlg.SetCameraOpener(
-            [](cv::VideoCapture& c) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
+            [](cv::VideoCapture& c, const CameraChoice&) { c.open(std::string(ORLENA_TEST_DATA) + "/tree.avi", cv::CAP_FFMPEG); });
         testing_support::WhenModal(dlg.m_cameraDlg, [&] {
           testing_support::WaitUntil([&] { return !dlg.m_cameraDlg.m_matFrame.empty(); }, 5000);
           qobject_cast<QPushButton*>(dlg.m_cameraDlg.GetDlgItem(IDOK)->m_hWnd)->click();

@@ -33,7 +33,8 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
   setenv("HOME", home.path().toLocal8Bit().constData(), 1);
   COrlenaDlg main;
   CameraDlg& camera = main.m_cameraDlg;
-  camera.SetCameraOpener([](cv::VideoCapture& capture) { capture.open(kVideo, cv::CAP_FFMPEG); });
+  camera.SetCameraOpener(
+      [](cv::VideoCapture& capture, const CameraChoice&) { capture.open(kVideo, cv::CAP_FFMPEG); });
   testing_support::RunInDialog(main, [&] {
     testing_support::WhenModal(camera, [&] {
       EXPECT_TRUE(testing_support::WaitUntil([&] { return !camera.m_matFrame.empty(); }));

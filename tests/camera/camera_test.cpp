@@ -14,14 +14,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "app/orlena_dlg.h"
 #include "camera/camera_resource.h"
+#include "camera/picture_fit.h"
+#include "camera/recording_file.h"
 #include "effects/smooth_skin.h"
 #include "imageio/image_io.h"
 #include "platform/desktop.h"
+#include "tests/camera/camera_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/unprivileged.h"
 
@@ -29,74 +33,34 @@ using testing_support::AcceptNextMessageBox;
 using testing_support::Pump;
 using testing_support::RunInDialog;
 
-namespace {
 
-const std::string kVideo = std::string(ORLENA_TEST_DATA) + "/tree.avi";
-
-void OpenTestVideo(cv::VideoCapture& capture) { capture.open(kVideo, cv::CAP_FFMPEG); }
-
-class CameraTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Documents go to a scratch home; no file manager starts.
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
-    SetFolderOpener([this](const std::string& folder) {
-      openedFolders.push_back(folder);
-      return fileManagerStarts;
-    });
-    camera().SetCameraOpener(OpenTestVideo);
-  }
-  void TearDown() override { SetFolderOpener(nullptr); }
-
-  CameraDlg& camera() { return main.m_cameraDlg; }
-  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(camera().GetDlgItem(id)->m_hWnd); }
-  cv::Size AreaSize() {
-    CRect r;
-    camera().m_videoArea.GetClientRect(&r);
-    return cv::Size(r.Width(), r.Height());
-  }
-  // Runs `body` in the camera window, opened from the main window's button.
-  void InCamera(const std::function<void()>& body, bool takePicture = false) {
-    RunInDialog(main, [&] {
-      testing_support::WhenModal(camera(), [&] {
-        Pump(200);  // a few ticks
-        body();
-        if (takePicture) {
-          Button(IDOK)->click();
-        } else {
-          Button(IDCANCEL)->click();
-        }
-      });
-      main.OnCamera();
-    });
-  }
-
-  QTemporaryDir home;
-  COrlenaDlg main;
-  std::vector<std::string> openedFolders;
-  bool fileManagerStarts = true;
-};
-
-}  // namespace
-
-TEST_F(CameraTest, TheLiveFrameAlwaysFillsThePictureArea) {
+// The fixture is 4:3: the picture area is the largest 4:3 rectangle in the
+// middle 80 % of the window, centred there, maximised and after resizes.
+TEST_F(CameraTest, TheLivePictureKeepsTheCamerasShape) {
   InCamera([&] {
     QWidget* window = camera().m_hWnd;
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowTitle().toStdString(), "Camera");
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));  // the main window's
     EXPECT_EQ(camera().TimerPeriod(1), 50u);
-    EXPECT_EQ(camera().m_matFrame.size(), AreaSize());
     const QSize smallest = testing_support::SmallestSize(window);
-    for (QSize size : {smallest + QSize(123, 77), smallest}) {
-      window->showNormal();
-      window->resize(size);
+    for (QSize size : {window->size(), smallest + QSize(123, 77), smallest, QSize(smallest.width(), 900)}) {
+      if (size != window->size()) {
+        window->showNormal();
+        window->resize(size);
+      }
       ASSERT_TRUE(testing_support::WaitUntil([&] { return window->size() == size; }));
       ASSERT_TRUE(testing_support::WaitUntil([&] { return camera().m_matFrame.size() == AreaSize(); }));
       const double w = window->width(), h = window->height();
-      EXPECT_EQ(camera().m_videoArea.m_hWnd->geometry(),
-                QRect(int(0.1 * w), int(0.1 * h), int(0.8 * w), int(0.8 * h)));
+      const cv::Rect middle(int(0.1 * w), int(0.1 * h), int(0.8 * w), int(0.8 * h));
+      const cv::Rect fitted = FitCentred(cv::Size(320, 240), middle);
+      const QRect area = camera().m_videoArea.m_hWnd->geometry();
+      SCOPED_TRACE(testing::PrintToString(middle));
+      EXPECT_EQ(area, QRect(fitted.x, fitted.y, fitted.width, fitted.height));
+      // Full in one direction, centred in the other.
+      EXPECT_TRUE(area.width() >= middle.width - 1 || area.height() >= middle.height - 1);
+      EXPECT_LE(std::abs((area.left() - middle.x) - (middle.x + middle.width - area.right() - 1)), 1);
+      EXPECT_LE(std::abs((area.top() - middle.y) - (middle.y + middle.height - area.bottom() - 1)), 1);
       EXPECT_EQ(camera().m_matFrame.size(), AreaSize());
     }
   });
@@ -104,12 +68,12 @@ TEST_F(CameraTest, TheLiveFrameAlwaysFillsThePictureArea) {
 
 TEST_F(CameraTest, SmoothingStaysOnForLaterOpenings) {
   InCamera([&] {
-    EXPECT_FALSE(camera().m_bSmooth);
+    EXPECT_FALSE(camera().m_live.smooth);
     qobject_cast<QPushButton*>(camera().GetDlgItem(IDC_LIVE_SMOOTHING)->m_hWnd)->click();
     qobject_cast<QPushButton*>(camera().GetDlgItem(IDC_LIVE_SMOOTHING)->m_hWnd)->click();
-    EXPECT_TRUE(camera().m_bSmooth);
+    EXPECT_TRUE(camera().m_live.smooth);
   });
-  InCamera([&] { EXPECT_TRUE(camera().m_bSmooth); });
+  InCamera([&] { EXPECT_TRUE(camera().m_live.smooth); });
 }
 
 TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
@@ -117,7 +81,7 @@ TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
   ASSERT_TRUE(ReadPhotoFile(std::string(ORLENA_TEST_DATA) + "/mona.png", &photoFile, nullptr));
   main.SetState(ImageState::Opened(cv::Mat(), "/somewhere/photo.jpg", PhotoMetadata::Read(photoFile)));
   ASSERT_FALSE(main.State().Metadata().Empty());  // its colour profile
-  camera().m_bSmooth = true;
+  camera().m_live.smooth = true;
   InCamera([] {}, /*takePicture=*/true);
   EXPECT_EQ(camera().m_matPicture.size(), cv::Size(320, 240));  // the source's own size
   EXPECT_FALSE(camera().m_capture.isOpened());
@@ -144,7 +108,7 @@ TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {
 TEST_F(CameraTest, RecordThenStopWritesAnMjpegFileAtTwentyFramesPerSecond) {
   double changeUnderSmoothing[2] = {0, 0};
   for (bool smooth : {false, true}) {
-    camera().m_bSmooth = smooth;
+    camera().m_live.smooth = smooth;
     std::string report;
     cv::Size area;
     InCamera([&] {
@@ -317,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(, FailingRecording, ::testing::ValuesIn(kTroubles),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
-  camera().SetCameraOpener([](cv::VideoCapture& capture) { capture.release(); });
+  camera().SetCameraOpener([](cv::VideoCapture& capture, const CameraChoice&) { capture.release(); });
   main.SetState(ImageState::Opened(cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3)), ""));
   const uchar* data = main.State().Working().data;
   testing_support::MessageBoxRecorder boxes;
@@ -348,7 +312,7 @@ TEST_F(CameraTest, TheReportClaimsAnOpenedFolderOnlyWhenOneOpened) {
 
 // A recording in which no picture came keeps the previous video.
 TEST_F(CameraTest, ARecordingWithoutAFrameKeepsThePreviousVideo) {
-  camera().SetCameraOpener([](cv::VideoCapture& capture) { capture.release(); });
+  camera().SetCameraOpener([](cv::VideoCapture& capture, const CameraChoice&) { capture.release(); });
   ASSERT_TRUE(QDir().mkpath(home.path() + "/Documents"));
   const std::string video = RecordingPath();
   std::ofstream(video, std::ios::binary) << "the video recorded last week";
@@ -395,7 +359,7 @@ TEST_F(CameraTest, ARecordingKeepsRealTimeWhenTicksFallBehind) {
 
 // `orlena --camera SOURCE`: a source named as a user names it, here a video file.
 TEST_F(CameraTest, ACameraSourceNamedByPathIsShown) {
-  camera().SetCameraSource(kVideo);
+  camera().SetCameraOpener(nullptr);
   InCamera([&] {
     ASSERT_TRUE(testing_support::WaitUntil([&] { return !camera().m_matFrame.empty(); }));
     EXPECT_EQ(camera().m_matFrame.size(), AreaSize());

@@ -46,12 +46,19 @@ int ComboHeight(int pointSize) {
 
 void PrintTemplate(std::ostream& out, const char* window, const DialogTemplate& t) {
   const DialogBaseUnits units = DialogFontBaseUnits(t.fontPointSize);
+  const ControlTemplate* previous = nullptr;
   for (const ControlTemplate& c : t.controls) {
     const int h = c.kind == ControlKind::ComboBox ? ComboHeight(t.fontPointSize)
                                                   : units.ToPixelsY(c.cy);
-    out << window << '\t' << (c.text.empty() ? KindName(c.kind) : c.text) << '\t'
-        << units.ToPixelsX(c.x) << '\t' << units.ToPixelsY(c.y) << '\t' << units.ToPixelsX(c.cx)
-        << '\t' << h << '\n';
+    auto print = [&](const std::string& name) {
+      out << window << '\t' << name << '\t' << units.ToPixelsX(c.x) << '\t' << units.ToPixelsY(c.y) << '\t'
+          << units.ToPixelsX(c.cx) << '\t' << h << '\n';
+    };
+    print(c.text.empty() ? KindName(c.kind) : c.text);
+    // A list is also known by its label: "Camera: list", "Filter: list".
+    if (c.kind == ControlKind::ComboBox && previous && previous->kind == ControlKind::Label)
+      print(previous->text + " list");
+    previous = &c;
   }
 }
 

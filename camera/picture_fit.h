@@ -1,0 +1,20 @@
+#pragma once
+// The live picture keeps the camera's shape: it is scaled to the largest
+// size of the camera's aspect ratio that fits where it goes, never
+// stretched.
+#include <opencv2/core.hpp>
+
+// The largest rectangle of `source`'s aspect ratio inside `area`, centred in
+// it, with even width and height (what the video writer wants); empty when
+// either is empty.
+cv::Rect FitCentred(cv::Size source, const cv::Rect& area);
+
+// `picture` scaled to fit inside a black canvas of `canvas`'s size, centred:
+// a recording keeps the size it started with when the picture changes shape
+// (another camera, a resized window). `picture` already of that size is
+// returned as it is.
+cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas);
+
+// Three channels for the colour video writer; one-channel pictures (the grey
+// filters) are spread over blue, green and red.
+cv::Mat AsColour(const cv::Mat& picture);

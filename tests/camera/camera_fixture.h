@@ -1,0 +1,84 @@
+#pragma once
+// The camera window opened from the main window, with video files standing
+// in for cameras and a list of the test's own for the system's cameras.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <opencv2/videoio.hpp>
+
+#include "app/orlena_dlg.h"
+#include "camera/camera_devices.h"
+#include "platform/desktop.h"
+#include "tests/support/modal.h"
+
+inline const std::string kVideo = std::string(ORLENA_TEST_DATA) + "/tree.avi";
+
+// Every camera, device or not, is a video file here.
+inline void OpenAsVideoFile(cv::VideoCapture& capture, const CameraChoice& camera) {
+  capture.open(camera.source, cv::CAP_FFMPEG);
+}
+
+// The system's cameras as a test says they are; `changed` stands for
+// udev's news of a camera plugged in or out.
+class ListedNodes : public VideoNodeSource {
+ public:
+  std::vector<VideoNode> nodes;
+  bool changed = false;
+  std::vector<VideoNode> Nodes() override { return nodes; }
+  bool Changed() override { return std::exchange(changed, false); }
+};
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Documents go to a scratch home; no file manager starts.
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
+    SetFolderOpener([this](const std::string& folder) {
+      openedFolders.push_back(folder);
+      return fileManagerStarts;
+    });
+    camera().SetCameraSources({kVideo});
+    auto nodes = std::make_unique<ListedNodes>();
+    systemNodes = nodes.get();
+    camera().SetVideoNodes(std::move(nodes));
+    camera().SetCameraOpener(OpenAsVideoFile);
+  }
+  void TearDown() override { SetFolderOpener(nullptr); }
+
+  CameraDlg& camera() { return main.m_cameraDlg; }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(camera().GetDlgItem(id)->m_hWnd); }
+  cv::Size AreaSize() {
+    CRect r;
+    camera().m_videoArea.GetClientRect(&r);
+    return cv::Size(r.Width(), r.Height());
+  }
+  // Runs `body` in the camera window, opened from the main window's button.
+  void InCamera(const std::function<void()>& body, bool takePicture = false) {
+    testing_support::RunInDialog(main, [&] {
+      testing_support::WhenModal(camera(), [&] {
+        testing_support::Pump(200);  // a few ticks
+        body();
+        if (takePicture) {
+          Button(IDOK)->click();
+        } else {
+          Button(IDCANCEL)->click();
+        }
+      });
+      main.OnCamera();
+    });
+  }
+
+  QTemporaryDir home;
+  COrlenaDlg main;
+  ListedNodes* systemNodes = nullptr;  // owned by the camera window
+  std::vector<std::string> openedFolders;
+  bool fileManagerStarts = true;
+};
+
