@@ -89,8 +89,13 @@ void ResetPeak() {
 
 void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& tempDir,
                          Table& table) {
-  cv::Mat photo;
+  // The test photo enlarged, with the grain of a camera's sensor: an
+  // enlarged picture alone is smoother than any photo, and its JPEG is
+  // written faster than a camera's would be.
+  cv::Mat photo, grain(bigSize, CV_16SC3);
   cv::resize(fixture, photo, bigSize, 0, 0, cv::INTER_CUBIC);
+  cv::randn(grain, 0, 4);
+  cv::add(photo, grain, photo, cv::noArray(), CV_8UC3);
   const std::string path = tempDir + "/full-size.jpg";
   bool ok = true;
   const double plainMs = MedianMs([&] {
