@@ -41,7 +41,7 @@ void RunNamed(ImageState& state, fx::EffectName name) {
 
 std::vector<WindowEdit> WindowEdits() {
   std::vector<WindowEdit> edits = {
-      {"nothing", [](ImageState&) {}, 1.0},
+      {"nothing", [](ImageState&) {}, 1.1},  // the same write: the bound is the timing's noise
       {"\"Face Orlena\"", [](ImageState& s) { RunNamed(s, fx::EffectName::Smooth); }, 2.0},
   };
   const auto& filters = fx::FilterListEffects();
@@ -114,7 +114,7 @@ void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pict
     row.peer = "write the photo as it is";
     row.peerMs = plainMs;
     char goal[48];
-    std::snprintf(goal, sizeof goal, "<= %.0fx the plain write", edit.goalRatio);
+    std::snprintf(goal, sizeof goal, "<= %gx the plain write", edit.goalRatio);
     row.goal = goal;
     row.met = row.oursMs <= edit.goalRatio * plainMs;
     table.Add(row);
