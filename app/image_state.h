@@ -1,12 +1,15 @@
 #pragma once
-// What the user is editing in the main window, as one value: the picture,
-// what it was made from, and where and at what size it is saved. The
-// window holds one and shows it; the undo history keeps earlier ones.
+// What the user is editing in the main window, as one value: the picture
+// fitted to the screen, the photo as decoded and the steps that made the
+// picture from it (which "Save" makes again at the photo's size), and
+// where and at what size it is saved. The window holds one and shows it;
+// the undo history keeps earlier ones.
 //
 // Copies share pixels, so a copy costs no image. Pixels already in a state
 // are never changed in place, except the mosaic canvas during a stroke,
-// which BeginStroke first gives buffers of its own; that is what lets the
-// history keep whole states cheaply.
+// which BeginStroke first gives buffers of its own (and the stroke's list
+// of squares, which grows with it); that is what lets the history keep
+// whole states cheaply.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
