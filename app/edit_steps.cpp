@@ -33,14 +33,10 @@ cv::Mat RenderStep(const EditStep& step, const cv::Mat& photo, const cv::Mat& so
 }  // namespace
 
 cv::Mat RenderAtFullSize(const cv::Mat& photo, const EditSteps& steps, const std::function<bool()>& cancelled) {
-  // A filter starts from the photo again: what came before it is gone.
-  auto from = steps.begin();
-  for (auto it = steps.begin(); it != steps.end(); ++it)
-    if ((*it)->kind == EditStep::Kind::kFilter) from = it;
   cv::Mat picture = photo;
-  for (auto it = from; it != steps.end(); ++it) {
+  for (const auto& step : steps) {
     if (cancelled && cancelled()) throw RenderCancelled();
-    picture = RenderStep(**it, photo, picture);
+    picture = RenderStep(*step, photo, picture);
   }
   return picture;
 }

@@ -33,7 +33,8 @@ using EditSteps = std::vector<std::shared_ptr<const EditStep>>;
 // Thrown by RenderAtFullSize when `cancelled` said so between two steps.
 struct RenderCancelled {};
 
-// `photo` with `steps` made again at its size. A step of the window's own
+// `photo` with `steps` made again at its size, in order; a filter starts
+// from the photo again (a state keeps no step before its last filter). A step of the window's own
 // size (a photo that fitted the screen) gives the window's picture, byte
 // for byte. `cancelled`, when given, is asked between steps.
 cv::Mat RenderAtFullSize(const cv::Mat& photo, const EditSteps& steps,

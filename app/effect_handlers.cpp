@@ -25,7 +25,6 @@ cv::Mat COrlenaDlg::OilPaint() { return RunEffect(fx::EffectName::Oil, m_state.F
 
 void COrlenaDlg::OnOilPaint() {
   if (!RequirePhoto()) return;
-  const fx::EffectArgs args = OilPaintArgs();
-  const cv::Mat painted = RunEffect(fx::EffectName::Oil, m_state.FilterBase(), args);
-  Change([&](ImageState& next) { next.ApplyEffect(fx::NamedEffect(fx::EffectName::Oil), args, painted); });
+  const cv::Mat painted = OilPaint();
+  Change([&](ImageState& next) { next.ApplyEffect(fx::NamedEffect(fx::EffectName::Oil), OilPaintArgs(), painted); });
 }

@@ -82,13 +82,10 @@ void ImageState::ApplyFilter(int index, const fx::Effect* filter, cv::Mat result
 }
 
 void ImageState::ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result) {
-  if (effect.input == fx::EffectInput::FilterBase) {
-    AddStep({EditStep::Kind::kFilter, &effect, args, m_matFilterBase, result, {}, {}});
-    SetWorking(std::move(result));
-  } else {
-    AddStep({EditStep::Kind::kEffect, &effect, args, m_matWorking, result, {}, {}});
-    SetWorking(std::move(result), Canvas::kKeeps);
-  }
+  const bool fromBase = effect.input == fx::EffectInput::FilterBase;
+  AddStep({fromBase ? EditStep::Kind::kFilter : EditStep::Kind::kEffect, &effect, args, InputOf(effect), result, {},
+           {}});
+  SetWorking(std::move(result), fromBase ? Canvas::kEnds : Canvas::kKeeps);
 }
 
 void ImageState::AddStep(EditStep step) {

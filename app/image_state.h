@@ -71,6 +71,10 @@ class ImageState {
   // effect's is new pixels for the same picture, which a mosaic brush in
   // use goes on painting on.
   void ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result);
+  // What `effect` runs on: the filter base or the picture, as its row says.
+  const cv::Mat& InputOf(const fx::Effect& effect) const {
+    return effect.input == fx::EffectInput::FilterBase ? m_matFilterBase : m_matWorking;
+  }
   // The picture as "Save" writes it: the steps made again on the photo at
   // its own size, then at the save size. `cancelled` is asked between steps
   // (RenderCancelled). Leaves the state as it is.

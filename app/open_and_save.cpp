@@ -108,8 +108,8 @@ void COrlenaDlg::OnSaveAs() {
   RememberPhotoFolder(path);
 }
 
-bool COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
-                                std::string* dropped) {
+COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& metadata,
+                                               std::string* error, std::string* dropped) {
   // The work's own copy of the state: the window keeps its own, untouched.
   const ImageState state = m_state;
   bool written = false, cancelled = false;
@@ -129,8 +129,7 @@ bool COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& me
     cancelled = !written && cancel();
   });
   // Cancelled: the file is as it was, and the picture stays unsaved.
-  if (cancelled) error->clear();
-  return written;
+  return written ? Written::kYes : cancelled ? Written::kCancelled : Written::kFailed;
 }
 
 bool COrlenaDlg::WritePhoto(const std::string& path) {
@@ -139,9 +138,9 @@ bool COrlenaDlg::WritePhoto(const std::string& path) {
   UpdateMosaicBrush();
   const PhotoMetadata& metadata = m_state.Metadata();
   std::string error, dropped;
-  const bool written = RenderAndWrite(path, metadata, &error, &dropped);
-  if (!written && error.empty()) return false;  // cancelled
-  if (!written) {
+  const Written written = RenderAndWrite(path, metadata, &error, &dropped);
+  if (written == Written::kCancelled) return false;
+  if (written == Written::kFailed) {
     MessageBox("Could not save \"" + path + "\": " + error);
     return false;
   }
@@ -162,10 +161,9 @@ bool COrlenaDlg::SaveCameraPicture() {
   if (dlg.DoModal() != IDOK) return false;
   const std::string path = dlg.GetPathName();
   std::string error, dropped;
-  if (!RenderAndWrite(path, PhotoMetadata(), &error, &dropped)) {
-    if (!error.empty()) MessageBox("Could not save \"" + path + "\": " + error);
-    return false;
-  }
+  const Written written = RenderAndWrite(path, PhotoMetadata(), &error, &dropped);
+  if (written == Written::kFailed) MessageBox("Could not save \"" + path + "\": " + error);
+  if (written != Written::kYes) return false;
   RememberPhotoFolder(path);
   m_nSavedEdit = m_state.EditId();
   return true;

@@ -111,10 +111,11 @@ class COrlenaDlg : public CDialogEx {
   // The photo at its save size into `path`, with its metadata.
   bool WritePhoto(const std::string& path);
   // The edit rendered at the photo's size and written to `path` off the
-  // window's thread, with a bar and "Cancel" should it take long. False
-  // with `error` when it failed, with an empty one when it was cancelled.
-  bool RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
-                      std::string* dropped);
+  // window's thread, with a bar and "Cancel" should it take long; `error`
+  // says why it failed, `dropped` what metadata could not go in.
+  enum class Written { kYes, kCancelled, kFailed };
+  Written RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
+                         std::string* dropped);
   bool SaveCameraPicture();
   // True when the picture is not what was last opened or saved.
   bool HasUnsavedChanges() const;

@@ -33,10 +33,9 @@ struct WindowEdit {
 
 void RunNamed(ImageState& state, fx::EffectName name) {
   const fx::Effect& effect = fx::NamedEffect(name);
-  const cv::Mat& input = effect.input == fx::EffectInput::FilterBase ? state.FilterBase() : state.Working();
   fx::EffectArgs args;
   if (name == fx::EffectName::Oil) args.Set(fx::kOilBrushSize, 8);
-  state.ApplyEffect(effect, args, effect.run(input, args));
+  state.ApplyEffect(effect, args, effect.run(state.InputOf(effect), args));
 }
 
 std::vector<WindowEdit> WindowEdits() {

@@ -2,12 +2,6 @@
 // per effect (the face swap aside: it needs a donor and a face), beside its
 // time. The goal is the decoded picture's bytes times 2.5, plus a fixed
 // allowance for the program, its libraries and their buffers.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,8 +13,6 @@
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -37,24 +29,8 @@ Peak RunForPeak(const std::vector<std::string>& command, const std::string& temp
   const std::string report = tempDir + "/peak.txt";
   std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
   argv.insert(argv.end(), command.begin(), command.end());
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, args[0], &io, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&io);
-  if (started != 0) return {};
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {};
-  }
-  const double ms = ElapsedMs(t0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const double ms = ProcessMs(argv);
+  if (ms < 0) return {};
   std::ifstream in(report);
   double kb = -1.0;
   if (!(in >> kb)) return {};

@@ -153,7 +153,6 @@ void RunWithProgress(CWnd& window, const std::string& what, const std::function<
   worker.join();
   delete bar;
   SetCursor(cursorBefore);
-  const bool closeWanted = hold.CloseWanted();
+  if (hold.CloseWanted() && widget) QTimer::singleShot(0, widget, [widget] { widget->close(); });
   if (failure) std::rethrow_exception(failure);
-  if (closeWanted && widget) QTimer::singleShot(0, widget, [widget] { widget->close(); });
 }

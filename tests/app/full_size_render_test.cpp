@@ -75,8 +75,7 @@ void ChooseFilter(ImageState& state, int index) {
 
 void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args = {}) {
   const fx::Effect& effect = fx::NamedEffect(name);
-  const cv::Mat& input = effect.input == fx::EffectInput::FilterBase ? state.FilterBase() : state.Working();
-  state.ApplyEffect(effect, args, effect.run(input, args));
+  state.ApplyEffect(effect, args, effect.run(state.InputOf(effect), args));
 }
 
 void MosaicStroke(ImageState& state) {
