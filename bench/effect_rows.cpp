@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
 
@@ -77,23 +78,33 @@ void AddSmoothRow(const cv::Mat& photo, Table& table) {
 }
 
 // Our bilateral filter against the library's, with the parameters of skin
-// smoothing and of Cartoon, timed in turns.
-void AddBilateralRows(const cv::Mat& photo, Table& table) {
+// smoothing and of Cartoon, timed in turns: the fastest kernel, and the AVX2
+// kernel forced, as it runs on a processor without AVX-512. `photoName`, when
+// given, ends each row's name.
+void AddBilateralRows(const cv::Mat& photo, const std::string& photoName, Table& table) {
   const struct {
     const char* operation;
     int d;
     double sigma;
   } filters[] = {{"bilateral filter 15, 37.5 (smoothing)", 15, 37.5}, {"bilateral filter 9, 150 (Cartoon)", 9, 150.0}};
-  for (const auto& f : filters) {
-    Row row{f.operation, SizeText(photo.size())};
-    cv::Mat ours, library;
-    row.peer = "cv::bilateralFilter";
-    std::tie(row.oursMs, row.peerMs) =
-        PairedMedianMs([&] { fx::BilateralFilter(photo, ours, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); },
-                       [&] { cv::bilateralFilter(photo, library, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); });
-    CheckSame(row.operation, ours, library, table);
-    FasterGoal(row, 1.5);
-    table.Add(row);
+  const struct {
+    fx::BilateralCode code;
+    const char* name;
+  } codes[] = {{fx::BilateralCode::kFastest, ""}, {fx::BilateralCode::kAvx2, ", AVX2 kernel"}};
+  for (const auto& c : codes) {
+    const fx::BilateralCode previous = fx::UseBilateralCode(c.code);
+    for (const auto& f : filters) {
+      Row row{std::string(f.operation) + c.name + (photoName.empty() ? "" : ", " + photoName), SizeText(photo.size())};
+      cv::Mat ours, library;
+      row.peer = "cv::bilateralFilter";
+      std::tie(row.oursMs, row.peerMs) =
+          PairedMedianMs([&] { fx::BilateralFilter(photo, ours, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); },
+                         [&] { cv::bilateralFilter(photo, library, f.d, f.sigma, f.sigma, cv::BORDER_DEFAULT); });
+      CheckSame(row.operation, ours, library, table);
+      FasterGoal(row, 1.5);
+      table.Add(row);
+    }
+    fx::UseBilateralCode(previous);
   }
 }
 
@@ -194,11 +205,25 @@ void AddMosaicRows(const cv::Mat& photo, Table& table) {
 
 }  // namespace
 
+void AddBilateralPhotoRows(const std::string& dataDir, cv::Size size, Table& table) {
+  for (const char* name : {"astronaut.png", "baboon.jpg", "mona.png"}) {
+    const cv::Mat fixture = cv::imread(dataDir + "/" + name, cv::IMREAD_COLOR);
+    if (fixture.empty()) {
+      table.Note(std::string("cannot read ") + name + " for the bilateral filter's rows");
+      continue;
+    }
+    cv::Mat photo;
+    cv::resize(fixture, photo, size, 0, 0, cv::INTER_LINEAR);
+    const std::string file = name;
+    AddBilateralRows(photo, file.substr(0, file.find('.')), table);
+  }
+}
+
 std::string SizeText(cv::Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 void AddEffectRows(const cv::Mat& photo, Table& table) {
   AddSmoothRow(photo, table);
-  AddBilateralRows(photo, table);
+  AddBilateralRows(photo, "", table);
   AddFilterRows(photo, table);
   AddOilRow(photo, table);
   AddMosaicRows(photo, table);

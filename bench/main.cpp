@@ -32,7 +32,7 @@ const cv::Size kTwelveMegapixels(4000, 3000);
 
 const char* const kUsage =
     "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
-    "Groups: effects, history, face, camera, files, fullsize, heif, cli, fresh, memory (all by default).\n";
+    "Groups: effects, bilateral, history, face, camera, files, fullsize, heif, cli, fresh, memory (all by default).\n";
 
 std::string FirstLineWith(const std::string& path, const std::string& key) {
   std::ifstream in(path);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::string dataDir = (repo / "tests/data").string();
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,history,face,camera,files,fullsize,heif,cli,fresh,memory");
+  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,heif,cli,fresh,memory");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
 
   bench::Table table;
   if (only.count("effects")) bench::AddEffectRows(photo, table);
+  if (only.count("bilateral")) bench::AddBilateralPhotoRows(dataDir, kPictureArea, table);
   if (only.count("history")) bench::AddHistoryRows(photo, table);
   if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
   if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);

@@ -17,6 +17,11 @@ std::string SizeText(cv::Size size);
 // mosaic brush event on `photo`, each beside its plain form and peer.
 void AddEffectRows(const cv::Mat& photo, Table& table);
 
+// The bilateral filter alone, the fastest kernel and the AVX2 kernel each
+// against the library's, on astronaut, baboon and mona of `dataDir`
+// resized to `size`.
+void AddBilateralPhotoRows(const std::string& dataDir, cv::Size size, Table& table);
+
 // Undo and redo, and recording a step, with fifty steps kept.
 void AddHistoryRows(const cv::Mat& photo, Table& table);
 
