@@ -91,6 +91,43 @@ inline __m512 PairWeights16(const float* colour, const NearWeights& near, __m512
 inline __m512i RoundToInt(__m512 x) { return _mm512_mask_cvtps_epi32(_mm512_setzero_si512(), 0xFFFF, x); }
 #endif
 
+#ifndef __AVX512F__
+// The colour distances of 8 pixels to one neighbour each: the sum of three
+// absolute byte differences (the packed fourth byte is 0 in both).
+inline __m256i Distances(__m256i centre, __m256i neighbour) {
+  const __m256i diff =
+      _mm256_or_si256(_mm256_subs_epu8(neighbour, centre), _mm256_subs_epu8(centre, neighbour));
+  const __m256i pairs = _mm256_maddubs_epi16(diff, _mm256_set1_epi8(1));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+}
+
+// The distances of `width` pixels from `first` to their neighbour ahead `m`,
+// as integers into `out`.
+void StoreDistances(const Planes& p, const Weights& wt, int m, std::ptrdiff_t first, int width, float* out) {
+  const int k = wt.ahead[m];
+  const std::ptrdiff_t to = wt.dy[k] * p.stride + wt.dx[k];
+  for (int c = 0; c < width; c += 8) {
+    const std::ptrdiff_t at = first + c;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                        Distances(LoadPacked(p.packed + at), LoadPacked(p.packed + at + to)));
+  }
+}
+
+// Looks up `width` weights (a multiple of 8) whose distances are in `row`
+// as integers, in place: space * colour[distance]. One scalar load per
+// weight: AVX2's gather costs more than its eight loads on the processors
+// where this kernel runs. Not vectorised, which would bring the gather back.
+__attribute__((optimize("no-tree-vectorize"))) void LookUpInPlace(float* row, int width, const float* colour,
+                                                                 float space) {
+  for (int c = 0; c < width; c += 2) {
+    uint64_t two;
+    __builtin_memcpy(&two, row + c, sizeof two);
+    row[c] = space * colour[static_cast<uint32_t>(two)];
+    row[c + 1] = space * colour[two >> 32];
+  }
+}
+#endif
+
 // The weights of the neighbours ahead for one band row, over `width` columns
 // from `first` (a plane index), into the row's slot of the shared weights.
 void ShareRow(const Planes& p, const Weights& wt, std::ptrdiff_t first, int width, float* slot,
@@ -100,21 +137,27 @@ void ShareRow(const Planes& p, const Weights& wt, std::ptrdiff_t first, int widt
 #endif
   for (int m = 0; m < wt.aheadCount; ++m) {
     const int k = wt.ahead[m];
-    const std::ptrdiff_t to = wt.dy[k] * p.stride + wt.dx[k];
-    const __m256 space = _mm256_set1_ps(wt.space[k]);
     float* out = slot + m * sharedStride;
-    int c = 0;
 #ifdef __AVX512F__
+    const std::ptrdiff_t to = wt.dy[k] * p.stride + wt.dx[k];
+    int c = 0;
     for (; c + 16 <= width; c += 16) {
       const std::ptrdiff_t at = first + c;
       _mm512_storeu_ps(out + c, PairWeights16(wt.colour, near, _mm512_set1_ps(wt.space[k]),
                                               _mm512_loadu_si512(p.packed + at), _mm512_loadu_si512(p.packed + at + to)));
     }
-#endif
+    const __m256 space = _mm256_set1_ps(wt.space[k]);
     for (; c < width; c += 8) {
       const std::ptrdiff_t at = first + c;
       _mm256_storeu_ps(out + c, PairWeights(wt.colour, space, LoadPacked(p.packed + at), LoadPacked(p.packed + at + to)));
     }
+#else
+    // The distances of the next neighbour are stored before this one's are
+    // read back, so that no load waits for a store just made.
+    if (m == 0) StoreDistances(p, wt, 0, first, width, out);
+    if (m + 1 < wt.aheadCount) StoreDistances(p, wt, m + 1, first, width, out + sharedStride);
+    LookUpInPlace(out, width, wt.colour, wt.space[k]);
+#endif
   }
 }
 
