@@ -229,15 +229,29 @@ class TileRow {
     WritePixels(value[0], value[1], value[2], 16, out);
   }
 #else
-  void Sixteen(int i, uint8_t* out) const {
-    Sums s0, s1;
+  // 8 * N pixels from pixel i, one neighbour at a time: 24 pixels make 12
+  // independent sums, which hide the latency of the fused multiply-adds
+  // better than 16 do and still fit AVX2's 16 registers.
+  template <int N>
+  void Block(int i, uint8_t* out) const {
+    Sums s[N];
     for (int k = 0; k < wt_.count; ++k) {
       const std::ptrdiff_t at = centre_ + i + wt_.dy[k] * p_.stride + wt_.dx[k];
-      AddOne(s0, _mm256_loadu_ps(weightOf_[k] + i), p_, at);
-      AddOne(s1, _mm256_loadu_ps(weightOf_[k] + i + 8), p_, at + 8);
+      const float* w = weightOf_[k] + i;
+      // Each of the neighbours' weight rows is a stream of its own, too many
+      // for the hardware to foresee: the next block's weights are fetched now.
+      _mm_prefetch(reinterpret_cast<const char*>(w + 8 * N + 8), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(w + 16 * N - 1), _MM_HINT_T0);
+      for (int n = 0; n < N; ++n) AddOne(s[n], _mm256_loadu_ps(w + 8 * n), p_, at + 8 * n);
     }
-    Store(s0, 8, out);
-    Store(s1, 8, out + 24);
+    for (int n = 0; n < N; ++n) Store(s[n], 8, out + 24 * n);
+  }
+
+  // The pixels [i, end) (a multiple of 8 apart), in blocks as wide as they go.
+  void FullVectors(int i, int end, uint8_t* out) const {
+    for (; i + 24 <= end; i += 24) Block<3>(i, out + 3 * i);
+    if (end - i == 16) Block<2>(i, out + 3 * i);
+    if (end - i == 8) Block<1>(i, out + 3 * i);
   }
 #endif
 
@@ -303,7 +317,13 @@ void FilterBand(const Planes& p, const Weights& wt, int cols, const Scratch& scr
       const TileRow tileRow(p, wt, scratch.rowWeights, p.origin + row * p.stride + x0);
       uint8_t* out = dst + row * dstStep + 3 * x0;
       int i = 0;
+#ifdef __AVX512F__
       for (; i < width && x0 + i < fullVectors; i += 16) tileRow.Sixteen(i, out + 3 * i);
+#else
+      const int full = fullVectors - x0;  // a multiple of 32, like a whole tile
+      i = full <= 0 ? 0 : full < width ? full : width;
+      tileRow.FullVectors(0, i, out);
+#endif
       for (; i < width; i += 8) tileRow.EightInGroups(i, width - i < 8 ? width - i : 8, out + 3 * i);
     }
   }
