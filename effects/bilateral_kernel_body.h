@@ -18,17 +18,19 @@
 // This file is built without contraction, so every fma below is written
 // out and nothing else is fused.
 //
-// Where the time goes instead: the colour table lookup (a gather) is most of
-// the cost, and every weight is used twice. Pixel p's weight for the
+// Where the time goes instead: the colour table lookup is most of the cost,
+// and every weight is used twice. Pixel p's weight for the
 // neighbour p + o is the weight pixel p + o has for its neighbour p: the
 // space weights of o and -o are the same floats and so are the colour
 // distances. So for each row only the neighbours ahead are looked up, and the
 // weights are kept for the rows below that need them as neighbours behind.
 // The library keeps its four sums in memory and loads and stores them for
-// every neighbour; here the sums of 16 pixels stay in registers over all
-// the neighbours, and the planes were made once per band.
+// every neighbour; here the sums of 16 or 24 pixels stay in registers over
+// all the neighbours, and the planes were made once per band.
 //
-// With AVX-512 the lookup itself mostly goes: in photos the distances between
+// With AVX2 alone each weight is one scalar load, which costs less than
+// AVX2's gather on the processors that run this build. With AVX-512 the
+// lookup itself mostly goes: in photos the distances between
 // near pixels are small, and the first 128 weights fit in eight registers,
 // where two-table permutes find them. Only when one of 16 distances is
 // larger does the gather run, for those lanes.
@@ -45,18 +47,22 @@ inline int RoundUp8(int n) { return (n + 7) / 8 * 8; }
 
 inline __m256i LoadPacked(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// The weights of 8 pixels for one neighbour each: their colour distances,
-// each the sum of three absolute byte differences (the packed fourth byte is
-// 0 in both), looked up, times the neighbour's space weight.
-inline __m256 PairWeights(const float* colour, __m256 space, __m256i centre, __m256i neighbour) {
+// The colour distances of 8 pixels to one neighbour each: the sum of three
+// absolute byte differences (the packed fourth byte is 0 in both).
+inline __m256i Distances(__m256i centre, __m256i neighbour) {
   const __m256i diff =
       _mm256_or_si256(_mm256_subs_epu8(neighbour, centre), _mm256_subs_epu8(centre, neighbour));
   const __m256i pairs = _mm256_maddubs_epi16(diff, _mm256_set1_epi8(1));
-  const __m256i distance = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
-  return _mm256_mul_ps(space, _mm256_i32gather_ps(colour, distance, 4));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
 }
 
 #ifdef __AVX512F__
+// The weights of 8 pixels for one neighbour each: their colour distances
+// looked up, times the neighbour's space weight.
+inline __m256 PairWeights(const float* colour, __m256 space, __m256i centre, __m256i neighbour) {
+  return _mm256_mul_ps(space, _mm256_i32gather_ps(colour, Distances(centre, neighbour), 4));
+}
+
 // The first 128 colour weights in eight registers, each pair one 32-weight
 // table for a two-table permute.
 struct NearWeights {
@@ -89,18 +95,7 @@ inline __m512 PairWeights16(const float* colour, const NearWeights& near, __m512
 // _mm512_cvtps_epi32 with a defined source for its unused lanes, which
 // GCC 12 otherwise warns about.
 inline __m512i RoundToInt(__m512 x) { return _mm512_mask_cvtps_epi32(_mm512_setzero_si512(), 0xFFFF, x); }
-#endif
-
-#ifndef __AVX512F__
-// The colour distances of 8 pixels to one neighbour each: the sum of three
-// absolute byte differences (the packed fourth byte is 0 in both).
-inline __m256i Distances(__m256i centre, __m256i neighbour) {
-  const __m256i diff =
-      _mm256_or_si256(_mm256_subs_epu8(neighbour, centre), _mm256_subs_epu8(centre, neighbour));
-  const __m256i pairs = _mm256_maddubs_epi16(diff, _mm256_set1_epi8(1));
-  return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
-}
-
+#else
 // The distances of `width` pixels from `first` to their neighbour ahead `m`,
 // as integers into `out`.
 void StoreDistances(const Planes& p, const Weights& wt, int m, std::ptrdiff_t first, int width, float* out) {
@@ -117,6 +112,8 @@ void StoreDistances(const Planes& p, const Weights& wt, int m, std::ptrdiff_t fi
 // as integers, in place: space * colour[distance]. One scalar load per
 // weight: AVX2's gather costs more than its eight loads on the processors
 // where this kernel runs. Not vectorised, which would bring the gather back.
+// In place because the distances' stores have already brought the row into
+// the cache for the weights' (a separate small buffer was slower).
 __attribute__((optimize("no-tree-vectorize"))) void LookUpInPlace(float* row, int width, const float* colour,
                                                                  float space) {
   for (int c = 0; c < width; c += 2) {

@@ -60,7 +60,7 @@ TEST_F(BilateralFilterTest, OurKernelRunsWhereTheLibraryRunsItsAvx2Code) {
 
 // Uniform noise puts every colour distance in play, the denormal and zero
 // weights of distant colours among them. Widths sit on both sides of every
-// boundary the kernel has: its 8- and 16-pixel blocks, the library's
+// boundary the kernel has: its 8-, 16- and 24-pixel blocks, the library's
 // 32-pixel vectors after which another summation order begins, and the
 // kernel's 256-column tiles; heights around its bands; strips and images
 // smaller than the filter.
