@@ -8,6 +8,7 @@
 #include "effects/bilateral_filter.h"
 #include "effects/canny.h"
 #include "effects/filters.h"
+#include "effects/packed_binary.h"
 #include "effects/row_parallel.h"
 
 namespace fx {
@@ -99,6 +100,10 @@ cv::Mat Cartoon(const cv::Mat& base) {
   CannyEdges(
       s.size(), [&s](int begin, int end, cv::Mat& rows) { MedianRows(s, begin, end, rows); }, 20.0, 150.0,
       edges);
+  // Kept a bit a pixel while the photo is smoothed: a byte a pixel, the map
+  // would be the largest thing held beside the photo and the smoothed image.
+  const cv::Mat edgeBits = PackBinary(edges);
+  edges.release();
   const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(-1, -1));
 
   cv::Mat smooth;
@@ -112,23 +117,25 @@ cv::Mat Cartoon(const cv::Mat& base) {
   // never for the whole photo (four bytes a pixel): each band is softened
   // with its reach of rows around it, which the blur reads as it reads the
   // rows of a whole mask; its sums of ones and zeros are exact, so a band
-  // gives the same floats. The edges are thickened a band at a time too:
-  // the dilation of a region of the edge map reads the rows around it, and
-  // takes its constant border only beyond the photo, as for the whole map.
+  // gives the same floats. The edges are thickened a band at a time too,
+  // from the band's rows of the map and the dilation's reach around them:
+  // the constant border taken beyond those rows is only used beyond the
+  // photo, as for the whole map.
   constexpr int kBandRows = 64, kReach = 2;
   const int rows = smooth.rows, cols = smooth.cols;
   const int bands = (rows + kBandRows - 1) / kBandRows;
   auto darken = [&](const cv::Range& range) {
-    cv::Mat thick, ones, softened;
+    cv::Mat thin, thick, ones, softened;
     std::vector<uchar> q(static_cast<size_t>(cols) * 3);
     for (int band = range.start; band < range.end; ++band) {
       const int begin = band * kBandRows, end = std::min(begin + kBandRows, rows);
       const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, rows);
-      cv::dilate(edges.rowRange(top, bottom), thick, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
-                 cv::morphologyDefaultBorderValue());
+      const int above = std::max(top - kReach, 0), below = std::min(bottom + kReach, rows);
+      UnpackBinaryRows(edgeBits, cols, above, below, thin);
+      cv::dilate(thin, thick, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
       ones.create(bottom - top, cols, CV_32F);
       for (int y = top; y < bottom; ++y) {
-        const uchar* e = thick.ptr<uchar>(y - top);
+        const uchar* e = thick.ptr<uchar>(y - above);
         float* m = ones.ptr<float>(y - top);
         for (int x = 0; x < cols; ++x) m[x] = t.mask[e[x]];
       }
