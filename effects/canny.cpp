@@ -17,7 +17,7 @@ namespace {
 constexpr uchar kWeak = 0, kNone = 1, kStrong = 2, kEdge = 255;
 
 // Gradient rows made at a time from one window of the picture's rows.
-constexpr int kChunkRows = 32;
+constexpr int kChunkRows = 64;
 
 // One row of the gradient. The magnitude has a zero on either side: the
 // suppression reads one pixel beyond the row, as the library's does.
