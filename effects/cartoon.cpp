@@ -132,7 +132,8 @@ cv::Mat Cartoon(const cv::Mat& base) {
       const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, rows);
       const int above = std::max(top - kReach, 0), below = std::min(bottom + kReach, rows);
       UnpackBinaryRows(edgeBits, cols, above, below, thin);
-      cv::dilate(thin, thick, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+      cv::dilate(thin, thick, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                 cv::morphologyDefaultBorderValue());
       ones.create(bottom - top, cols, CV_32F);
       for (int y = top; y < bottom; ++y) {
         const uchar* e = thick.ptr<uchar>(y - above);

@@ -54,7 +54,8 @@ TEST(Canny, ARegionIsAnImageOfItsOwn) {
 
 TEST(Canny, NoiseOfManyShapes) {
   std::vector<cv::Size> sizes = fxtest::OddShapes();
-  for (cv::Size s : {cv::Size(8, 8), cv::Size(9, 65), cv::Size(203, 157), cv::Size(640, 481), cv::Size(97, 1200)})
+  for (cv::Size s :
+       {cv::Size(8, 8), cv::Size(9, 65), cv::Size(203, 157), cv::Size(640, 481), cv::Size(97, 1200)})
     sizes.push_back(s);
   for (const cv::Size& size : sizes) {
     const cv::Mat noise = fxtest::RandomImage(size.height, size.width, CV_8UC3, size.area());
