@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   if (only.count("fresh"))
     bench::AddFreshProcessRows(fixture, orlenaFx, (fs::path(orlenaFx).parent_path() / "orlena-bench-opencv-peer").string(),
                                tempDir, table);
-  if (only.count("memory")) bench::AddMemoryRows(fixture, orlenaFx, tempDir, table);
+  if (only.count("memory")) bench::AddMemoryRows(fixture, dataDir + "/mona.png", orlenaFx, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());
 

@@ -1,6 +1,5 @@
 // Peak memory of whole `orlena-fx` processes on a 108-megapixel photo, one
-// per effect (the face swap aside: it needs a donor and a face), beside its
-// time. The goal is the decoded picture's bytes times 2.5, plus a fixed
+// per effect (the face swap with a second photo's face), beside its time. The goal is the decoded picture's bytes times 2.5, plus a fixed
 // allowance for the program, its libraries and their buffers.
 #include <cstdio>
 #include <fstream>
@@ -39,7 +38,8 @@ Peak RunForPeak(const std::vector<std::string>& command, const std::string& temp
 
 }  // namespace
 
-void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table) {
+void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx, const std::string& tempDir,
+                   Table& table) {
   const cv::Size size(12000, 9000);
   cv::Mat photo;
   cv::resize(fixture, photo, size, 0, 0, cv::INTER_CUBIC);
@@ -58,8 +58,9 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const st
   std::snprintf(text, sizeof text, "process: %.0f MB peak", empty.mb);
   table.Add(Row{"orlena-fx --help, memory", text});
   for (const fx::Effect& e : fx::Effects()) {
-    if (e.needsDonor) continue;
-    const Peak peak = RunForPeak({orlenaFx, e.cliName, in, out}, tempDir);
+    std::vector<std::string> command = {orlenaFx, e.cliName, in, out};
+    if (e.needsDonor) command.insert(command.end(), {"--donor", donor});
+    const Peak peak = RunForPeak(command, tempDir);
     std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
     Row row{std::string("orlena-fx ") + e.cliName, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
     row.oursMs = peak.ms;

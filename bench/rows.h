@@ -62,8 +62,9 @@ void AddFreshProcessRows(const cv::Mat& fixture, const std::string& orlenaFx, co
                          const std::string& tempDir, Table& table);
 
 // Peak memory and time of `orlena-fx` on a 12000 x 9000 JPEG made from
-// `fixture`, for every effect but the face swap.
-void AddMemoryRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table);
+// `fixture`, for every effect; the face swap takes its face from `donor`.
+void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx, const std::string& tempDir,
+                   Table& table);
 
 // The hidden mode behind the prepared first press: prepares the model and the
 // detector, waits for them, presses once and prints the press's and the

@@ -6,7 +6,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "effects/bilateral_filter.h"
+#include "effects/canny.h"
 #include "effects/filters.h"
+#include "effects/packed_binary.h"
 #include "effects/row_parallel.h"
 
 namespace fx {
@@ -39,30 +41,18 @@ const CartoonTables& Tables() {
   return tables;
 }
 
-// cv::medianBlur with its rows split over the worker threads (the library
-// runs this kernel size on one). Each strip is filtered as an image of its
-// own with ksize / 2 rows of context above and below, or the photo's edge, so
-// every kept row sees the same window, edge replication included.
-void MedianBlurInStrips(const cv::Mat& src, cv::Mat& dst, int ksize) {
-  // At least one strip per worker, and strips of about 512 rows, so the
-  // copies each strip is filtered through stay small beside a large photo.
-  const int strips = std::max(std::min(cv::getNumThreads(), src.rows / (4 * ksize)), src.rows / 512);
-  if (strips < 2 || static_cast<long long>(src.rows) * src.cols < 64 * 1024) {
-    cv::medianBlur(src, dst, ksize);
-    return;
-  }
-  dst.create(src.size(), src.type());
-  const int reach = ksize / 2;
-  cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& part) {
-    for (int i = part.start; i < part.end; ++i) {
-      const int begin = src.rows * i / strips, end = src.rows * (i + 1) / strips;
-      const int top = std::max(begin - reach, 0), bottom = std::min(end + reach, src.rows);
-      const cv::Mat strip = src.rowRange(top, bottom).clone();
-      cv::Mat filtered;
-      cv::medianBlur(strip, filtered, ksize);
-      filtered.rowRange(begin - top, end - top).copyTo(dst.rowRange(begin, end));
-    }
-  }, strips);
+// Rows [begin, end) of cv::medianBlur(src, dst, 7). The library filters an
+// image of the rows asked for, replicating its first and last: so they are
+// filtered with the kernel's reach of rows around them, or the photo's edge,
+// through a header of their own (the library reads no row beyond it), and
+// only the inner rows are kept.
+void MedianRows(const cv::Mat& src, int begin, int end, cv::Mat& rows) {
+  constexpr int kSize = 7, kReach = kSize / 2;
+  const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, src.rows);
+  const cv::Mat around(bottom - top, src.cols, src.type(), const_cast<uchar*>(src.ptr(top)), src.step);
+  cv::Mat filtered;
+  cv::medianBlur(around, filtered, kSize);
+  filtered.rowRange(begin - top, end - top).copyTo(rows);
 }
 
 // One row of the darkened flat colours: q holds the quantised samples, m
@@ -104,16 +94,17 @@ cv::Mat Cartoon(const cv::Mat& base) {
   // otherwise take their borders from the pixels around it.
   const cv::Mat s = base.isSubmatrix() ? base.clone() : base;
 
-  cv::Mat median;
-  MedianBlurInStrips(s, median, 7);
+  // The edges of the median, asked for a window of rows at a time: neither
+  // the median nor the edge finder's derivatives exist for the whole photo.
   cv::Mat edges;
-  cv::Canny(median, edges, 20.0, 150.0, 3, false);
-  // Each full-size step is let go once the next is made: a large photo
-  // would otherwise hold them all at once.
-  median.release();
-  cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(-1, -1));
-  cv::dilate(edges, edges, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
-             cv::morphologyDefaultBorderValue());
+  CannyEdges(
+      s.size(), [&s](int begin, int end, cv::Mat& rows) { MedianRows(s, begin, end, rows); }, 20.0, 150.0,
+      edges);
+  // Kept a bit a pixel while the photo is smoothed: a byte a pixel, the map
+  // would be the largest thing held beside the photo and the smoothed image.
+  const cv::Mat edgeBits = PackBinary(edges);
+  edges.release();
+  const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(-1, -1));
 
   cv::Mat smooth;
   BilateralFilter(s, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
@@ -126,19 +117,26 @@ cv::Mat Cartoon(const cv::Mat& base) {
   // never for the whole photo (four bytes a pixel): each band is softened
   // with its reach of rows around it, which the blur reads as it reads the
   // rows of a whole mask; its sums of ones and zeros are exact, so a band
-  // gives the same floats.
+  // gives the same floats. The edges are thickened a band at a time too,
+  // from the band's rows of the map and the dilation's reach around them:
+  // the constant border taken beyond those rows is only used beyond the
+  // photo, as for the whole map.
   constexpr int kBandRows = 64, kReach = 2;
   const int rows = smooth.rows, cols = smooth.cols;
   const int bands = (rows + kBandRows - 1) / kBandRows;
   auto darken = [&](const cv::Range& range) {
-    cv::Mat ones, softened;
+    cv::Mat thin, thick, ones, softened;
     std::vector<uchar> q(static_cast<size_t>(cols) * 3);
     for (int band = range.start; band < range.end; ++band) {
       const int begin = band * kBandRows, end = std::min(begin + kBandRows, rows);
       const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, rows);
+      const int above = std::max(top - kReach, 0), below = std::min(bottom + kReach, rows);
+      UnpackBinaryRows(edgeBits, cols, above, below, thin);
+      cv::dilate(thin, thick, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                 cv::morphologyDefaultBorderValue());
       ones.create(bottom - top, cols, CV_32F);
       for (int y = top; y < bottom; ++y) {
-        const uchar* e = edges.ptr<uchar>(y);
+        const uchar* e = thick.ptr<uchar>(y - above);
         float* m = ones.ptr<float>(y - top);
         for (int x = 0; x < cols; ++x) m[x] = t.mask[e[x]];
       }

@@ -65,29 +65,11 @@ std::string UnreadablePhotoMessage(const std::string& path, const std::string& r
 
 }  // namespace
 
-FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
-                                const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
-                                const dlib::shape_predictor& model, const std::string& donorName) {
+FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto,
+                               const std::vector<cv::Point2f>& donorLandmarks,
+                               const std::vector<cv::Point2f>& targetLandmarks, const std::string& donorName) {
   try {
     const cv::Mat target = working;  // shares the pixels; only read
-
-    // Building a detector costs far more than a search; the kept one finds
-    // the same faces.
-    dlib::frontal_face_detector& detector = ThreadFaceDetector();
-    std::vector<cv::Point2f> donorLandmarks;
-    if (FindFaceLandmarks(donorGray, model, donorLandmarks, detector) == -1) {
-      FaceSwapOutcome outcome = Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
-      outcome.donorAtFault = true;
-      return outcome;
-    }
-    std::vector<cv::Point2f> targetLandmarks;
-    if (FindFaceLandmarks(targetGray, model, targetLandmarks, detector) == -1)
-      return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
-
-    cv::Mat canvas = target.clone();
-    cv::Mat donor;
-    donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
-    canvas.convertTo(canvas, CV_32F, 1.0, 0.0);
 
     std::vector<int> hullIndices;
     cv::convexHull(targetLandmarks, hullIndices, false, false);
@@ -105,23 +87,39 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
     if (!FitsInside(targetHull, target, 1))
       return Outcome(FaceSwapOutcome::Failed, TooCloseToTheEdgeMessage("the open photo"));
 
+    // Only the face's own rectangle is warped into, masked and read by the
+    // clone, so only that part of the photo is copied (as floats, 12 bytes a
+    // pixel: the whole of a large photo would not fit beside it). The
+    // landmarks are whole pixels, so moving them by the rectangle's corner
+    // changes none of the warp's or the mask's arithmetic; the clone takes
+    // the masked pixels' rectangle wherever it lies, with two pixels to
+    // spare for the frame it clears.
+    const cv::Rect face = cv::boundingRect(targetHull);
+    const cv::Rect part = (face + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(0, 0, target.cols, target.rows);
+    const cv::Point2f corner(static_cast<float>(part.x), static_cast<float>(part.y));
+
+    cv::Mat canvas;
+    target(part).convertTo(canvas, CV_32F, 1.0, 0.0);
+    cv::Mat donor;
+    donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
+
     std::vector<std::vector<int>> triangles;
-    TriangulateHull(targetHull, triangles, cv::Rect(0, 0, canvas.cols, canvas.rows));
+    TriangulateHull(targetHull, triangles, cv::Rect(0, 0, target.cols, target.rows));
     for (const std::vector<int>& t : triangles) {
       const std::vector<cv::Point2f> from = {donorHull[t[0]], donorHull[t[1]], donorHull[t[2]]};
-      const std::vector<cv::Point2f> to = {targetHull[t[0]], targetHull[t[1]], targetHull[t[2]]};
+      const std::vector<cv::Point2f> to = {targetHull[t[0]] - corner, targetHull[t[1]] - corner,
+                                           targetHull[t[2]] - corner};
       PasteWarpedTriangle(donor, canvas, from, to);
     }
 
     std::vector<cv::Point> polygon;
     for (const cv::Point2f& p : targetHull)
-      polygon.push_back(cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)));
-    cv::Mat mask = cv::Mat::zeros(target.rows, target.cols, target.depth());
+      polygon.push_back(cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)) - part.tl());
+    cv::Mat mask = cv::Mat::zeros(part.height, part.width, target.depth());
     cv::fillConvexPoly(mask, polygon.data(), static_cast<int>(polygon.size()),
                        cv::Scalar(255, 255, 255), cv::LINE_8, 0);
 
-    const cv::Rect r = cv::boundingRect(targetHull);
-    const cv::Point centre((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2);
+    const cv::Point centre((2 * face.x + face.width) / 2, (2 * face.y + face.height) / 2);
 
     canvas.convertTo(canvas, CV_8UC3, 1.0, 0.0);
     cv::Mat output;
@@ -129,6 +127,41 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
     return FaceSwapOutcome{FaceSwapOutcome::Swapped, std::string(), output};
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
+  } catch (const std::exception& e) {
+    return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
+  }
+}
+
+namespace {
+
+// Both faces' landmarks, the donor's first; the outcome is Swapped when both
+// were found.
+FaceSwapOutcome FindBothFaces(const dlib::array2d<unsigned char>& targetGray,
+                              const dlib::array2d<unsigned char>& donorGray, const dlib::shape_predictor& model,
+                              std::vector<cv::Point2f>& donorLandmarks, std::vector<cv::Point2f>& targetLandmarks) {
+  // Building a detector costs far more than a search; the kept one finds
+  // the same faces.
+  dlib::frontal_face_detector& detector = ThreadFaceDetector();
+  if (FindFaceLandmarks(donorGray, model, donorLandmarks, detector) == -1) {
+    FaceSwapOutcome outcome = Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+    outcome.donorAtFault = true;
+    return outcome;
+  }
+  if (FindFaceLandmarks(targetGray, model, targetLandmarks, detector) == -1)
+    return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+  return Outcome(FaceSwapOutcome::Swapped);
+}
+
+}  // namespace
+
+FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsigned char>& targetGray,
+                                const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
+                                const dlib::shape_predictor& model, const std::string& donorName) {
+  try {
+    std::vector<cv::Point2f> donorLandmarks, targetLandmarks;
+    FaceSwapOutcome found = FindBothFaces(targetGray, donorGray, model, donorLandmarks, targetLandmarks);
+    if (found.kind != FaceSwapOutcome::Swapped) return found;
+    return BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, donorName);
   } catch (const std::exception& e) {
     return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
   }
@@ -155,24 +188,31 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
                      UnreadablePhotoMessage(donorPath, donorPhoto.empty() ? why : "it is not a JPEG, PNG, BMP, HEIC, AVIF, WebP or TIFF image"));
 
     if (working.type() != CV_8UC3) return Outcome(FaceSwapOutcome::Failed, kNeedsColourMessage);
-    dlib::array2d<unsigned char> targetGray;
-    GraySearchImage(working, targetGray);
+    std::vector<cv::Point2f> donorLandmarks, targetLandmarks;
+    {
+      // The search images go before the blend: beside a large photo and its
+      // result they would be a third of the memory again.
+      dlib::array2d<unsigned char> targetGray;
+      GraySearchImage(working, targetGray);
 
-    if (donorPhoto.empty()) {
-      out << "No image data \n";
-      return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
-    }
-    out << "image readed by opencv" << std::endl;
-    dlib::array2d<unsigned char> donorGray;
-    GraySearchImage(donorPhoto, donorGray);
+      if (donorPhoto.empty()) {
+        out << "No image data \n";
+        return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
+      }
+      out << "image readed by opencv" << std::endl;
+      dlib::array2d<unsigned char> donorGray;
+      GraySearchImage(donorPhoto, donorGray);
 
-    const dlib::shape_predictor* model = nullptr;
-    try {
-      model = &LandmarkModel(modelPath);
-    } catch (const LandmarkModelError& e) {
-      return Outcome(FaceSwapOutcome::Failed, e.what());
+      const dlib::shape_predictor* model = nullptr;
+      try {
+        model = &LandmarkModel(modelPath);
+      } catch (const LandmarkModelError& e) {
+        return Outcome(FaceSwapOutcome::Failed, e.what());
+      }
+      FaceSwapOutcome found = FindBothFaces(targetGray, donorGray, *model, donorLandmarks, targetLandmarks);
+      if (found.kind != FaceSwapOutcome::Swapped) return found;
     }
-    return SwapLoadedFaces(working, targetGray, donorPhoto, donorGray, *model, "\"" + donorPath + "\"");
+    return BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // Moving the face of a second photo onto the face of the working image.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <dlib/array2d.h>
 #include <dlib/image_processing/shape_predictor.h>
@@ -46,5 +47,14 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
                                 const cv::Mat& donorPhoto, const dlib::array2d<unsigned char>& donorGray,
                                 const dlib::shape_predictor& model,
                                 const std::string& donorName = "the second photo");
+
+// The blend of SwapLoadedFaces once both faces' landmarks are found (each
+// in the model's part order): the donor's face warped onto the target's and
+// cloned in seamlessly. Works on the face's rectangle only, so the photo's
+// size costs no more than its result. Nothing is thrown.
+FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto,
+                               const std::vector<cv::Point2f>& donorLandmarks,
+                               const std::vector<cv::Point2f>& targetLandmarks,
+                               const std::string& donorName = "the second photo");
 
 }  // namespace face

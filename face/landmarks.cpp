@@ -1,8 +1,10 @@
 #include "face/landmarks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
-#include <dlib/opencv/cv_image.h>
+#include <opencv2/imgproc.hpp>
 
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
@@ -20,13 +22,16 @@ std::string LandmarkModelPath() {
 void GraySearchImage(const cv::Mat& bgr, dlib::array2d<unsigned char>& gray) {
   if (bgr.type() != CV_8UC3)
     throw std::invalid_argument("gray search image needs an 8-bit three-channel image");
-  // The bytes are read as red, green, blue without reordering; the mean does
-  // not care.
-  const cv::Mat view = bgr;
-  dlib::cv_image<dlib::rgb_pixel> wrapped(view);
-  dlib::array2d<dlib::rgb_pixel> rgb;
-  dlib::assign_image(rgb, wrapped);
-  dlib::assign_image(gray, rgb);
+  // dlib's own colour-to-grey assignment, the truncated mean of the three
+  // bytes (their order does not matter), written straight into the grey
+  // image: going through dlib's colour image would copy the photo once more.
+  gray.set_size(bgr.rows, bgr.cols);
+  for (int y = 0; y < bgr.rows; ++y) {
+    const uchar* in = bgr.ptr<uchar>(y);
+    unsigned char* out = &gray[y][0];
+    for (int x = 0; x < bgr.cols; ++x, in += 3)
+      out[x] = static_cast<unsigned char>((static_cast<unsigned>(in[0]) + in[1] + in[2]) / 3);
+  }
 }
 
 void LoadGraySearchImage(const std::string& path, dlib::array2d<unsigned char>& gray) {
@@ -54,11 +59,45 @@ dlib::frontal_face_detector& ThreadFaceDetector() {
   return *detector;
 }
 
+namespace {
+
+// The largest search image the detector scans as it is. Its features for
+// every scale of a photo come to about six bytes a pixel at once, and the
+// scan's time grows with them: a 108-megapixel photo took 1.9 GB and over a
+// minute. Beyond this size the faces are found on a copy of about this size
+// and their landmarks placed on the photo itself; a face the detector can
+// find there (80 pixels across) is 240 pixels across in such a photo.
+constexpr double kLargestScannedPixels = 4096.0 * 3072.0;
+
+// The faces of a search image larger than the largest scanned, in its own
+// coordinates, found on a copy shrunk by area averaging.
+std::vector<dlib::rectangle> FacesOnShrunkCopy(const dlib::array2d<unsigned char>& image,
+                                               dlib::frontal_face_detector& detector, double factor) {
+  dlib::array2d<unsigned char> small(std::max(1L, std::lround(image.nr() / factor)),
+                                     std::max(1L, std::lround(image.nc() / factor)));
+  const cv::Mat from(static_cast<int>(image.nr()), static_cast<int>(image.nc()), CV_8UC1,
+                     const_cast<unsigned char*>(&image[0][0]), static_cast<size_t>(image.width_step()));
+  cv::Mat to(static_cast<int>(small.nr()), static_cast<int>(small.nc()), CV_8UC1, &small[0][0],
+             static_cast<size_t>(small.width_step()));
+  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+  const double sx = static_cast<double>(image.nc()) / small.nc(), sy = static_cast<double>(image.nr()) / small.nr();
+  std::vector<dlib::rectangle> faces;
+  for (const dlib::rectangle& r : detector(small))
+    faces.push_back(dlib::rectangle(std::lround(r.left() * sx), std::lround(r.top() * sy),
+                                    std::lround((r.right() + 1) * sx) - 1, std::lround((r.bottom() + 1) * sy) - 1));
+  return faces;
+}
+
+}  // namespace
+
 int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       const dlib::shape_predictor& predictor,
                       std::vector<cv::Point2f>& points,
                       dlib::frontal_face_detector& detector) {
-  const std::vector<dlib::rectangle> faces = detector(image);
+  const double pixels = static_cast<double>(image.nr()) * image.nc();
+  const std::vector<dlib::rectangle> faces = pixels > kLargestScannedPixels
+                                                 ? FacesOnShrunkCopy(image, detector, std::sqrt(pixels / kLargestScannedPixels))
+                                                 : detector(image);
   if (faces.empty()) return -1;
   // dlib lists faces by falling confidence: the first is the one we want.
   const dlib::full_object_detection shape = predictor(image, faces.front());

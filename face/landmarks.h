@@ -38,6 +38,9 @@ int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       std::vector<cv::Point2f>& points);
 
 // The same search with a detector the caller keeps; gives the same points.
+// In an image of more than 4096 x 3072 pixels the face is found on a copy
+// shrunk to about that size (the detector's memory and time grow with the
+// pixels) and its landmarks are placed on the image itself.
 int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       const dlib::shape_predictor& predictor,
                       std::vector<cv::Point2f>& points,

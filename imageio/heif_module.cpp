@@ -127,16 +127,23 @@ int ToHeifImage(const cv::Mat& image, Image& out, std::string* error) {
 
 // The encoders' defaults are tuned for the smallest file whatever the wait:
 // x265's "slow" preset takes 5 to 12 s for a 12-megapixel photo, and aom's
-// speed 6 half that. Their fastest settings, tuned for fidelity to the pixels
-// rather than for the look of a video, take a third of the time; the fast
-// HEVC preset spends its bits less well, so a notch more quality keeps the
-// file near the default's size and fidelity (BENCHMARKS.md has the figures).
-// An encoder without these parameters keeps its own defaults.
+// speed 6 half that. Their fastest settings take a third of the time or less.
+// For HEVC, three of x265's own settings win back what the fast preset gives
+// away: adaptive quantisation (mode 1, full strength) shares the bits between
+// flat and busy parts of the photo as the default does, so one quality keeps
+// the default's size and fidelity on smooth and on finely detailed photos
+// alike; rate-distortion optimised quantisation and sign hiding make each
+// coefficient cheaper. BENCHMARKS.md has the trials. An encoder without
+// these parameters keeps its own defaults.
 void SetFastEncoding(heif_encoder* encoder, heif_compression_format format) {
   if (format == heif_compression_HEVC) {
     if (!Failed(heif_encoder_set_parameter_string(encoder, "preset", "ultrafast"))) {
       heif_encoder_set_parameter_string(encoder, "tune", "psnr");
-      heif_encoder_set_lossy_quality(encoder, 52);
+      heif_encoder_set_parameter_string(encoder, "x265:aq-mode", "1");
+      heif_encoder_set_parameter_string(encoder, "x265:aq-strength", "1.0");
+      heif_encoder_set_parameter_string(encoder, "x265:rdoq-level", "2");
+      heif_encoder_set_parameter_string(encoder, "x265:signhide", "1");
+      heif_encoder_set_lossy_quality(encoder, 50);
     }
     return;
   }

@@ -2,7 +2,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "effect_test_images.h"
 #include "effects/filters.h"
@@ -59,6 +61,23 @@ TEST_P(FastMatchesPlain, OnAPhotoAndARegionOfIt) {
   EXPECT_EQ(FirstDifference(p.fast(photo), p.plain(photo)), "");
   cv::Mat region = photo(cv::Rect(31, 17, 301, 203));
   EXPECT_EQ(FirstDifference(p.fast(region), p.plain(region)), "");
+}
+
+// Cartoon finds its edges a window of rows at a time, a stretch of rows per
+// thread, and darkens in bands: a tall photo crosses all those edges, at
+// several thread counts.
+TEST(FastMatchesPlainEverywhere, CartoonAcrossBandsAndThreads) {
+  cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/astronaut.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  cv::Mat tall;
+  cv::resize(photo, tall, cv::Size(263, 1097), 0, 0, cv::INTER_CUBIC);
+  const cv::Mat expected = fx::plain::Cartoon(tall);
+  const int before = cv::getNumThreads();
+  for (int threads : {1, 2, 3, 7}) {
+    cv::setNumThreads(threads);
+    EXPECT_EQ(FirstDifference(fx::Cartoon(tall), expected), "") << threads << " threads";
+  }
+  cv::setNumThreads(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FastMatchesPlain, ::testing::ValuesIn(kPairs),

@@ -5,6 +5,7 @@
 #include <dlib/image_saver/image_saver.h>
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include "face_test_support.h"
 
@@ -63,6 +64,72 @@ TEST(SwapFaceFromFile, BlendsTheDonorFaceIntoTheHullOnly) {
     cv::Mat changedFar;
     cv::bitwise_and(changed > 0, far, changedFar);
     EXPECT_EQ(cv::countNonZero(changedFar), 0);
+  }
+}
+
+// The blend as first written, over the whole photo: the reference for the
+// one that works on the face's rectangle.
+cv::Mat WholeImageBlend(const cv::Mat& target, const cv::Mat& donorPhoto, const std::vector<cv::Point2f>& donorPoints,
+                        const std::vector<cv::Point2f>& targetPoints) {
+  cv::Mat canvas = target.clone();
+  cv::Mat donor;
+  donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
+  canvas.convertTo(canvas, CV_32F, 1.0, 0.0);
+  std::vector<int> hullIndices;
+  cv::convexHull(targetPoints, hullIndices, false, false);
+  std::vector<cv::Point2f> donorHull, targetHull;
+  for (int i : hullIndices) {
+    donorHull.push_back(donorPoints[i]);
+    targetHull.push_back(targetPoints[i]);
+  }
+  std::vector<std::vector<int>> triangles;
+  face::TriangulateHull(targetHull, triangles, cv::Rect(0, 0, canvas.cols, canvas.rows));
+  for (const std::vector<int>& t : triangles)
+    face::PasteWarpedTriangle(donor, canvas, {donorHull[t[0]], donorHull[t[1]], donorHull[t[2]]},
+                              {targetHull[t[0]], targetHull[t[1]], targetHull[t[2]]});
+  std::vector<cv::Point> polygon;
+  for (const cv::Point2f& p : targetHull) polygon.push_back(cv::Point(static_cast<int>(p.x), static_cast<int>(p.y)));
+  cv::Mat mask = cv::Mat::zeros(target.rows, target.cols, target.depth());
+  cv::fillConvexPoly(mask, polygon.data(), static_cast<int>(polygon.size()), cv::Scalar(255, 255, 255), cv::LINE_8, 0);
+  const cv::Rect r = cv::boundingRect(targetHull);
+  const cv::Point centre((2 * r.x + r.width) / 2, (2 * r.y + r.height) / 2);
+  canvas.convertTo(canvas, CV_8UC3, 1.0, 0.0);
+  cv::Mat output;
+  cv::seamlessClone(canvas, target, mask, centre, output, cv::NORMAL_CLONE);
+  return output;
+}
+
+std::vector<cv::Point2f> Landmarks(const cv::Mat& photo) {
+  dlib::array2d<unsigned char> gray;
+  face::GraySearchImage(photo, gray);
+  std::vector<cv::Point2f> points;
+  EXPECT_EQ(face::FindFaceLandmarks(gray, face::LandmarkModel(ModelPath()), points), 0);
+  return points;
+}
+
+TEST(BlendDonorFace, GivesTheBytesOfTheWholePhotosBlend) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png"), mona = ReadPhoto("mona.png");
+  const std::vector<cv::Point2f> astronautFace = Landmarks(astronaut);
+  ASSERT_FALSE(astronautFace.empty());
+  const cv::Rect face = cv::boundingRect(astronautFace);
+  const struct {
+    const char* what;
+    cv::Mat working, donor;
+  } cases[] = {
+      {"astronaut <- mona", astronaut, mona},
+      {"mona <- astronaut", mona, astronaut},
+      // The face's rectangle runs into the photo's corner: less than the two
+      // pixels to spare on the left and at the top.
+      {"face one pixel from the corner", astronaut(cv::Rect(face.x - 1, face.y - 1, astronaut.cols - face.x + 1,
+                                                            astronaut.rows - face.y + 1)).clone(), mona},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<cv::Point2f> target = Landmarks(c.working), donor = Landmarks(c.donor);
+    ASSERT_FALSE(target.empty());
+    const face::FaceSwapOutcome outcome = face::BlendDonorFace(c.working, c.donor, donor, target);
+    ASSERT_EQ(outcome.kind, face::FaceSwapOutcome::Swapped) << outcome.message;
+    EXPECT_TRUE(SameBytes(outcome.image, WholeImageBlend(c.working, c.donor, donor, target)));
   }
 }
 

@@ -183,4 +183,22 @@ TEST_F(FindFaceLandmarks, AKeptDetectorFindsWhatAFreshOneFinds) {
   }
 }
 
+// A photo too large to scan as it is: the face is found on a shrunk copy and
+// its landmarks placed on the photo, where they land on those of the same
+// face scanned at its own size, enlarged.
+TEST_F(FindFaceLandmarks, OfAPhotoTooLargeToScanAreThoseOfTheFaceEnlarged) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png");
+  std::vector<cv::Point2f> small;
+  ASSERT_EQ(face::FindFaceLandmarks(Gray(astronaut), model_, small), 0);
+  const double scale = 8.0;  // 4096 x 4096, above 4096 x 3072
+  cv::Mat large;
+  cv::resize(astronaut, large, cv::Size(), scale, scale, cv::INTER_CUBIC);
+  std::vector<cv::Point2f> points;
+  ASSERT_EQ(face::FindFaceLandmarks(Gray(large), model_, points), 0);
+  ASSERT_EQ(points.size(), small.size());
+  const double faceWidth = cv::boundingRect(small).width * scale;
+  for (size_t i = 0; i < points.size(); ++i)
+    EXPECT_LT(cv::norm(points[i] - small[i] * scale), 0.05 * faceWidth) << "landmark " << i;
+}
+
 }  // namespace
