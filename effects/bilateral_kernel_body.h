@@ -226,9 +226,9 @@ class TileRow {
     WritePixels(value[0], value[1], value[2], 16, out);
   }
 #else
-  // 8 * N pixels from pixel i, one neighbour at a time: 24 pixels make 12
-  // independent sums, which hide the latency of the fused multiply-adds
-  // better than 16 do and still fit AVX2's 16 registers.
+  // 8 * N pixels from pixel i, one neighbour at a time. Blocks of 24 keep 12
+  // independent sums in flight (16 keep 8), as many as AVX2's 16 registers
+  // hold beside a weight.
   template <int N>
   void Block(int i, uint8_t* out) const {
     Sums s[N];
