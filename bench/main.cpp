@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     return bench::PreparedFirstPress(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "--save-memory")
     return bench::SaveMemory(argv[2], cv::Size(std::atoi(argv[3]), std::atoi(argv[4])));
-  const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
-  std::string dataDir = (repo / "tests/data").string();
+  std::string dataDir = ORLENA_BENCH_DATA;
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
   std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,heif,cli,fresh,memory");
