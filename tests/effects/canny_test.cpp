@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -27,13 +26,6 @@ cv::Mat Photo(const char* name) {
   EXPECT_FALSE(photo.empty()) << name;
   return photo;
 }
-
-// Restores the worker count a test changed.
-struct Threads {
-  explicit Threads(int n) : before(cv::getNumThreads()) { cv::setNumThreads(n); }
-  ~Threads() { cv::setNumThreads(before); }
-  int before;
-};
 
 TEST(Canny, PhotosAndTheirMedians) {
   for (const char* name : {"astronaut.png", "baboon.jpg", "mona.png"}) {
@@ -117,7 +109,7 @@ TEST(Canny, AnyNumberOfThreads) {
   cv::Mat tall;
   cv::resize(Photo("astronaut.png"), tall, cv::Size(257, 1031), 0, 0, cv::INTER_CUBIC);
   for (int threads : {1, 2, 3, 7}) {
-    Threads use(threads);
+    fxtest::WorkerThreads use(threads);
     EXPECT_EQ(Compare(tall, 20, 150), "") << threads << " threads";
     EXPECT_EQ(Compare(tall, 5, 40), "") << threads << " threads, low thresholds";
   }
@@ -129,7 +121,7 @@ TEST(Canny, PictureRowsAskedForAWindowAtATime) {
   std::vector<int> asked(photo.rows, 0);
   cv::Mat ours, library;
   {
-    Threads use(1);  // counts from one thread
+    fxtest::WorkerThreads use(1);  // counts from one thread
     fx::CannyEdges(
         photo.size(),
         [&](int begin, int end, cv::Mat& rows) {

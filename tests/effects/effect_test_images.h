@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 namespace fxtest {
 
@@ -63,5 +64,13 @@ inline const std::vector<cv::Size>& OddShapes() {
   };
   return shapes;
 }
+
+// Runs the library's parallel loops on `n` workers while in scope, then
+// restores the count a test found.
+struct WorkerThreads {
+  explicit WorkerThreads(int n) : before(cv::getNumThreads()) { cv::setNumThreads(n); }
+  ~WorkerThreads() { cv::setNumThreads(before); }
+  int before;
+};
 
 }  // namespace fxtest

@@ -2,7 +2,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -72,12 +71,10 @@ TEST(FastMatchesPlainEverywhere, CartoonAcrossBandsAndThreads) {
   cv::Mat tall;
   cv::resize(photo, tall, cv::Size(263, 1097), 0, 0, cv::INTER_CUBIC);
   const cv::Mat expected = fx::plain::Cartoon(tall);
-  const int before = cv::getNumThreads();
   for (int threads : {1, 2, 3, 7}) {
-    cv::setNumThreads(threads);
+    fxtest::WorkerThreads use(threads);
     EXPECT_EQ(FirstDifference(fx::Cartoon(tall), expected), "") << threads << " threads";
   }
-  cv::setNumThreads(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FastMatchesPlain, ::testing::ValuesIn(kPairs),

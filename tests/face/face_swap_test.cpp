@@ -19,14 +19,19 @@ using face_test::WriteFile;
 
 const char kReadLine[] = "image readed by opencv\n";
 
-// The convex hull of the working image's own landmarks, as the swap sees it.
-std::vector<cv::Point> TargetHull(const cv::Mat& working) {
+// The landmarks of a photo's face, as the swap finds them.
+std::vector<cv::Point2f> Landmarks(const cv::Mat& photo) {
   dlib::array2d<unsigned char> gray;
-  face::GraySearchImage(working, gray);
+  face::GraySearchImage(photo, gray);
   std::vector<cv::Point2f> points;
   EXPECT_EQ(face::FindFaceLandmarks(gray, face::LandmarkModel(ModelPath()), points), 0);
+  return points;
+}
+
+// The convex hull of the working image's own landmarks, as the swap sees it.
+std::vector<cv::Point> TargetHull(const cv::Mat& working) {
   std::vector<cv::Point2f> hull;
-  cv::convexHull(points, hull);
+  cv::convexHull(Landmarks(working), hull);
   return std::vector<cv::Point>(hull.begin(), hull.end());
 }
 
@@ -97,14 +102,6 @@ cv::Mat WholeImageBlend(const cv::Mat& target, const cv::Mat& donorPhoto, const 
   cv::Mat output;
   cv::seamlessClone(canvas, target, mask, centre, output, cv::NORMAL_CLONE);
   return output;
-}
-
-std::vector<cv::Point2f> Landmarks(const cv::Mat& photo) {
-  dlib::array2d<unsigned char> gray;
-  face::GraySearchImage(photo, gray);
-  std::vector<cv::Point2f> points;
-  EXPECT_EQ(face::FindFaceLandmarks(gray, face::LandmarkModel(ModelPath()), points), 0);
-  return points;
 }
 
 TEST(BlendDonorFace, GivesTheBytesOfTheWholePhotosBlend) {
