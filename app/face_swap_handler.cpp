@@ -18,25 +18,32 @@ void COrlenaDlg::OnFaceSwap() {
   args.donor = dlg.GetPathName();
   args.progress = &std::cout;
   // Off the window's thread: the model and the detector may still be
-  // loading (see orlena_app.cpp), and a large photo takes its time.
-  const cv::Mat photo = m_state.Working();
-  cv::Mat swapped;
-  std::string refused;
-  RunWithProgress(*this, "Swapping in the face of \"" + FileNameOf(args.donor) + "\"\u2026",
-                  [&](const CancelCheck&) {
-                    try {
-                      swapped = RunEffect(fx::EffectName::FaceSwap, photo, args);
-                    } catch (const fx::EffectRefused& e) {
-                      refused = e.what();
-                    }
-                  });
-  if (!refused.empty()) {
-    MessageBox(refused);
+  // loading (see orlena_app.cpp), and a large photo takes its time. The job
+  // runs on a copy of the picture and of the arguments.
+  struct Swapped {
+    cv::Mat picture;
+    std::string refused;
+  };
+  const WorkOutcome<Swapped> swapped = RunWithProgress(
+      *this, "Swapping in the face of \"" + FileNameOf(args.donor) + "\"\u2026", Cancel::kOffered,
+      [photo = m_state.Working(), args, run = m_runEffect](const CancelCheck&) {
+        Swapped s;
+        try {
+          s.picture = run(fx::NamedEffect(fx::EffectName::FaceSwap), photo, args);
+        } catch (const fx::EffectRefused& e) {
+          s.refused = e.what();
+        }
+        return s;
+      });
+  // Cancelled: the picture stays as it was.
+  if (swapped.cancelled) return;
+  if (!swapped.result.refused.empty()) {
+    MessageBox(swapped.result.refused);
     return;
   }
   Change(
       [&](ImageState& next) {
-        next.ApplyEffect(fx::NamedEffect(fx::EffectName::FaceSwap), args, swapped);
+        next.ApplyEffect(fx::NamedEffect(fx::EffectName::FaceSwap), args, swapped.result.picture);
         next.EndMosaic();
       },
       Fit::kYes);

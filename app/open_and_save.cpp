@@ -35,19 +35,27 @@ void COrlenaDlg::ReplacePhoto(const std::string& path) {
 }
 
 bool COrlenaDlg::OpenPhoto(const std::string& path) {
-  std::string error;
-  PhotoMetadata metadata;
-  cv::Mat photo;
-  RunWithProgress(*this, Doing("Opening", path),
-                  [&](const CancelCheck&) { photo = ReadPhoto(path, &error, &metadata); });
-  if (photo.empty()) {
+  struct Read {
+    cv::Mat photo;
+    PhotoMetadata metadata;
+    std::string error;
+  };
+  const WorkOutcome<Read> read = RunWithProgress(*this, Doing("Opening", path), Cancel::kOffered,
+                                                 [path](const CancelCheck&) {
+                                                   Read r;
+                                                   r.photo = ReadPhoto(path, &r.error, &r.metadata);
+                                                   return r;
+                                                 });
+  // Cancelled: the photo on screen stays, as if none had been chosen.
+  if (read.cancelled) return false;
+  if (read.result.photo.empty()) {
     // The photo on screen, and the file it came from, stay as they were.
-    MessageBox("Could not open \"" + path + "\": " + error);
+    MessageBox("Could not open \"" + path + "\": " + read.result.error);
     return false;
   }
   if (!AskBeforeLosingChanges()) return false;
   RememberPhotoFolder(path);
-  StartPhoto(ImageState::Opened(photo, path, metadata));
+  StartPhoto(ImageState::Opened(read.result.photo, path, read.result.metadata));
   m_original.Remember(path);
   m_nSavedEdit = m_state.EditId();
   return true;
@@ -57,6 +65,7 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
   m_state = std::move(state);
+  ShowFilterOfState();
   ShowState(Fit::kYes);
   // The filters start from the photo as it was fitted.
   m_state.MakeFilterBase();
@@ -110,33 +119,46 @@ void COrlenaDlg::OnSaveAs() {
 
 COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& metadata,
                                                std::string* error, std::string* dropped) {
-  // The work's own copy of the state: the window keeps its own, untouched.
-  const ImageState state = m_state;
-  bool written = false, cancelled = false;
-  RunWithProgress(*this, Doing("Saving", path), [&](const CancelCheck& cancel) {
-    cv::Mat picture;
-    try {
-      // The edit made again on the photo as decoded; the window's picture,
-      // fitted to the screen, stays as it is.
-      picture = state.RenderForSave(cancel);
-    } catch (const RenderCancelled&) {
-      cancelled = true;
-      return;
-    }
-    written = m_original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
-      return WriteImageAtomically(path, picture, error, metadata, dropped, beforeReplacing, cancel);
-    });
-    cancelled = !written && cancel();
-  });
-  // Cancelled: the file is as it was, and the picture stays unsaved.
-  return written ? Written::kYes : cancelled ? Written::kCancelled : Written::kFailed;
+  struct Saved {
+    Written written = Written::kFailed;
+    std::string error, dropped;
+    OpenedOriginal original;
+  };
+  // The job's own copies of the state, the metadata and what is on disk:
+  // the window keeps its own, untouched until the job is done.
+  const WorkOutcome<Saved> saved = RunWithProgress(
+      *this, Doing("Saving", path), Cancel::kOffered,
+      [state = m_state, original = m_original, metadata, path](const CancelCheck& cancel) mutable {
+        Saved s;
+        cv::Mat picture;
+        try {
+          // The edit made again on the photo as decoded; the window's
+          // picture, fitted to the screen, stays as it is.
+          picture = state.RenderForSave(cancel);
+        } catch (const RenderCancelled&) {
+          s.written = Written::kCancelled;
+          return s;
+        }
+        const bool written = original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
+          return WriteImageAtomically(path, picture, &s.error, metadata, &s.dropped, beforeReplacing, cancel);
+        });
+        s.written = written ? Written::kYes : cancel() ? Written::kCancelled : Written::kFailed;
+        s.original = original;
+        return s;
+      });
+  // Cancelled: the file is as it was, and the picture stays unsaved. Written
+  // before the cancel came: it is saved all the same.
+  if (saved.result.written == Written::kYes) m_original = saved.result.original;
+  *error = saved.result.error;
+  *dropped = saved.result.dropped;
+  return saved.result.written;
 }
 
 bool COrlenaDlg::WritePhoto(const std::string& path) {
   // The brush is put away, as it always was at a save.
   m_state.EndMosaic();
   UpdateMosaicBrush();
-  const PhotoMetadata& metadata = m_state.Metadata();
+  const PhotoMetadata metadata = m_state.Metadata();
   std::string error, dropped;
   const Written written = RenderAndWrite(path, metadata, &error, &dropped);
   if (written == Written::kCancelled) return false;

@@ -98,6 +98,8 @@ class COrlenaDlg : public CDialogEx {
   // on across it, the filter list shows the item that made it, and it is
   // shown.
   void Restore(ImageState state);
+  // The "Filter:" list shows the item that made the state's picture.
+  void ShowFilterOfState();
   // A new photo (opened, or the camera's) replaces the one being edited,
   // with a history of its own, fitted and shown.
   void StartPhoto(ImageState state);

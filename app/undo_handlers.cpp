@@ -26,12 +26,16 @@ void COrlenaDlg::SetState(ImageState state) {
 }
 
 // The list shows the item the user last chose, which is what made the
-// picture after a new step; a new photo leaves it as it was. Only a state
-// brought back needs it set.
+// picture after a new step. A state brought back, or a new photo ("None"),
+// needs it set.
+void COrlenaDlg::ShowFilterOfState() {
+  if (m_comboFilter.IsWindow()) m_comboFilter.SetCurSel(m_state.FilterIndex());
+}
+
 void COrlenaDlg::Restore(ImageState state) {
   m_state = std::move(state);
   m_nMosaicDrag = 0;
-  if (m_comboFilter.IsWindow()) m_comboFilter.SetCurSel(m_state.FilterIndex());
+  ShowFilterOfState();
   // A state kept from before a resize is fitted to the window as it is now;
   // that changes only its view, not its save size.
   ShowState(Fit::kYes);

@@ -1,11 +1,13 @@
 // "Save" in the window: the edit of every state made again on the photo at
 // its own size, and the window responsive while that runs.
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -14,6 +16,8 @@
 #include "platform/background_work.h"
 #include "platform/end_signals.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/held_work.h"
+#include "tests/support/same_bytes.h"
 
 using testing_support::MessageBoxRecorder;
 
@@ -102,37 +106,50 @@ TEST_F(MainWindowTest, AMosaicStrokeLandsOnTheSamePlaceAtFullSize) {
   EXPECT_NEAR((where.y + where.height / 2.0) / 1200, 1.0 / 3, 0.02);
 }
 
-// A save long enough to see: the window goes on turning its event loop, a
-// bar says what is happening, and Escape cancels it. The file stays as it
-// was, nothing is left beside it, the picture stays unsaved and the window
-// stays open.
+// A save held at the gate until its bar shows: the window goes on turning
+// its event loop, the bar says what is happening, and Escape cancels it.
+// The file stays as it was, nothing is left beside it, the picture stays
+// unsaved, the window stays open and the focus stays where it was.
 TEST_F(MainWindowTest, ALongSaveShowsItsProgressAndCanBeCancelled) {
-  const std::string path = WritePhoto("big.png", Noise(5000, 4000));
+  const std::string path = WritePhoto("big.png", Noise(1600, 1200));
   const std::string before = ReadBytes(path);
+  // Held from the save on; the photo opens as usual.
+  std::optional<testing_support::HeldWork> held;
   std::string shown;
+  bool controlsDisabled = false;
   SetProgressObserver([&](const std::string& what) {
     if (what.rfind("Saving", 0) != 0) return;
     shown = what;
+    controlsDisabled = !dlg.GetDlgItem(IDOK)->m_hWnd->isEnabled();
     QTest::keyClick(dlg.m_hWnd, Qt::Key_Escape);
+    held->Open();
   });
   MessageBoxRecorder boxes([](QMessageBox* question) { question->reject(); });
   Run([&] {
     OpenThroughDialog(path);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(3);
     dlg.OnFilterSelChange();
+    dlg.m_hWnd->activateWindow();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.m_hWnd->isActiveWindow(); }));
+    QWidget* save = dlg.GetDlgItem(IDC_SAVE)->m_hWnd;
+    save->setFocus(Qt::TabFocusReason);
     int ticks = 0;
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
     clock.start(10);
+    held.emplace();
     dlg.OnSave();
     clock.stop();
     EXPECT_EQ(shown, "Saving \"big.png\"\u2026");
-    EXPECT_GT(ticks, 10) << "the event loop turned while the photo was saved";
+    EXPECT_GT(ticks, 0) << "the event loop turned while the photo was saved";
+    EXPECT_TRUE(controlsDisabled) << "the buttons are shown disabled while the save runs";
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->m_hWnd->isEnabled()) << "and enabled again after it";
+    EXPECT_EQ(QApplication::focusWidget(), save) << "the focus stays where it was";
     EXPECT_TRUE(dlg.m_hWnd->isVisible()) << "Escape cancelled the save, not the program";
     EXPECT_FALSE(dlg.OpenPhoto(path)) << "the unsaved picture is asked about (and the question cancelled)";
   });
   SetProgressObserver(nullptr);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_TRUE(testing_support::SameBytes(ReadBytes(path), before));
   EXPECT_EQ(FolderNames(tmp.path().toStdString()), std::vector<std::string>{"big.png"});
 }
 
@@ -141,15 +158,20 @@ TEST_F(MainWindowTest, ALongSaveShowsItsProgressAndCanBeCancelled) {
 // Ending every loop ends them for the rest of this process, so this test
 // needs one of its own, as CTest gives it.
 TEST_F(MainWindowTest, EndingTheProgramDuringASaveLeavesNoHalfWrittenPhoto) {
-  const cv::Mat photo = Noise(5000, 4000);
+  const cv::Mat photo = Noise(1600, 1200);
   const std::string path = WritePhoto("big.png", photo);
-  SetProgressObserver([](const std::string& what) {
-    if (what.rfind("Saving", 0) == 0) EndEveryEventLoop();
+  // Held from the save on; the photo opens as usual.
+  std::optional<testing_support::HeldWork> held;
+  SetProgressObserver([&](const std::string& what) {
+    if (what.rfind("Saving", 0) != 0) return;
+    EndEveryEventLoop();
+    held->Open();
   });
   Run([&] {
     OpenThroughDialog(path);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(3);
     dlg.OnFilterSelChange();
+    held.emplace();
     dlg.OnSave();
   });
   SetProgressObserver(nullptr);

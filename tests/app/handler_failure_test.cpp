@@ -12,6 +12,7 @@
 #include "app/resource.h"
 #include "platform/image_view.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/same_bytes.h"
 
 using testing_support::MessageBoxRecorder;
 using testing_support::SendMouse;
@@ -131,5 +132,5 @@ TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
   });
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0].rfind("There is not enough memory to save the photo.", 0), 0u) << boxes.texts[0];
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_TRUE(testing_support::SameBytes(ReadBytes(path), original));
 }

@@ -13,6 +13,7 @@
 #include "app/resource.h"
 #include "platform/image_view.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/same_bytes.h"
 
 using testing_support::AcceptNextMessageBox;
 using testing_support::AnswerNextModal;
@@ -162,7 +163,7 @@ TEST_F(MainWindowTest, AFileThatDoesNotDecodeIsReportedAndChangesNothing) {
     dlg.OnSave();  // writes the photo that is open, to its own file
   });
   EXPECT_NE(text.find("broken.jpg"), std::string::npos) << text;
-  EXPECT_EQ(ReadBytes(bad), badBytes);
+  EXPECT_TRUE(testing_support::SameBytes(ReadBytes(bad), badBytes));
 }
 
 TEST_F(MainWindowTest, WithoutAPhotoTheListTellsTheUserAndSaveDoesNothing) {
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, AFailedSaveIsReportedAndLeavesTheOriginalIntact) {
     std::signal(SIGXFSZ, previous);
   });
   EXPECT_NE(text.find("photo.png"), std::string::npos) << text;
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_TRUE(testing_support::SameBytes(ReadBytes(path), original));
   QDir dir(tmp.path());
   EXPECT_EQ(dir.entryList(QDir::Files).size(), 1) << "no temporary file left behind";
 }
