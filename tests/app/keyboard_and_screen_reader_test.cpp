@@ -222,6 +222,35 @@ TEST_F(MainWindowTest, TheKeyboardReachesEveryControl) {
   });
 }
 
+// A user's round: "Light", then Save with the keyboard. The focus stays on
+// "Save", so Enter saves again and opens no dialog; the next photo opened
+// shows "None" in the list, as nothing is applied to it.
+TEST_F(MainWindowTest, TheFocusAndTheListFollowTheUsersRound) {
+  const std::string photo = WritePhoto("photo.png", Pattern(96, 64));
+  const std::string other = WritePhoto("other.png", Pattern(64, 96));
+  Run([&] {
+    OpenThroughDialog(photo);
+    Activate(dlg.m_hWnd);
+    auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
+    combo->setCurrentIndex(combo->findText("Light"));
+    dlg.OnFilterSelChange();
+    QWidget* save = Control(dlg, IDC_SAVE);
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(Focused(dlg), save) << "the focus stays on Save";
+    bool dialogOpened = false;
+    testing_support::ModalAnswerer<QFileDialog> files([&](QFileDialog* d) {
+      dialogOpened = true;
+      d->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialogOpened) << "Enter after Save pressed Save, not Open";
+    ASSERT_TRUE(dlg.OpenPhoto(other));
+    EXPECT_EQ(combo->currentText().toStdString(), "None");
+    EXPECT_EQ(dlg.State().FilterIndex(), 0);
+  });
+}
+
 // A first start says what to do where the photo will be, in one line in the
 // window's text colour; the photo takes its place for good.
 TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
@@ -263,7 +292,6 @@ TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
     OpenThroughDialog(photo);
     ASSERT_TRUE(dlg.State().HasPhoto());
     EXPECT_EQ(HintIn(picture), nullptr);
-    Pump(50);
     const QImage withPhoto = picture->grab().toImage();
     EXPECT_EQ(withPhoto.pixelColor(withPhoto.width() / 2, withPhoto.height() / 2), QColor(0, 200, 0));
     // Showing a photo (and resizing) does not bring the image library's
@@ -273,7 +301,6 @@ TEST_F(MainWindowTest, AFirstStartSaysHowToOpenAPhotoUntilOneIsOpen) {
     // Resizing, a filter and undo never bring it back.
     dlg.m_hWnd->showNormal();
     dlg.m_hWnd->resize(dlg.m_hWnd->size() + QSize(40, 30));
-    Pump(50);
     dlg.OnUndo();
     EXPECT_EQ(HintIn(picture), nullptr);
     EXPECT_EQ(testing_support::WindowsOnTheBus(), std::vector<QObject*>{dlg.m_hWnd});
