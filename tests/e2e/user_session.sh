@@ -180,9 +180,10 @@ shows_strokes_as_before() {
 }
 check "the main window shows the photo with its strokes as before" shot_until camera-closed shows_strokes_as_before
 
+# The photo opened again shows "None" in the list: Nostalgic is three down.
 open_filter_list
 sleep 1
-xdotool key Down Return
+xdotool key Down Down Down Return
 check "the filter list still works: Nostalgic shows on the photo as opened" \
   shot_until nostalgic shows nostalgic "$work/sketch.png"
 
