@@ -5,7 +5,9 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "cli/trash_loader.h"
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
 
@@ -16,13 +18,69 @@ const char kTool[] = "orlena-fx: ";
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// The file itself, not its name: `a.png`, `./a.png`, a symbolic link to it
+// and a hard link of it are all the same file.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  static FileIdentity Of(const std::string& path) {
+    struct stat st;
+    FileIdentity id;
+    id.known = ::stat(path.c_str(), &st) == 0;
+    id.device = id.known ? st.st_dev : 0;
+    id.inode = id.known ? st.st_ino : 0;
+    return id;
+  }
+  bool SameAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
+// Writes `result` to `output`. Should that replace the input itself, the
+// input goes to the Trash at the last moment, once the new file is complete,
+// so that it can be restored; where no trash can take it, it is replaced as
+// asked, and `notes` say which of the two happened. Should the write fail
+// after all, the input comes back.
+bool WriteResult(const std::string& input, const FileIdentity& inputId, const std::string& output,
+                 const cv::Mat& result, const PhotoMetadata& metadata, std::string* dropped, std::string* failure,
+                 std::vector<std::string>* notes) {
+  std::string why, trashed, target, problem;
+  bool replacedInput = false;
+  const auto setAsideInput = [&](const std::string& replaced) {
+    if (!FileIdentity::Of(replaced).SameAs(inputId)) return;
+    replacedInput = true;
+    target = replaced;
+    trashed = MoveToTrashThroughModule(replaced, &problem);
+  };
+  const bool written = WriteImageAtomically(output, result, &why, metadata, dropped, setAsideInput);
+  if (!written) {
+    *failure = "cannot write " + Quoted(output) + ": " + why;
+    if (!trashed.empty() && !RestoreFromTrashThroughModule(trashed, target))
+      *failure += "; the original " + Quoted(input) + " is in the Trash, at " + Quoted(trashed);
+    return false;
+  }
+  if (!replacedInput) return true;
+  if (!trashed.empty()) {
+    notes->push_back("the original " + Quoted(input) + " is in the Trash");
+  } else {
+    // Replaced as asked, but never silently.
+    notes->push_back("the original " + Quoted(input) + " is replaced: no trash can take it" +
+                     (problem.empty() ? "" : " (" + problem + ")"));
+  }
+  return true;
+}
+
 // Reads, applies and writes one photo, with the input's metadata unless
 // --strip; on failure says what went wrong. Metadata that cannot be kept
-// fails nothing; `note` says so.
+// fails nothing; `notes` say so, and where the original went when the
+// output replaced it.
 bool ApplyToOne(const Invocation& inv, const std::string& input, const std::string& output,
-                std::string* failure, std::string* note) {
+                std::string* failure, std::vector<std::string>* notes) {
   std::string why;
   PhotoMetadata metadata;
+  const FileIdentity inputId = FileIdentity::Of(input);
   cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata);
   if (photo.empty()) {
     *failure = "cannot read " + Quoted(input) + ": " + why;
@@ -44,16 +102,13 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   // that is the difference between two pictures in memory and three.
   photo.release();
   std::string dropped;
-  if (!WriteImageAtomically(output, result, &why, metadata, &dropped)) {
-    *failure = "cannot write " + Quoted(output) + ": " + why;
-    return false;
-  }
+  if (!WriteResult(input, inputId, output, result, metadata, &dropped, failure, notes)) return false;
   if (!metadata.Problem().empty()) {
-    *note = "the metadata of " + Quoted(input) + " cannot be read (" + metadata.Problem() + "); " +
-            Quoted(output) + " is written without it";
+    notes->push_back("the metadata of " + Quoted(input) + " cannot be read (" + metadata.Problem() + "); " +
+                     Quoted(output) + " is written without it");
   } else if (!dropped.empty()) {
-    *note = "the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" + dropped +
-            "); it is written without it";
+    notes->push_back("the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" +
+                     dropped + "); it is written without it");
   }
   return true;
 }
@@ -72,7 +127,8 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
     const std::string& input = inv.inputs[i];
     const std::string output = prefix + FileNameOf(input);
     const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
-    std::string failure, note;
+    std::string failure;
+    std::vector<std::string> notes;
     bool ok;
     if (FileNameOf(input).empty()) {
       failure = "cannot read " + Quoted(input) + ": it names a folder, not a photo";
@@ -82,12 +138,12 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
       failure = "skipped " + Quoted(input) + ": an earlier input was already written to " + Quoted(output);
       ok = false;
     } else {
-      ok = ApplyToOne(inv, input, output, &failure, &note);
+      ok = ApplyToOne(inv, input, output, &failure, &notes);
     }
     if (ok) {
       written.insert(output);
       log << kTool << counter << input << " -> " << output << "\n";
-      if (!note.empty()) log << kTool << counter << note << "\n";
+      for (const std::string& note : notes) log << kTool << counter << note << "\n";
     } else {
       ++failures;
       log << kTool << counter << failure << "\n";
@@ -101,9 +157,10 @@ int ApplyToBatch(const Invocation& inv, std::ostream& log) {
 
 int ApplyToFiles(const Invocation& inv, std::ostream& log) {
   if (inv.batch) return ApplyToBatch(inv, log);
-  std::string failure, note;
-  if (ApplyToOne(inv, inv.inputs.front(), inv.output, &failure, &note)) {
-    if (!note.empty()) log << kTool << note << "\n";
+  std::string failure;
+  std::vector<std::string> notes;
+  if (ApplyToOne(inv, inv.inputs.front(), inv.output, &failure, &notes)) {
+    for (const std::string& note : notes) log << kTool << note << "\n";
     return 0;
   }
   log << kTool << failure << "\n";

@@ -213,6 +213,12 @@ std::string UsageText() {
       "its format can hold it: HEIC, AVIF and TIFF hold the EXIF, XMP and colour\n"
       "profile, WebP the EXIF and XMP, BMP none.\n"
       "\n"
+      "An OUTPUT that is its own INPUT (the same file under any name, a link\n"
+      "included, or --out-dir naming the INPUT's own folder) sends the original to\n"
+      "the desktop's Trash once the new file is complete, where a file manager\n"
+      "restores it from; where no trash can take it, the original is replaced.\n"
+      "Either way one line on standard error says which.\n"
+      "\n"
       "Effects:\n";
   for (const fx::Effect& e : fx::Effects()) {
     std::string line = std::string("  ") + e.cliName;

@@ -111,11 +111,18 @@ void StoreDistances(const Planes& p, const Weights& wt, int m, std::ptrdiff_t fi
 // Looks up `width` weights (a multiple of 8) whose distances are in `row`
 // as integers, in place: space * colour[distance]. One scalar load per
 // weight: AVX2's gather costs more than its eight loads on the processors
-// where this kernel runs. Not vectorised, which would bring the gather back.
-// In place because the distances' stores have already brought the row into
-// the cache for the weights' (a separate small buffer was slower).
-__attribute__((optimize("no-tree-vectorize"))) void LookUpInPlace(float* row, int width, const float* colour,
-                                                                 float space) {
+// where this kernel runs. Not vectorised, which would bring the gather back
+// (GCC is told so for the function; clang, which has no optimize
+// attribute, for the loop). In place because the distances' stores have
+// already brought the row into the cache for the weights' (a separate
+// small buffer was slower).
+#ifndef __clang__
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void LookUpInPlace(float* row, int width, const float* colour, float space) {
+#ifdef __clang__
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
   for (int c = 0; c < width; c += 2) {
     uint64_t two;
     __builtin_memcpy(&two, row + c, sizeof two);

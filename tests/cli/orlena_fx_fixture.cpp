@@ -25,15 +25,31 @@ int CountLines(const std::string& text, const std::string& prefix) {
   return n;
 }
 
+namespace {
+
+std::string MakeScratchFolder(const std::string& kind) {
+  std::string pattern = (fs::temp_directory_path() / ("orlena-fx-" + kind + "-XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+}  // namespace
+
 void OrlenaFx::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "orlena-fx-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  dir_ = MakeScratchFolder("test");
+  ASSERT_FALSE(dir_.empty());
+  // Beside the scratch folder, on the same file system, so that what goes
+  // to the Trash goes to this home's and not to the user's.
+  home_ = MakeScratchFolder("home");
+  ASSERT_FALSE(home_.empty());
+  dataHome_ = home_ + "/.local/share";
 }
 
 void OrlenaFx::TearDown() {
-  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-  fs::remove_all(dir_);
+  for (const std::string& folder : {dir_, home_}) {
+    if (folder.empty()) continue;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder);
+  }
 }
 
 std::string OrlenaFx::Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
@@ -44,6 +60,14 @@ ToolRun OrlenaFx::Tool(const std::vector<std::string>& args, rlim_t fileLimit) c
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = {"HOME=" + home_, "XDG_DATA_HOME=" + dataHome_};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) environment.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
 
   pid_t pid = ::fork();
@@ -59,7 +83,7 @@ ToolRun OrlenaFx::Tool(const std::vector<std::string>& args, rlim_t fileLimit) c
       struct rlimit limit = {fileLimit, fileLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ToolRun run;

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the built orlena-fx as a user would, in a scratch folder of its own.
+// Runs the built orlena-fx as a user would, in a scratch folder of its own,
+// with a home of its own, whose Trash takes what orlena-fx sends there.
 #include <sys/resource.h>
 
 #include <string>
@@ -31,5 +32,12 @@ class OrlenaFx : public ::testing::Test {
   // The folder's entries, to see that nothing was left behind.
   std::vector<std::string> Listing() const;
 
+  // The Trash of orlena-fx's data folder.
+  std::string TrashFolder() const { return dataHome_ + "/Trash"; }
+
   std::string dir_;
+  std::string home_;
+  // orlena-fx's XDG_DATA_HOME: home_/.local/share unless a test points it
+  // elsewhere.
+  std::string dataHome_;
 };

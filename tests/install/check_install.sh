@@ -97,6 +97,7 @@ usr/lib/corvish-orlena/orlena
 usr/lib/corvish-orlena/orlena-fx
 usr/lib/corvish-orlena/modules
 usr/lib/corvish-orlena/modules/orlena-fx-face-swap.so
+usr/lib/corvish-orlena/modules/orlena-fx-trash.so
 usr/lib/corvish-orlena/modules/orlena-metadata.so
 usr/lib/corvish-orlena/modules/orlena-other-formats.so
 usr/lib/corvish-orlena/$model
@@ -125,7 +126,7 @@ LIST
     done
     LC_ALL=C sort -o "$work/expected.txt" "$work/expected.txt"
     LC_ALL=C sort -o "$work/contents.txt" "$work/contents.txt"
-    check "the package holds the programs, the codec and face swap modules, the model link, the desktop files, the manual pages and the documents, nothing else" \
+    check "the package holds the programs, the codec, face swap and trash modules, the model link, the desktop files, the manual pages and the documents, nothing else" \
       diff "$work/expected.txt" "$work/contents.txt"
     dpkg-deb -x "$deb" "$root"
     # Inside /usr the link is relative; libdlib-data would fill it in. Here
@@ -231,6 +232,14 @@ tiff_round_trip() {
   orlena-fx dark "$data/mona.png" "$work/mona.tif" && orlena-fx dark "$work/mona.tif" "$work/mona-dark.png"
 }
 check "orlena-fx writes and reads TIFF through the installed codec module" tiff_round_trip
+# An output over its own input sends the input to the Trash through the
+# installed trash module (a home of its own, so the real one is untouched).
+trash_over_input() {
+  cp "$data/mona.png" "$work/over.png" &&
+    HOME="$work/trash-home" XDG_DATA_HOME="$work/trash-home/data" orlena-fx sketch "$work/over.png" "$work/over.png" &&
+    cmp -s "$data/mona.png" "$work/trash-home/data/Trash/files/over.png" && ! cmp -s "$data/mona.png" "$work/over.png"
+}
+check "orlena-fx over its own input keeps the original in the Trash through the installed module" trash_over_input
 # The same executable without the model beside it cannot swap: the installed
 # run above did find the model by its place.
 mkdir -p "$work/lonely/modules"
@@ -245,6 +254,10 @@ check "without the codec module beside it orlena-fx refuses a TIFF, saying why" 
 "$work/lonely/orlena-fx" dark "$data/mona.png" "$work/lonely/out.png" 2>"$work/lonely/err.txt"
 check "without the metadata module beside it orlena-fx writes the photo and says its metadata is not kept" \
   test $? -eq 0 -a -s "$work/lonely/out.png" -a -n "$(grep 'metadata module cannot be loaded' "$work/lonely/err.txt")"
+cp "$data/mona.png" "$work/lonely/over.png"
+"$work/lonely/orlena-fx" dark "$work/lonely/over.png" "$work/lonely/over.png" 2>"$work/lonely/err.txt"
+check "without the trash module beside it orlena-fx replaces its own input as asked and says so" \
+  test $? -eq 0 -a -n "$(grep "is replaced: no trash can take it (the trash module cannot be loaded" "$work/lonely/err.txt")"
 
 # --- orlena, on a real X server -------------------------------------------------
 start_x_session "$work/x" || { fail "an X server with openbox starts"; finish; }
