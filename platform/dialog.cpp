@@ -480,7 +480,7 @@ void CDialogEx::ApplyDynamicLayout() {
 }
 
 void CDialogEx::EndDialog(int result) {
-  // Ending before the modal loop runs (during initialisation) skips it.
+  // Ending before the loop runs (during initialisation) skips it.
   m_ended = true;
   m_endResult = result;
   if (m_window) m_window->done(result);

@@ -1,6 +1,6 @@
 #pragma once
 // Driving real modal dialogs from a test: the dialog under test runs its
-// own modal loop, and the test answers whatever modal window it opens.
+// own loop, and the test answers whatever modal window it opens.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
