@@ -7,14 +7,17 @@ const DialogTemplate& MainDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
     d.caption = "Corvish Orlena";
+    // As high as a laptop's screen of 768 pixels holds with a panel and
+    // the title bar; the picture frame's place counts only until the first
+    // resize, but it is what the window's smallest size must hold whole.
     d.cx = 683;
-    d.cy = 461;
-    d.topMost = true;
+    d.cy = 400;
+    d.appWindow = true;
     d.sizingFrame = true;
     d.minMaxBoxes = true;
     d.fontPointSize = 8;
     d.controls = {
-        {ControlKind::PictureFrame, IDC_PICTURE, "", 33, 55, 451, 376, "Photo",
+        {ControlKind::PictureFrame, IDC_PICTURE, "", 33, 55, 451, 315, "Photo",
          "The photo being edited. After Mosaic, drag over it with the left mouse button to pixelate it."},
         {ControlKind::DefPushButton, IDOK, "Face Orlena", 80, 9, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "Exit", 595, 9, 50, 14},

@@ -82,14 +82,16 @@ BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
   return CDialogEx::PreTranslateMessage(pMsg);
 }
 
-// The picture area stays in the middle of the window; an open photo is
-// fitted to it again. The save size stays the photo's own: a smaller window
-// must not make the saved file smaller. A refit is no step of the history.
+// The picture area stays in the middle of the window, below the controls
+// by as much as they stand below the window's top (on a laptop's screen the
+// top margin alone would reach into the slider); an open photo is fitted to
+// it again. The save size stays the photo's own: a smaller window must not
+// make the saved file smaller. A refit is no step of the history.
 void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
   if (!m_picture.IsWindow()) return;
 
-  MoveToMiddle(*this, m_picture);
+  MoveToMiddle(*this, m_picture, ControlsRect().bottom + ControlsRect().top);
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());

@@ -1,9 +1,12 @@
 #include "platform/dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -109,9 +112,32 @@ void NameControls(const std::vector<ControlTemplate>& items, const std::vector<Q
   }
 }
 
+// Qt has a dialog heard as a dialog whatever its flags; one that is an
+// ordinary top-level window is heard as a frame, as a screen reader
+// announces a program's window.
+QAccessibleInterface* AppWindowAccessible(const QString& className, QObject* object) {
+  auto* window = qobject_cast<QWidget*>(object);
+  if (className != QLatin1String("QDialog") || !window || window->windowType() != Qt::Window) return nullptr;
+  return new QAccessibleWidget(window, QAccessible::Window);
+}
+
 }  // namespace
 
-DialogWindow::DialogWindow(CDialogEx* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+DialogWindow::DialogWindow(CDialogEx* owner, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), m_owner(owner) {
+  // Factories installed are asked before Qt's own.
+  static const bool heardAsFrame = (QAccessible::installFactory(AppWindowAccessible), true);
+  (void)heardAsFrame;
+}
+
+QWidget* DialogOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->windowType() == Qt::Window && dynamic_cast<DialogWindow*>(window))
+      return window;
+  return nullptr;
+}
 
 void DialogWindow::SetControlsExtent(QSize extent) {
   m_controlsExtent = extent;
@@ -249,19 +275,17 @@ CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, CWnd* parent)
 CDialogEx::~CDialogEx() { DestroyWindow(); }
 
 int CDialogEx::DoModal() {
-  // A dialog without a parent is owned by the active window, as the
-  // framework does, so that it stays above a window that stays on top.
-  QWidget* parent = m_pParentWnd ? m_pParentWnd->m_hWnd : QApplication::activeModalWidget();
-  if (!parent) parent = QApplication::activeWindow();
-  m_window = new DialogWindow(this, parent);
-  m_hWnd = m_window;
-
-  Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
+  // The program's window stands on its own; a dialog without a parent is
+  // owned by the window that opens it, as the framework does, so that it
+  // opens above that window and blocks it.
+  QWidget* parent = nullptr;
+  if (!m_template.appWindow) parent = m_pParentWnd ? m_pParentWnd->m_hWnd : DialogOwner();
+  Qt::WindowFlags flags = (m_template.appWindow ? Qt::Window : Qt::Dialog) | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (m_template.minMaxBoxes) flags |= Qt::WindowMinMaxButtonsHint;
-  if (m_template.topMost) flags |= Qt::WindowStaysOnTopHint;
-  m_window->setWindowFlags(flags);
-  m_window->setWindowModality(Qt::ApplicationModal);
+  m_window = new DialogWindow(this, parent, flags);
+  m_hWnd = m_window;
+  m_window->setWindowModality(m_template.appWindow ? Qt::NonModal : Qt::ApplicationModal);
   m_window->setWindowTitle(QString::fromStdString(m_template.caption));
   m_window->setSizeGripEnabled(false);
   QFont font = m_window->font();
@@ -276,10 +300,20 @@ int CDialogEx::DoModal() {
   int result = m_endResult;
   if (!m_ended) {
     if (!m_window->isVisible()) m_window->show();
-    result = m_window->exec();
+    m_inLoop = true;
+    result = m_template.appWindow ? RunUntilEnded() : m_window->exec();
+    m_inLoop = false;
   }
   DestroyWindow();
   return result;
+}
+
+// QDialog::exec would make the window modal: the same loop without that.
+int CDialogEx::RunUntilEnded() {
+  QEventLoop loop;
+  QObject::connect(m_window, &QDialog::finished, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::DialogExec);
+  return m_window->result();
 }
 
 void CDialogEx::CreateControls() {
@@ -293,7 +327,7 @@ void CDialogEx::CreateControls() {
     m_window->setFixedSize(width, height);
   }
 
-  QRect controls;
+  QRect controls, besidePictures;
   std::vector<QWidget*> created;
   for (const ControlTemplate& item : m_template.controls) {
     QWidget* control = CreateControl(item, m_window);
@@ -305,6 +339,7 @@ void CDialogEx::CreateControls() {
     control->setGeometry(units.ToPixelsX(item.x), units.ToPixelsY(item.y),
                          units.ToPixelsX(item.cx), h);
     controls |= control->geometry();
+    if (item.kind != ControlKind::PictureFrame) besidePictures |= control->geometry();
     if (item.id != -1) {
       m_items[item.id].m_hWnd = control;
       m_initialItemRects[item.id] = CRect(control->x(), control->y(),
@@ -339,6 +374,9 @@ void CDialogEx::CreateControls() {
     }
   }
   m_initialClient = CRect(0, 0, width, height);
+  m_controlsRect = CRect(besidePictures.left(), besidePictures.top(),
+                         besidePictures.left() + besidePictures.width(),
+                         besidePictures.top() + besidePictures.height());
   m_window->setMouseTracking(true);
   // Every control whole, with the template's left and top margins repeated
   // on the right and at the bottom, so the last button does not touch the
@@ -442,7 +480,7 @@ void CDialogEx::ApplyDynamicLayout() {
 }
 
 void CDialogEx::EndDialog(int result) {
-  // Ending before the modal loop runs (during initialisation) skips it.
+  // Ending before the loop runs (during initialisation) skips it.
   m_ended = true;
   m_endResult = result;
   if (m_window) m_window->done(result);

@@ -75,10 +75,14 @@ class CDialogEx : public CWnd {
   CDialogEx(const CDialogEx&) = delete;
   CDialogEx& operator=(const CDialogEx&) = delete;
 
-  // Builds the window from the template, initialises it and runs its modal
-  // loop; the window and its controls are gone when it returns.
+  // Builds the window from the template, initialises it and runs its loop
+  // until EndDialog; the window and its controls are gone when it returns.
+  // A dialog blocks the other windows meanwhile; the program's own window
+  // (the template's appWindow) blocks nothing.
   int DoModal();
   void EndDialog(int result);
+  // Whether DoModal's loop runs (initialisation is over, the end not come).
+  bool InLoop() const { return m_inLoop; }
 
   CWnd* GetDlgItem(int id);
   void SetBackgroundColor(COLORREF color, BOOL repaint = TRUE);
@@ -87,6 +91,9 @@ class CDialogEx : public CWnd {
   BOOL KillTimer(UINT_PTR id);
   UINT TimerPeriod(UINT_PTR id) const;  // 0 when not running
   const DialogTemplate& Template() const { return m_template; }
+  // Where the template's controls stand in the client area, in pixels,
+  // leaving out its picture frames, which the window places itself.
+  const CRect& ControlsRect() const { return m_controlsRect; }
   // Files dropped from a file manager go to OnDropFiles; other drops are
   // refused (the pointer shows it).
   void DragAcceptFiles(BOOL accept = TRUE);
@@ -129,6 +136,7 @@ class CDialogEx : public CWnd {
   bool RouteAccelerator(int key, int modifiers);
   void ApplyDynamicLayout();
   void DestroyWindow();
+  int RunUntilEnded();
 
   DialogTemplate m_template;
   CWnd* m_pParentWnd;
@@ -139,8 +147,10 @@ class CDialogEx : public CWnd {
   std::map<UINT_PTR, int> m_timers;  // our id -> Qt timer id
   std::map<UINT_PTR, UINT> m_timerPeriods;
   bool m_ended = false;
+  bool m_inLoop = false;
   int m_endResult = IDCANCEL;
   CRect m_initialClient;
+  CRect m_controlsRect;
   std::map<int, CRect> m_initialItemRects;
   std::vector<Accelerator> m_accelerators;
   bool m_acceptFiles = false;

@@ -38,7 +38,10 @@ struct DynamicLayoutRule {
 struct DialogTemplate {
   std::string caption;
   int cx, cy;  // dialog units
-  bool topMost = false;        // stays above other windows
+  // The program's own window: an ordinary top-level window that other
+  // programs' windows can cover, blocked by the dialogs it opens. Otherwise
+  // a dialog, modal over the window that opens it.
+  bool appWindow = false;
   bool sizingFrame = false;    // resizable
   bool minMaxBoxes = false;
   int fontPointSize = 8;

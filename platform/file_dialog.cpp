@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QTextCodec>
 
+#include "platform/dialog_window.h"
+
 namespace {
 
 // Linux file names are bytes, and Qt turns them into text with the locale's
@@ -138,11 +140,10 @@ std::string ToNameFilters(const std::string& filter) {
 }
 
 int CFileDialog::DoModal() {
-  // Owned by the active window so that it opens above a window that stays
-  // on top, as the framework does for dialogs without a parent.
+  // Owned by the window that opens it, as the framework does for dialogs
+  // without a parent, so that it opens above that window and blocks it.
   KeepEveryFileName();
-  QWidget* owner = m_parent ? m_parent->m_hWnd : QApplication::activeModalWidget();
-  if (!owner) owner = QApplication::activeWindow();
+  QWidget* owner = m_parent ? m_parent->m_hWnd : DialogOwner();
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_flags & OFN_OVERWRITEPROMPT));

@@ -1,5 +1,7 @@
 #include "platform/window_look.h"
 
+#include <algorithm>
+
 CRect MiddleOf(const CWnd& window) {
   CRect c;
   window.GetClientRect(&c);
@@ -9,7 +11,16 @@ CRect MiddleOf(const CWnd& window) {
   return CRect(x, y, x + static_cast<int>(0.8 * w), y + static_cast<int>(0.8 * h));
 }
 
-void MoveToMiddle(const CWnd& window, CWnd& area) {
-  const CRect middle = MiddleOf(window);
+CRect MiddleBelow(int width, int height, int lowestTop) {
+  const int x = static_cast<int>(0.1 * width), y = static_cast<int>(0.1 * height);
+  const int right = x + static_cast<int>(0.8 * width), bottom = y + static_cast<int>(0.8 * height);
+  const int top = std::max(y, lowestTop);
+  return CRect(x, top, right, std::max(top, bottom));
+}
+
+void MoveToMiddle(const CWnd& window, CWnd& area, int lowestTop) {
+  CRect c;
+  window.GetClientRect(&c);
+  const CRect middle = MiddleBelow(c.Width(), c.Height(), lowestTop);
   area.MoveWindow(middle.left, middle.top, middle.Width(), middle.Height(), TRUE);
 }

@@ -118,6 +118,8 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
     // controls and what they are made of.
     const std::vector<QObject*> windows = testing_support::WindowsOnTheBus();
     EXPECT_EQ(windows, std::vector<QObject*>{dlg.m_hWnd});
+    // Heard as the program's frame, not as a dialog.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.m_hWnd)->role(), QAccessible::Window);
 
     for (QObject* object : testing_support::AccessibleDescendants(dlg.m_hWnd)) {
       EXPECT_EQ(qobject_cast<QToolBar*>(object), nullptr);

@@ -1,4 +1,6 @@
 // The main window as a user meets it: template, layout, keys, tooltips.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,12 +29,11 @@ QWidget* Control(CDialogEx& dlg, int id) {
 
 }  // namespace
 
-TEST_F(MainWindowTest, OpensMaximisedOnTopWithItsColourAndEveryControl) {
+TEST_F(MainWindowTest, OpensMaximisedWithItsColourAndEveryControl) {
   Run([&] {
     QWidget* window = dlg.m_hWnd;
     EXPECT_EQ(window->windowTitle().toStdString(), "Corvish Orlena");
     EXPECT_TRUE(window->isMaximized());
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));
 
     // Every control of the template, with its caption.
@@ -104,23 +105,42 @@ TEST_F(MainWindowTest, CannotBeMadeSoSmallThatAControlIsCutOff) {
   });
 }
 
-TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentAfterEveryResize) {
+// The middle 80 % with margins of 10 %, as long as the top margin clears
+// the controls; on a lower window (a laptop's screen, the smallest size)
+// the area starts below them, as far as they stand below the window's top,
+// and keeps its sides and its bottom margin.
+TEST_F(MainWindowTest, PictureAreaIsTheMiddleEightyPercentBelowTheControlsAfterEveryResize) {
   Run([&] {
-    // Larger, then smaller again, and the smallest the window can be.
-    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
-    for (QSize size : {smallest + QSize(205, 107), smallest + QSize(77, 33), smallest}) {
-      dlg.m_hWnd->showNormal();
-      dlg.m_hWnd->resize(size);
-      ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.m_hWnd->size() == size; }));
-      const double W = dlg.m_hWnd->width(), H = dlg.m_hWnd->height();
-      EXPECT_EQ(dlg.m_rcPicture, CRect(int(0.1 * W), int(0.1 * H), int(0.1 * W) + int(0.8 * W),
-                                       int(0.1 * H) + int(0.8 * H)))
+    QWidget* window = dlg.m_hWnd;
+    int controlsTop = window->height(), controlsBottom = 0;
+    for (QWidget* control : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (control->isWindow() || control == dlg.m_picture.m_hWnd) continue;
+      controlsTop = std::min(controlsTop, control->geometry().top());
+      controlsBottom = std::max(controlsBottom, control->geometry().bottom() + 1);
+    }
+    const int lowestTop = controlsBottom + controlsTop;
+    // Tall enough for the margin, a laptop's maximised window, larger and
+    // smaller again, and the smallest the window can be.
+    const QSize smallest = testing_support::SmallestSize(window);
+    const QSize sizes[] = {QSize(1250, 10 * lowestTop + 5), QSize(1366, 745), smallest + QSize(205, 107),
+                           smallest + QSize(77, 33), smallest};
+    bool sawTall = false, sawLow = false;
+    for (QSize size : sizes) {
+      window->showNormal();
+      window->resize(size);
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return window->size() == size; }));
+      const double W = window->width(), H = window->height();
+      const CRect middle(int(0.1 * W), int(0.1 * H), int(0.1 * W) + int(0.8 * W), int(0.1 * H) + int(0.8 * H));
+      const bool tall = middle.top >= lowestTop;
+      (tall ? sawTall : sawLow) = true;
+      EXPECT_EQ(dlg.m_rcPicture, CRect(middle.left, tall ? middle.top : lowestTop, middle.right, middle.bottom))
           << W << "x" << H;
       // The image view covers the picture control exactly.
       QWidget* view = dlg.View().Widget();
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->size(), dlg.m_picture.m_hWnd->size());
-          }
+    }
+    EXPECT_TRUE(sawTall && sawLow);
   });
 }
 

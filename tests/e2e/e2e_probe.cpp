@@ -8,8 +8,10 @@
 //   e2e_probe sketch-saved SAVED ORIGINAL CLIENT_W CLIENT_H
 //   e2e_probe saved-as-opened SAVED ORIGINAL CLIENT_W CLIENT_H
 //   e2e_probe mosaic-saved SAVED BEFORE CLIENT_W CLIENT_H X0 X1 Y
+//   e2e_probe other-window TITLE   (another program's window, until killed)
 // Checks exit 0 when they hold and 1 with the reason on stderr.
 #include <QApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -28,7 +30,8 @@ int Verdict(const std::string& problem) {
 }
 
 int Usage() {
-  std::cerr << "usage: e2e_probe places|fit|shown|same-area|message-box|sketch-saved|saved-as-opened|mosaic-saved ...\n";
+  std::cerr << "usage: e2e_probe places|fit|shown|same-area|message-box|sketch-saved|saved-as-opened|mosaic-saved|"
+               "other-window ...\n";
   return 2;
 }
 
@@ -39,14 +42,22 @@ int main(int argc, char** argv) {
   if (a.empty()) return Usage();
   auto n = [&](std::size_t i) { return std::atoi(a.at(i).c_str()); };
   const std::string& command = a[0];
+  // The dialog font's measures, which every picture area depends on, need
+  // the application.
+  QApplication app(argc, argv);
 
   if (command == "places") {
-    QApplication app(argc, argv);
     e2e::PrintControlPlaces(std::cout);
     return 0;
   }
+  if (command == "other-window" && a.size() == 2) {
+    QWidget window;
+    window.setWindowTitle(QString::fromStdString(a[1]));
+    window.resize(400, 300);
+    window.show();
+    return app.exec();
+  }
   if (command == "message-box" && a.size() == 8) {
-    QApplication app(argc, argv);
     return Verdict(e2e::CheckMessageBoxShown(a[1], {n(2), n(3), n(4), n(5)}, a[6], a[7]));
   }
   if (command == "fit" && a.size() == 4) {

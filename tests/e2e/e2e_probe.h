@@ -21,6 +21,10 @@ void PrintControlPlaces(std::ostream& out);
 std::string CheckMessageBoxShown(const std::string& screenshot, cv::Rect box,
                                  const std::string& title, const std::string& text);
 
+// How high the main window's picture area may begin: below its other
+// controls by as much as they stand below the window's top.
+int PictureTopBelowTheControls();
+
 // The picture area of a main window whose client area is clientSize, and a
 // photo of photoSize fitted into it as "Open" fits it.
 struct PictureFit {

@@ -69,8 +69,12 @@ std::string ReadSavedAndSource(const std::string& saved, const std::string& sour
 
 PictureFit FitPhoto(cv::Size clientSize, cv::Size photoSize) {
   PictureFit fit;
-  fit.area = cv::Rect(static_cast<int>(0.1 * clientSize.width), static_cast<int>(0.1 * clientSize.height),
-                      static_cast<int>(0.8 * clientSize.width), static_cast<int>(0.8 * clientSize.height));
+  // The middle 80 %, but no higher than the controls above it leave room.
+  const int top = static_cast<int>(0.1 * clientSize.height);
+  const int bottom = top + static_cast<int>(0.8 * clientSize.height);
+  const int below = std::max(top, PictureTopBelowTheControls());
+  fit.area = cv::Rect(static_cast<int>(0.1 * clientSize.width), below,
+                      static_cast<int>(0.8 * clientSize.width), std::max(0, bottom - below));
   const int W = fit.area.width, H = fit.area.height;
   const int cols = photoSize.width, rows = photoSize.height;
   if (cols <= W && rows <= H) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -63,6 +64,19 @@ void PrintTemplate(std::ostream& out, const char* window, const DialogTemplate& 
 }
 
 }  // namespace
+
+int PictureTopBelowTheControls() {
+  const DialogTemplate& t = MainDialogTemplate();
+  const DialogBaseUnits units = DialogFontBaseUnits(t.fontPointSize);
+  int top = 1 << 30, bottom = 0;
+  for (const ControlTemplate& c : t.controls) {
+    if (c.kind == ControlKind::PictureFrame) continue;
+    const int h = c.kind == ControlKind::ComboBox ? ComboHeight(t.fontPointSize) : units.ToPixelsY(c.cy);
+    top = std::min(top, units.ToPixelsY(c.y));
+    bottom = std::max(bottom, units.ToPixelsY(c.y) + h);
+  }
+  return bottom + top;
+}
 
 void PrintControlPlaces(std::ostream& out) {
   PrintTemplate(out, "main", MainDialogTemplate());

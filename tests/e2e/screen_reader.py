@@ -96,6 +96,8 @@ windows = [w for w in children(app) if w is not None and role(w) != "tool tip"]
 check(f"the main window is the program's only window on the bus (found {[w.name for w in windows]})",
       [w.name for w in windows] == ["Corvish Orlena"])
 main = next(w for w in windows if w.name == "Corvish Orlena")
+# The program's own window, not a dialog over another.
+check(f"the main window is heard as a frame (it is a {role(main)})", role(main) == "frame")
 
 tooltips = {
     "Open": "Open a picture to edit.",

@@ -93,11 +93,42 @@ shot started
 state=$(xprop -id "$main" _NET_WM_STATE)
 check "the main window is maximised" \
   grep -q '_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT' <<<"$state"
-check "the main window stays above others" grep -q '_NET_WM_STATE_ABOVE' <<<"$state"
+# An ordinary window: one kept above every other would hide every other
+# program, and the file manager a photo is dragged from.
+check "the main window does not stay above others, nor is it modal" \
+  test -z "$(grep -o '_NET_WM_STATE_ABOVE\|_NET_WM_STATE_MODAL' <<<"$state")"
+check "the main window is a normal window, not a dialog" \
+  grep -q '_NET_WM_WINDOW_TYPE_NORMAL' <(xprop -id "$main" _NET_WM_WINDOW_TYPE)
 client_area "$main"
 echo "client area ${client_w}x${client_h} at $client_x,$client_y"
 check "the main window fills the screen" test "$client_w" -ge 1800
 check "the window carries the 128 x 128 icon" grep -q 'Icon (128 x 128)' <(xprop -id "$main" _NET_WM_ICON)
+
+# --- Another program's window over the maximised main window ------------------
+# X ids as the window manager's lists write them.
+hex_id() { printf '0x%x' "$1"; }
+# Whether window $1 stands above window $2 in the stacking order (the list
+# goes from the bottom up).
+stacked_above() {
+  local list
+  list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  awk -v upper="$(hex_id "$1")" -v lower="$(hex_id "$2")" \
+    '{ for (i = 1; i <= NF; i++) { if ($i == upper) u = i; if ($i == lower) l = i } } END { exit !(u && l && u > l) }' \
+    <<<"$list"
+}
+active_is() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "# $(hex_id "$1")\$"; }
+"$probe" other-window "Another program" >/dev/null 2>&1 &
+other_app=$!
+other=$(wait_for_window '^Another program$' 10)
+require "another program's window appears" test -n "$other"
+xdotool windowactivate "$other" 2>/dev/null
+check "another program's window becomes the active one" until_holds active_is "$other"
+check "it stands above the maximised main window" until_holds stacked_above "$other" "$main"
+shot other-window-above
+kill "$other_app"
+wait "$other_app" 2>/dev/null
+xdotool windowactivate "$main" 2>/dev/null
+check "the main window is active again" until_holds active_is "$main"
 
 # --- Open a photo, "Sketch", "Save" -------------------------------------------
 read -r area_x area_y _ _ fitted_w fitted_h < <("$probe" fit "$client_w" "$client_h" "$photo")
@@ -161,6 +192,9 @@ check "the saved file holds 20 x 20 mosaic cells along the stroke and nothing el
 click_control main Camera
 camera=$(wait_for_window '^Camera$' 10)
 check "the camera window opens" test -n "$camera"
+check "the camera window belongs to the main window, which keeps it above" \
+  grep -qi "# $(hex_id "$main")\$" <(xprop -id "$camera" WM_TRANSIENT_FOR)
+check "the camera window is modal" grep -q '_NET_WM_STATE_MODAL' <(xprop -id "$camera" _NET_WM_STATE)
 box=$(wait_for_window '^orlena$' 15)
 require "a message box captioned with the program's name appears" test -n "$box"
 sleep 0.5
@@ -243,6 +277,23 @@ free() {
 }
 check "every control is whole inside the smallest window" test -z "$(controls_where_not whole | tee /dev/stderr)"
 check "the picture area covers no control" test -z "$(controls_where_not free | tee /dev/stderr)"
+# The frame openbox puts around the client area: left, right, top, bottom.
+read -r frame_l frame_r frame_t frame_b < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+echo "frame $frame_l $frame_r $frame_t $frame_b"
+check "the smallest window, title bar included, fits a laptop's screen of 1366 x 768 under a panel (1366 x 736)" \
+  test $((client_w + frame_l + frame_r)) -le 1366 -a $((client_h + frame_t + frame_b)) -le 736
+
+# --- A laptop's screen ------------------------------------------------------------
+# The window made as large as 1366 x 736 with its frame: every control
+# whole, the picture area below them.
+laptop_w=$((1366 - frame_l - frame_r)) laptop_h=$((736 - frame_t - frame_b))
+xdotool windowsize "$main" "$laptop_w" "$laptop_h"
+at_laptop_size() { client_area "$main"; test "$client_w" -eq "$laptop_w" -a "$client_h" -eq "$laptop_h"; }
+require "the window takes a laptop screen's size" until_holds at_laptop_size
+shot laptop-screen
+read -r area_x area_y area_w area_h _ < <("$probe" fit "$client_w" "$client_h" "$photo")
+check "every control is whole at a laptop screen's size" test -z "$(controls_where_not whole | tee /dev/stderr)"
+check "the picture area covers no control there" test -z "$(controls_where_not free | tee /dev/stderr)"
 
 # --- "Exit" ---------------------------------------------------------------------
 click_control main Exit

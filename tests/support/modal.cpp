@@ -15,7 +15,11 @@ void WhenModal(CDialogEx& dialog, const std::function<void()>& action) {
   clock->start();
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [poll, clock, &dialog, action] {
-    const bool modal = dialog.m_hWnd && QApplication::activeModalWidget() == dialog.m_hWnd;
+    // A dialog's loop runs modally; the program's own window runs its loop
+    // with nothing modal over it.
+    QWidget* const modalOnTop = QApplication::activeModalWidget();
+    const bool modal = dialog.InLoop() && (modalOnTop == dialog.m_hWnd ||
+                                           (!modalOnTop && dialog.Template().appWindow));
     if (!modal && clock->elapsed() < kModalWaitMs) return;
     poll->stop();
     poll->deleteLater();
@@ -23,7 +27,7 @@ void WhenModal(CDialogEx& dialog, const std::function<void()>& action) {
     if (modal) {
       action();
     } else {
-      ADD_FAILURE() << "the dialog under test never ran its modal loop";
+      ADD_FAILURE() << "the dialog under test never ran its loop";
       if (dialog.m_hWnd) dialog.EndDialog(IDCANCEL);
     }
   });

@@ -1,6 +1,6 @@
 #pragma once
 // Driving real modal dialogs from a test: the dialog under test runs its
-// own modal loop, and the test answers whatever modal window it opens.
+// own loop, and the test answers whatever modal window it opens.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -15,11 +15,11 @@
 
 namespace testing_support {
 
-// Runs `action` once the dialog's own modal loop runs (not while it
-// initialises).
+// Runs `action` once the dialog's own loop runs (not while it initialises)
+// and nothing modal stands over it.
 void WhenModal(CDialogEx& dialog, const std::function<void()>& action);
 
-// Runs `body` inside the dialog's modal loop, then ends the dialog.
+// Runs `body` inside the dialog's loop, then ends the dialog.
 void RunInDialog(CDialogEx& dialog, const std::function<void()>& body);
 
 // How long a test waits for a modal window it expects.
