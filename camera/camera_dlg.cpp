@@ -32,9 +32,12 @@ constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
 // The camera chosen last, by an identity that outlives its /dev number.
 const char kChosenCamera[] = "camera/chosen";
 
-const char* const kNoCameraMessage =
+const char* const kNoPictureMessage =
     "No picture comes from the camera. Check that it is connected and not in use by another "
     "program, or choose another camera in the list.";
+// Nothing listed and no capture device opened: there is nothing to check or
+// choose, and reopening the window lists a camera plugged in meanwhile.
+const char* const kNoCameraMessage = "No camera was found. Connect one and open the camera window again.";
 
 bool IsIndex(const std::string& source) {
   return !source.empty() && source.size() < 6 && source.find_first_not_of("0123456789") == std::string::npos;
@@ -132,7 +135,8 @@ void CameraDlg::OpenCamera(int index) {
   m_sourceSize = cv::Size();
   m_bNoCameraReported = false;
   // Nothing listed (no udev here): the first capture device, as ever.
-  const CameraChoice firstDevice{"", "0"};
+  CameraChoice firstDevice;
+  firstDevice.source = "0";
   const bool listed = index >= 0 && index < static_cast<int>(m_cameras.size());
   const CameraChoice& camera = listed ? m_cameras[index] : firstDevice;
   m_strLiveCamera = camera.identity;
@@ -168,8 +172,10 @@ void CameraDlg::OnLiveFilterSelChange() {
 void CameraDlg::ReportNoCamera() {
   if (m_bNoCameraReported) return;
   m_bNoCameraReported = true;  // before the box: ticks go on while it is open
-  MessageBox(kNoCameraMessage);
+  MessageBox(CameraFound() ? kNoPictureMessage : kNoCameraMessage);
 }
+
+bool CameraDlg::CameraFound() const { return !m_cameras.empty() || m_capture.isOpened(); }
 
 void CameraDlg::OnTimer(UINT_PTR) {
   // Cameras plugged in or out show in the list within a tick.
@@ -196,7 +202,8 @@ void CameraDlg::OnTimer(UINT_PTR) {
 void CameraDlg::OnTakePicture() {
   cv::Mat picture;
   if (!m_capture.isOpened() || !m_capture.read(picture) || picture.empty()) {
-    MessageBox("No picture was taken: the camera gives no picture.");
+    MessageBox(CameraFound() ? "No picture was taken: the camera gives no picture."
+                             : "No picture was taken: no camera was found.");
     return;
   }
   m_matPicture = picture;
@@ -227,10 +234,12 @@ void CameraDlg::OnRecord() {
     std::string error;
     const Finished finished = FinishRecordingFile(&error);
     const std::string path = RecordingPath();
-    // Whatever went wrong, the previous video is still there.
+    // Whatever went wrong, the previous video, if there is one, is still there.
     if (started && finished == Finished::Empty) {
-      MessageBox("Nothing was recorded, because no picture came from the camera. " + path +
-                 " is as it was.");
+      std::string text = CameraFound() ? "Nothing was recorded, because no picture came from the camera."
+                                       : "Nothing was recorded, because no camera was found.";
+      if (::access(path.c_str(), F_OK) == 0) text += " " + path + " is as it was.";
+      MessageBox(text);
       return;
     }
     if (started && finished == Finished::Failed) {
@@ -296,7 +305,7 @@ CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
   std::string why;
   if (::access(temp.c_str(), F_OK) != 0) {
     why = "its folder was removed while it was recorded";
-  } else if (IsCompleteAvi(temp, &why) && ReplaceWithTemporary(temp, m_strRecordingTarget, &why)) {
+  } else if (IsCompleteAvi(temp, &why) && PutRecordingInPlace(temp, m_strRecordingTarget, &why)) {
     return Finished::Saved;
   }
   ::unlink(temp.c_str());

@@ -73,6 +73,8 @@ class CameraDlg : public CDialogEx {
   void FitPictureArea();
   void RecordFrame();
   void ReportNoCamera();
+  // Some camera is listed or open, though it may give no picture.
+  bool CameraFound() const;
   // Opens the writer on a new temporary file beside the recording's file.
   void StartRecordingFile();
   // Closes the writer and, when the file is whole and holds a frame, puts

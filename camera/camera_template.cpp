@@ -11,16 +11,18 @@ const DialogTemplate& CameraDialogTemplate() {
     d.cy = 382;
     d.fontPointSize = 8;
     d.controls = {
+        // Which camera: the list stands first in the row, at the left, and
+        // has the keyboard at opening, so Tab goes on along the row; Enter
+        // there still presses "Take a Picture", the default button.
+        {ControlKind::Label, -1, "Camera:", 7, 17, 26, 8},
+        {ControlKind::ComboBox, IDC_CAMERA_LIST, "", 34, 15, 82, 100},
         {ControlKind::DefPushButton, IDOK, "Take a Picture", 121, 15, 50, 14},
         {ControlKind::PushButton, IDCANCEL, "Close", 300, 15, 50, 14},
         {ControlKind::PictureFrame, IDC_VIDEO, "", 33, 37, 486, 263, "Camera picture",
          "The camera's live picture, as Take a Picture and Record take it."},
         {ControlKind::PushButton, IDC_LIVE_SMOOTHING, "Face Orlena", 182, 15, 50, 14},
         {ControlKind::PushButton, IDC_RECORD, "Record", 242, 15, 50, 14},
-        // Which camera, and the filter on its live picture: each list with
-        // its label before it, beside the buttons.
-        {ControlKind::Label, -1, "Camera:", 7, 17, 26, 8},
-        {ControlKind::ComboBox, IDC_CAMERA_LIST, "", 34, 15, 82, 100},
+        // The filter on the live picture, with its label before it.
         {ControlKind::Label, -1, "Filter:", 360, 17, 22, 8},
         {ControlKind::ComboBox, IDC_LIVE_FILTER, "", 383, 15, 70, 150},
     };

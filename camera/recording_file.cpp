@@ -14,6 +14,7 @@
 #include "imageio/paths.h"
 #include "imageio/unnamed_file.h"
 #include "platform/desktop.h"
+#include "platform/trash.h"
 
 namespace {
 
@@ -77,6 +78,16 @@ RecordingTemporary CreateLockedTemporary(const std::string& target, std::string*
   }
   if (error) *error = "no temporary file could be kept for the recording";
   return {};
+}
+
+bool PutRecordingInPlace(const std::string& temp, const std::string& target, std::string* error) {
+  std::string trashed;
+  const bool placed = ReplaceWithTemporary(temp, target, error, [&](const std::string& replaced) {
+    struct stat st;
+    if (::lstat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) trashed = MoveToTrash(replaced);
+  });
+  if (!placed && !trashed.empty()) RestoreFromTrash(trashed, target);
+  return placed;
 }
 
 std::string GetDocumentsFolder() { return DocumentsFolder(); }

@@ -20,6 +20,13 @@ struct RecordingTemporary {
 };
 RecordingTemporary CreateLockedTemporary(const std::string& target, std::string* error);
 
+// Puts the finished recording `temp` in place of `target` (ReplaceWithTemporary).
+// The video there before goes to the Trash at the last moment, so that a
+// second recording does not cost the first; where no trash can take it, it
+// is replaced as it always was. Should the new file fail to take its place
+// after all, the previous one comes back from the Trash.
+bool PutRecordingInPlace(const std::string& temp, const std::string& target, std::string* error);
+
 // Where recordings go: the documents folder followed by "/Video.avi"; with
 // `createFolder` false, "" when that folder does not exist yet.
 std::string GetDocumentsFolder();

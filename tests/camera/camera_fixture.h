@@ -37,9 +37,11 @@ class ListedNodes : public VideoNodeSource {
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Documents go to a scratch home; no file manager starts.
+    // Documents and the Trash go to a scratch home; no file manager starts.
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit().constData(), 1);
+    dataHome = qgetenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit().constData(), 1);
     SetFolderOpener([this](const std::string& folder) {
       openedFolders.push_back(folder);
       return fileManagerStarts;
@@ -50,9 +52,13 @@ class CameraTest : public ::testing::Test {
     camera().SetVideoNodes(std::move(nodes));
     camera().SetCameraOpener(OpenAsVideoFile);
   }
-  void TearDown() override { SetFolderOpener(nullptr); }
+  void TearDown() override {
+    SetFolderOpener(nullptr);
+    if (!dataHome.isNull()) qputenv("XDG_DATA_HOME", dataHome);
+  }
 
   CameraDlg& camera() { return main.m_cameraDlg; }
+  std::string Trash() const { return home.path().toStdString() + "/.local/share/Trash"; }
   QPushButton* Button(int id) { return qobject_cast<QPushButton*>(camera().GetDlgItem(id)->m_hWnd); }
   cv::Size AreaSize() {
     CRect r;
@@ -76,6 +82,7 @@ class CameraTest : public ::testing::Test {
   }
 
   QTemporaryDir home;
+  QByteArray dataHome;  // the test program's own, back after the test
   COrlenaDlg main;
   ListedNodes* systemNodes = nullptr;  // owned by the camera window
   std::vector<std::string> openedFolders;

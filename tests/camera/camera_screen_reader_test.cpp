@@ -1,7 +1,7 @@
 // The camera window as a screen reader and the keyboard meet it: every
 // control by its name, the picture area named and described, any list or
-// slider named by its label, Tab in the order the controls stand, and
-// nothing of the image library's view on the bus.
+// slider named by its label, and nothing of the image library's view on
+// the bus.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -53,18 +53,8 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
         EXPECT_EQ(spoken.name, e.name);
       }
       EXPECT_FALSE(SpokenFor(camera.GetDlgItem(IDC_VIDEO)->m_hWnd).description.empty());
-      // Tab: the buttons as they stand, from "Take a Picture", which has
-      // the keyboard at the start.
-      QWidget* first = camera.GetDlgItem(IDOK)->m_hWnd;
-      EXPECT_EQ(camera.m_hWnd->focusWidget(), first);
-      std::vector<QWidget*> tabs;
-      for (QWidget* w = first->nextInFocusChain(); w != first && tabs.size() < 20; w = w->nextInFocusChain())
-        if (qobject_cast<QPushButton*>(w) && w->parentWidget() == camera.m_hWnd) tabs.push_back(w);
-      const std::vector<QWidget*> standing = {camera.GetDlgItem(IDC_LIVE_SMOOTHING)->m_hWnd,
-                                              camera.GetDlgItem(IDC_RECORD)->m_hWnd,
-                                              camera.GetDlgItem(IDCANCEL)->m_hWnd};
-      EXPECT_EQ(tabs, standing);
-      // The camera's picture never takes the keyboard.
+      // Where Tab goes: camera_keyboard_test.cpp. The camera's picture
+      // never takes the keyboard.
       EXPECT_EQ(camera.GetDlgItem(IDC_VIDEO)->m_hWnd->focusPolicy(), Qt::NoFocus);
 
       // Whatever lists and sliders the window has are named by their labels.

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +34,23 @@
 using testing_support::AcceptNextMessageBox;
 using testing_support::Pump;
 using testing_support::RunInDialog;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The frames of a video file, read back.
+std::vector<cv::Mat> Frames(const std::string& path) {
+  std::vector<cv::Mat> frames;
+  cv::VideoCapture video(path, cv::CAP_FFMPEG);
+  for (cv::Mat frame; video.read(frame);) frames.push_back(frame.clone());
+  return frames;
+}
+
+}  // namespace
 
 
 // The fixture is 4:3: the picture area is the largest 4:3 rectangle in the
@@ -260,7 +279,8 @@ TEST_P(FailingRecording, KeepsThePreviousVideo) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video recorded last week");
   }
 
-  // Once the trouble is gone, the next recording replaces the old video.
+  // Once the trouble is gone, the next recording replaces the old video,
+  // which goes to the Trash.
   ::chmod(Documents().c_str(), 0755);
   ::chmod(video.c_str(), 0644);
   boxes.texts.clear();
@@ -275,6 +295,9 @@ TEST_P(FailingRecording, KeepsThePreviousVideo) {
   cv::VideoCapture recorded(video, cv::CAP_FFMPEG);
   cv::Mat frame;
   EXPECT_TRUE(recorded.read(frame));
+  if (t.trouble != Trouble::FolderGone) {
+    EXPECT_EQ(ReadBytes(Trash() + "/files/Video.avi"), "the video recorded last week");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, FailingRecording, ::testing::ValuesIn(kTroubles),
@@ -293,8 +316,43 @@ TEST_F(CameraTest, WithoutACameraTheUserIsToldOnceAndNothingChanges) {
   });
   EXPECT_EQ(main.State().Working().data, data);
   ASSERT_EQ(boxes.texts.size(), 2u);
-  EXPECT_NE(boxes.texts[0].find("camera"), std::string::npos);
-  EXPECT_NE(boxes.texts[1].find("No picture was taken"), std::string::npos);
+  EXPECT_EQ(boxes.texts[0],
+            "No picture comes from the camera. Check that it is connected and not in use by another "
+            "program, or choose another camera in the list.");
+  EXPECT_EQ(boxes.texts[1], "No picture was taken: the camera gives no picture.");
+}
+
+// No camera at all, none listed and no capture device: the window says
+// that none was found, and "Stop" says nothing was recorded, naming the
+// previous video only when there is one (and leaving it where it is).
+TEST_F(CameraTest, WhenNoCameraIsFoundTheMessagesSaySo) {
+  for (bool previousVideo : {false, true}) {
+    SCOPED_TRACE(previousVideo ? "a video recorded before" : "no video before");
+    camera().SetCameraSources({});
+    camera().SetCameraOpener([](cv::VideoCapture& capture, const CameraChoice&) { capture.release(); });
+    const std::string video = RecordingPath();
+    if (previousVideo) std::ofstream(video, std::ios::binary) << "the video recorded last week";
+    testing_support::MessageBoxRecorder boxes;
+    InCamera([&] {
+      EXPECT_EQ(qobject_cast<QComboBox*>(camera().GetDlgItem(IDC_CAMERA_LIST)->m_hWnd)->count(), 0);
+      Pump(300);  // many ticks without a camera
+      Button(IDOK)->click();
+      Button(IDC_RECORD)->click();
+      Pump(200);
+      Button(IDC_RECORD)->click();
+    });
+    const std::string nothing = "Nothing was recorded, because no camera was found.";
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                               "No camera was found. Connect one and open the camera window again.",
+                               "No picture was taken: no camera was found.",
+                               previousVideo ? nothing + " " + video + " is as it was." : nothing}));
+    EXPECT_EQ(QFile::exists(QString::fromStdString(video)), previousVideo);
+    if (previousVideo) {
+      EXPECT_EQ(ReadBytes(video), "the video recorded last week");
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Trash() + "/files")));
+    EXPECT_TRUE(openedFolders.empty());
+  }
 }
 
 // Without a file manager the report gives the path and claims nothing.
@@ -325,10 +383,70 @@ TEST_F(CameraTest, ARecordingWithoutAFrameKeepsThePreviousVideo) {
   ASSERT_FALSE(boxes.texts.empty());
   EXPECT_EQ(boxes.texts.back(),
             "Nothing was recorded, because no picture came from the camera. " + video + " is as it was.");
-  std::ifstream in(video, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video recorded last week");
+  EXPECT_EQ(ReadBytes(video), "the video recorded last week");
   EXPECT_EQ(QDir(home.path() + "/Documents").entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Trash() + "/files"))) << "the previous video was trashed";
   EXPECT_TRUE(openedFolders.empty());
+}
+
+// Each recording keeps the one before in the desktop's Trash, where a file
+// manager's "Restore" brings it back to the documents folder.
+TEST_F(CameraTest, EachRecordingKeepsTheOneBeforeInTheTrash) {
+  std::vector<std::string> recorded;
+  for (int i = 0; i < 3; ++i) {
+    testing_support::MessageBoxRecorder boxes;
+    InCamera([&] {
+      Button(IDC_RECORD)->click();
+      Pump(200);
+      Button(IDC_RECORD)->click();
+    });
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("You video file is ", 0), 0u) << boxes.texts[0];
+    recorded.push_back(ReadBytes(RecordingPath()));
+    ASSERT_FALSE(recorded.back().empty());
+  }
+  EXPECT_TRUE(ReadBytes(RecordingPath()) == recorded[2]);
+  EXPECT_EQ(QDir(home.path() + "/Documents").entryList(QDir::Files | QDir::Hidden), QStringList{"Video.avi"});
+  // The first two, each once, whatever names the Trash gave them.
+  const QDir files(QString::fromStdString(Trash() + "/files"));
+  std::vector<std::string> trashed;
+  for (const QString& name : files.entryList(QDir::Files | QDir::Hidden)) {
+    trashed.push_back(ReadBytes(files.filePath(name).toStdString()));
+    const std::string info = ReadBytes(Trash() + "/info/" + name.toStdString() + ".trashinfo");
+    const QString path = QString::fromStdString(info).section("Path=", 1).section('\n', 0, 0);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(path.toLatin1()).toStdString(), RecordingPath()) << info;
+  }
+  std::sort(trashed.begin(), trashed.end());
+  std::vector<std::string> expected(recorded.begin(), recorded.begin() + 2);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(trashed == expected) << trashed.size() << " files in the Trash";
+}
+
+// A data folder that cannot hold a Trash: the new recording replaces the
+// previous one as it always did, with the usual report, and leaves nothing
+// beside it, nor in the current folder.
+TEST_F(CameraTest, WhereNoTrashCanTakeItARecordingStillReplacesThePreviousOne) {
+  const std::string notAFolder = home.path().toStdString() + "/data-home";
+  std::ofstream(notAFolder) << "a file where the data folder should be";
+  setenv("XDG_DATA_HOME", notAFolder.c_str(), 1);
+  QTemporaryDir current;
+  const QString currentFolder = QDir::currentPath();
+  QDir::setCurrent(current.path());
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/Documents"));
+  std::ofstream(RecordingPath(), std::ios::binary) << "the video recorded last week";
+  testing_support::MessageBoxRecorder boxes;
+  InCamera([&] {
+    Button(IDC_RECORD)->click();
+    Pump(200);
+    Button(IDC_RECORD)->click();
+  });
+  QDir::setCurrent(currentFolder);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0].rfind("You video file is ", 0), 0u) << boxes.texts[0];
+  EXPECT_FALSE(Frames(RecordingPath()).empty());
+  EXPECT_EQ(QDir(home.path() + "/Documents").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Video.avi"});
+  EXPECT_TRUE(QDir(current.path()).isEmpty()) << "the previous video went to the current folder";
 }
 
 // Ticks slower than the frame period (here another timer takes 80 ms of

@@ -4,7 +4,7 @@
 #   - kill -TERM (logout, shutdown) while the camera window records, and
 #     kill -HUP after that window was closed while still recording: the
 #     program ends as "Exit" does, without asking about an unsaved picture,
-#     and the recording is Video.avi;
+#     and the recording is Video.avi; the one before it is in the Trash;
 #   - kill -9: the next start mends the recording it cut off, keeps it under
 #     a visible name beside Video.avi and says so once.
 # ffprobe reads every result: a video whose index counts the frames there are.
@@ -21,6 +21,7 @@ require "the control places are known" load_places "$probe"
 
 home=$work/home
 documents=$home/Documents
+trash=$home/.local/share/Trash
 mkdir -p "$documents" "$work/config" "$work/bin"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
@@ -32,7 +33,7 @@ require "the fixture video is repeated ten times" test -s "$video"
 run=0
 start_program() {
   run=$((run + 1))
-  HOME=$home XDG_CONFIG_HOME=$work/config PATH=$work/bin:$PATH \
+  HOME=$home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$home/.local/share PATH=$work/bin:$PATH \
     "$program" --camera "$video" >"$artifacts/stdout-$run.txt" 2>"$artifacts/stderr-$run.txt" &
   app=$!
   wait_for_window '^Corvish Orlena$' 20 >/dev/null
@@ -72,6 +73,19 @@ probe_video() {
 }
 
 listing() { LC_ALL=C ls -A "$documents" | tr '\n' '|'; }
+trash_listing() { LC_ALL=C ls -A "$trash/files" 2>/dev/null | tr '\n' '|'; }
+
+# Whether the Trash holds exactly the video saved as $1, put there from
+# Documents/Video.avi: by its bytes, not its size, since two recordings of
+# the same length may be as long as each other.
+first_in_trash() {
+  test "$(trash_listing)" = "Video.avi|" || return 1
+  cmp -s "$trash/files/Video.avi" "$1" || return 1
+  local from
+  from=$(sed -n 's/^Path=//p' "$trash/info/Video.avi.trashinfo")
+  # The record of where it was is a URL's path: decode its %XX escapes.
+  test "$(printf '%b' "${from//%/\\x}")" = "$documents/Video.avi"
+}
 
 # --- kill -TERM while the camera window records ----------------------------------
 require "the program starts" start_program
@@ -82,7 +96,8 @@ check "the recording is Video.avi, and nothing else is left ($(listing))" test "
 check "ffprobe reads it" probe_video "$documents/Video.avi"
 check "it holds about two seconds of video ($frames frames)" test "${frames:-0}" -ge 30
 check "its index counts the frames there are ($indexed)" test "$indexed" = "$frames"
-first_size=$(stat -c %s "$documents/Video.avi")
+check "the Trash is empty: there was no video before ($(trash_listing))" test -z "$(trash_listing)"
+cp "$documents/Video.avi" "$work/first-video.avi"
 
 # --- kill -HUP after the camera window was closed while recording ----------------
 # "Take a Picture" closes it and leaves an unsaved camera picture, about
@@ -93,8 +108,9 @@ click_control camera "Take a Picture"
 check "Take a Picture closes the camera window, the recording stays open" wait_for_no_window '^Camera$' 5
 require "kill -HUP (the terminal closed) ends the program without a question" end_with HUP
 check "it ends with status 0 (it was $status)" test "$status" -eq 0
-check "the new recording replaced Video.avi, nothing else is left ($(listing))" \
-  test "$(listing)" = "Video.avi|" -a "$(stat -c %s "$documents/Video.avi")" != "$first_size"
+check "the new recording is Video.avi, nothing else is left ($(listing))" test "$(listing)" = "Video.avi|"
+check "the first recording went to the Trash, from Video.avi, as it was ($(trash_listing))" \
+  first_in_trash "$work/first-video.avi"
 check "ffprobe reads it" probe_video "$documents/Video.avi"
 check "it holds the two seconds recorded ($frames frames)" test "${frames:-0}" -ge 30
 check "its index counts the frames there are ($indexed)" test "$indexed" = "$frames"
@@ -121,6 +137,7 @@ says_where() {
 }
 check "the message says where the recording is" until_holds says_where
 check "Video.avi is the one recorded before" cmp -s "$documents/Video.avi" "$work/last-video.avi"
+check "the Trash still holds only the first recording ($(trash_listing))" first_in_trash "$work/first-video.avi"
 check "ffprobe reads the recording that was cut off" probe_video "$documents/$recovered"
 # Fewer than the 40 recorded: the writer's last buffer never reached the
 # disk, and a busy machine may take the click late.

@@ -200,9 +200,9 @@ require "a message box captioned with the program's name appears" test -n "$box"
 sleep 0.5
 shot no-camera-message
 client_area "$box"
-check "the message says no picture comes from the camera and another can be chosen" \
+check "the message says no camera was found" \
   "$probe" message-box "$last_shot" "$client_x" "$client_y" "$client_w" "$client_h" orlena \
-  "No picture comes from the camera. Check that it is connected and not in use by another program, or choose another camera in the list."
+  "No camera was found. Connect one and open the camera window again."
 xdotool key Return
 check "OK closes the message box" wait_for_no_window '^orlena$' 5
 click_control camera Close
