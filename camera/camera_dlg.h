@@ -34,6 +34,9 @@ class CameraDlg : public CDialogEx {
   // The "Filter:" item chosen for the live picture, 0 for "None"; the main
   // window applies the same to a picture taken.
   int LiveFilter() const { return m_live.filter; }
+  // Frames in the recording under way (or the last one), counting the
+  // repeats that keep it in real time.
+  int FramesWritten() const { return m_nFramesWritten; }
 
   void OnTakePicture();
   void OnCloseCamera();

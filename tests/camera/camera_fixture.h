@@ -14,6 +14,7 @@
 
 #include "app/orlena_dlg.h"
 #include "camera/camera_devices.h"
+#include "camera/camera_resource.h"
 #include "platform/desktop.h"
 #include "tests/support/modal.h"
 
@@ -65,11 +66,22 @@ class CameraTest : public ::testing::Test {
     camera().m_videoArea.GetClientRect(&r);
     return cv::Size(r.Width(), r.Height());
   }
+  // "Record" pressed, until the recording holds a frame, however slow the
+  // machine; "Stop" is the caller's.
+  void RecordAFrame() {
+    Button(IDC_RECORD)->click();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return camera().FramesWritten() > 0; }, 30000))
+        << "no frame was recorded";
+  }
   // Runs `body` in the camera window, opened from the main window's button.
   void InCamera(const std::function<void()>& body, bool takePicture = false) {
     testing_support::RunInDialog(main, [&] {
       testing_support::WhenModal(camera(), [&] {
         testing_support::Pump(200);  // a few ticks
+        // However slow the machine, a camera that opened has shown a
+        // picture before the test goes on.
+        testing_support::WaitUntil(
+            [&] { return !camera().m_matFrame.empty() || !camera().m_capture.isOpened(); }, 30000);
         body();
         if (takePicture) {
           Button(IDOK)->click();

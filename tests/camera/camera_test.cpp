@@ -285,8 +285,7 @@ TEST_P(FailingRecording, KeepsThePreviousVideo) {
   ::chmod(video.c_str(), 0644);
   boxes.texts.clear();
   InCamera([&] {
-    Button(IDC_RECORD)->click();
-    Pump(300);
+    RecordAFrame();
     Button(IDC_RECORD)->click();
   });
   ASSERT_EQ(boxes.texts.size(), 1u);
@@ -360,8 +359,7 @@ TEST_F(CameraTest, TheReportClaimsAnOpenedFolderOnlyWhenOneOpened) {
   fileManagerStarts = false;
   std::string report;
   InCamera([&] {
-    Button(IDC_RECORD)->click();
-    Pump(200);
+    RecordAFrame();
     AcceptNextMessageBox(&report);
     Button(IDC_RECORD)->click();
   });
@@ -396,8 +394,7 @@ TEST_F(CameraTest, EachRecordingKeepsTheOneBeforeInTheTrash) {
   for (int i = 0; i < 3; ++i) {
     testing_support::MessageBoxRecorder boxes;
     InCamera([&] {
-      Button(IDC_RECORD)->click();
-      Pump(200);
+      RecordAFrame();
       Button(IDC_RECORD)->click();
     });
     ASSERT_EQ(boxes.texts.size(), 1u);
@@ -436,8 +433,7 @@ TEST_F(CameraTest, WhereNoTrashCanTakeItARecordingStillReplacesThePreviousOne) {
   std::ofstream(RecordingPath(), std::ios::binary) << "the video recorded last week";
   testing_support::MessageBoxRecorder boxes;
   InCamera([&] {
-    Button(IDC_RECORD)->click();
-    Pump(200);
+    RecordAFrame();
     Button(IDC_RECORD)->click();
   });
   QDir::setCurrent(currentFolder);

@@ -22,6 +22,7 @@
 #include "camera/avi_repair.h"
 #include "camera/recording_file.h"
 #include "camera/recording_recovery.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(Recovery, LeavesARecordingInProgressAlone) {
   ASSERT_FALSE(temp.path.empty());
   WriteBytes(temp.path, CutBytes());
   EXPECT_TRUE(RecoverCutRecordings(Recording()).empty());
-  EXPECT_EQ(Bytes(temp.path), CutBytes());
+  EXPECT_TRUE(testing_support::SameBytes(Bytes(temp.path), CutBytes()));
   close(temp.lockFd);  // as when the recording program is killed
   EXPECT_EQ(RecoverCutRecordings(Recording()).size(), 1u);
 }
