@@ -75,6 +75,15 @@ struct WorkerThreads {
   int before;
 };
 
+// 255 where two pictures of one size and type differ in any channel, else 0.
+inline cv::Mat DifferingPixels(const cv::Mat& a, const cv::Mat& b) {
+  std::vector<cv::Mat> channels;
+  cv::split(a != b, channels);
+  cv::Mat any = channels[0];
+  for (const cv::Mat& c : channels) any |= c;
+  return any;
+}
+
 // The pixels of a `size` image whose centres lie within `reach` of the
 // drag along `path` (the straight lines between its points), each way
 // (a square around the line, as the mosaic brush is): 255 there, else 0.
