@@ -1,6 +1,7 @@
 #pragma once
 // The mosaic brush's pure parts: the pixelated copy of an image, the square
-// under the pointer, and copying that square from the mosaic onto a canvas.
+// under the pointer and the squares along a drag, and copying a square from
+// the mosaic onto a canvas.
 #include <opencv2/core.hpp>
 #include <vector>
 
