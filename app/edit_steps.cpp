@@ -23,7 +23,7 @@ cv::Mat RenderStep(const EditStep& step, const cv::Mat& photo, const cv::Mat& so
       return fx::CarryEdit(step.before, step.after, sofar);
     case EditStep::Kind::kMosaicStroke: {
       cv::Mat canvas = sofar.clone();
-      for (const cv::Rect& brush : *step.brushes) fx::PaintMosaicEnlarged(canvas, step.tiles, brush);
+      fx::PaintMosaicEnlarged(canvas, step.tiles, *step.brushes);
       return canvas;
     }
   }

@@ -22,25 +22,32 @@ void COrlenaDlg::UpdateMosaicBrush() {
 void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int x, int y) {
   const int cols = m_state.MosaicSource().cols;
   const int rows = m_state.MosaicSource().rows;
-  if (x < 0 || y < 0 || x > cols || y > rows) return;
-  const cv::Rect brush = fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth);
+  const bool inside = x >= 0 && y >= 0 && x <= cols && y <= rows;
+  const cv::Point at(x, y);
   switch (event) {
     case StrokeEvent::Press:
+      if (!inside) return;
       // A stroke is one step; the moves that follow paint on its canvas.
       Change([&](ImageState& next) {
         next.BeginStroke();
-        next.PaintMosaic(brush);
+        next.PaintMosaic(fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth));
       });
       m_nMosaicDrag = 1;
+      m_ptMosaicLast = at;
       break;
-    case StrokeEvent::Move:
-      if (m_nMosaicDrag == 1) {
-        m_state.PaintMosaic(brush);
-        ShowWorking();
-      }
+    case StrokeEvent::Move: {
+      if (m_nMosaicDrag != 1) return;
+      // The whole way from the last event, which a fast drag leaves far
+      // behind; a move off the picture still paints up to its edge.
+      const std::vector<cv::Rect> path =
+          fx::MosaicBrushPath(m_ptMosaicLast, at, cols, rows, fx::kMosaicBrushHalfWidth);
+      for (const cv::Rect& square : path) m_state.PaintMosaic(square);
+      m_ptMosaicLast = at;
+      if (inside || !path.empty()) ShowWorking();
       break;
+    }
     case StrokeEvent::Release:
-      m_nMosaicDrag = 0;
+      if (inside) m_nMosaicDrag = 0;
       break;
   }
 }

@@ -63,6 +63,7 @@ class COrlenaDlg : public CDialogEx {
   CRect m_rcPicture;
   CComboBox m_comboFilter;
   int m_nMosaicDrag = 0;
+  cv::Point m_ptMosaicLast;  // where the stroke's last event was
   CToolTipCtrl m_toolTip;
   CStatic m_picture;
   CameraDlg m_cameraDlg;

@@ -184,19 +184,21 @@ void AddMosaicRows(const cv::Mat& photo, Table& table) {
   TimeGoal(whole, 5);
   table.Add(whole);
 
-  // One mouse event of a drag, as the window's callback handles it, less the
-  // display: bounds check, brush square, copy from the tiles. The pointer
-  // moves on each event so the squares fall on fresh pixels.
-  Row stroke{"mosaic brush, one drag event", SizeText(photo.size())};
+  // One mouse event of a fast drag, as the window's callback handles it,
+  // less the display: the brush squares of the 50 pixels from the last
+  // event, each copied from the tiles. The pointer moves on so the squares
+  // fall on fresh pixels.
+  Row stroke{"mosaic brush, one drag event 50 px on", SizeText(photo.size())};
   cv::Mat canvas = photo.clone();
+  cv::Point last(0, 0);
   int step = 0;
   auto event = [&] {
-    const int x = (step * 7) % (canvas.cols + 1);
-    const int y = (step * 3) % (canvas.rows + 1);
     ++step;
-    if (x < 0 || y < 0 || x > canvas.cols || y > canvas.rows) return;
-    const cv::Rect brush = fx::MosaicBrushRect(x, y, canvas.cols, canvas.rows, fx::kMosaicBrushHalfWidth);
-    fx::PaintMosaic(canvas, tiles, brush);
+    const cv::Point at((step * 50) % (canvas.cols + 1), (step * 21) % (canvas.rows + 1));
+    for (const cv::Rect& square :
+         fx::MosaicBrushPath(last, at, canvas.cols, canvas.rows, fx::kMosaicBrushHalfWidth))
+      fx::PaintMosaic(canvas, tiles, square);
+    last = at;
   };
   stroke.oursMs = MedianMs(event, 100.0, 101, 1001);
   TimeGoal(stroke, 1);

@@ -51,13 +51,18 @@ std::vector<WindowEdit> WindowEdits() {
                      2.0});
   }
   edits.push_back({"\"Oil Paint\", brush 8", [](ImageState& s) { RunNamed(s, fx::EffectName::Oil); }, 3.0});
+  // As the window paints a drag: a square at every pixel of the way, however
+  // far apart the mouse events are.
   edits.push_back({"a mosaic stroke across", [](ImageState& s) {
                      s.StartMosaic(fx::kMosaicCellSize);
                      s.BeginStroke();
                      const cv::Size size = s.MosaicSource().size();
-                     for (int x = 0; x < size.width; x += 4)
-                       s.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2, size.width, size.height,
-                                                         fx::kMosaicBrushHalfWidth));
+                     const cv::Point from(0, size.height / 2), to(size.width, size.height / 2);
+                     s.PaintMosaic(fx::MosaicBrushRect(from.x, from.y, size.width, size.height,
+                                                       fx::kMosaicBrushHalfWidth));
+                     for (const cv::Rect& square :
+                          fx::MosaicBrushPath(from, to, size.width, size.height, fx::kMosaicBrushHalfWidth))
+                       s.PaintMosaic(square);
                    }, 2.0});
   return edits;
 }

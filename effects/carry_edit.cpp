@@ -169,15 +169,26 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
   return out;
 }
 
-void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& brush) {
+void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vector<cv::Rect>& squares) {
   if (canvas.empty() || tiles.empty() || canvas.type() != tiles.type()) return;
-  const cv::Rect r = brush & cv::Rect(0, 0, tiles.cols, tiles.rows);
+  // The tile pixels under any square. A drag's squares lie a pixel apart
+  // and mostly over one another; enlarged, each would be copied again and
+  // again, so each canvas pixel is painted once instead, from the union.
+  const cv::Rect bounds(0, 0, tiles.cols, tiles.rows);
+  cv::Mat covered(tiles.size(), CV_8UC1, cv::Scalar(0));
+  cv::Rect r;
+  for (const cv::Rect& square : squares) {
+    const cv::Rect inside = square & bounds;
+    if (inside.empty()) continue;
+    covered(inside).setTo(1);
+    r = r.empty() ? inside : (r | inside);
+  }
   if (r.empty()) return;
   // Formed as cv::resize forms them, so that each pixel takes the same cell.
   const double sx = 1.0 / (static_cast<double>(canvas.cols) / tiles.cols);
   const double sy = 1.0 / (static_cast<double>(canvas.rows) / tiles.rows);
   // INTER_NEAREST takes canvas pixel x from tile pixel floor(x * sx), which
-  // never falls as x grows: the square's canvas pixels are one run.
+  // never falls as x grows: the squares' canvas pixels lie in one run.
   auto source = [](int x, double s, int tilesSize) {
     return std::min(static_cast<int>(std::floor(x * s)), tilesSize - 1);
   };
@@ -190,12 +201,17 @@ void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& 
   const int x1 = firstFrom(r.x + r.width, sx, canvas.cols, tiles.cols);
   const int y0 = firstFrom(r.y, sy, canvas.rows, tiles.rows);
   const int y1 = firstFrom(r.y + r.height, sy, canvas.rows, tiles.rows);
+  std::vector<int> columns(x1 - x0);
+  for (int x = x0; x < x1; ++x) columns[x - x0] = source(x, sx, tiles.cols);
   const size_t pixel = canvas.elemSize();
   for (int y = y0; y < y1; ++y) {
-    const uchar* src = tiles.ptr<uchar>(source(y, sy, tiles.rows));
+    const int from = source(y, sy, tiles.rows);
+    const uchar* src = tiles.ptr<uchar>(from);
+    const uchar* under = covered.ptr<uchar>(from);
     uchar* dst = canvas.ptr<uchar>(y);
     for (int x = x0; x < x1; ++x) {
-      std::copy_n(src + source(x, sx, tiles.cols) * pixel, pixel, dst + x * pixel);
+      const int c = columns[x - x0];
+      if (under[c]) std::copy_n(src + c * pixel, pixel, dst + x * pixel);
     }
   }
 }

@@ -3,6 +3,7 @@
 // at its own size: the window edits a copy fitted to the screen, and "Save"
 // writes the photo with its own detail and the look the user saw.
 #include <opencv2/core.hpp>
+#include <vector>
 
 namespace fx {
 
@@ -24,11 +25,13 @@ namespace fx {
 // alike; `edited` is 8-bit with one or three channels.
 cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full);
 
-// Paints brush square `brush` of `tiles`, a mosaic made of a scaled-down
-// copy of `canvas`, onto `canvas`: the square and its cells enlarged to the
-// canvas's size, each cell of one colour as in the small mosaic (the pixel
-// mapping of cv::resize's INTER_NEAREST). `tiles` and `canvas` have the same
-// type; anything else leaves `canvas` alone.
-void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& brush);
+// Paints brush squares `squares` of `tiles`, a mosaic made of a scaled-down
+// copy of `canvas`, onto `canvas`: the squares and their cells enlarged to
+// the canvas's size, each cell of one colour as in the small mosaic (the
+// pixel mapping of cv::resize's INTER_NEAREST). The same as painting them
+// one at a time, but each canvas pixel is written once however many squares
+// cover it. `tiles` and `canvas` have the same type; anything else leaves
+// `canvas` alone.
+void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vector<cv::Rect>& squares);
 
 }  // namespace fx

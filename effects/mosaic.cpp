@@ -1,6 +1,8 @@
 #include "effects/mosaic.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,22 @@ cv::Rect MosaicBrushRect(int x, int y, int cols, int rows, int e) {
   const int y0 = std::max(0, y - e), y1 = std::min(rows, y + e);
   if (x1 <= x0 || y1 <= y0) return cv::Rect();
   return cv::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::vector<cv::Rect> MosaicBrushPath(cv::Point from, cv::Point to, int cols, int rows, int e) {
+  const cv::Point d = to - from;
+  const int steps = std::max(std::abs(d.x), std::abs(d.y));
+  std::vector<cv::Rect> squares;
+  squares.reserve(steps);
+  for (int i = 1; i <= steps; ++i) {
+    // The pixel nearest the line at this step.
+    const int x = from.x + static_cast<int>(std::lround(static_cast<double>(d.x) * i / steps));
+    const int y = from.y + static_cast<int>(std::lround(static_cast<double>(d.y) * i / steps));
+    const cv::Rect square = MosaicBrushRect(x, y, cols, rows, e);
+    if (square.empty() || (!squares.empty() && squares.back() == square)) continue;
+    squares.push_back(square);
+  }
+  return squares;
 }
 
 void PaintMosaic(cv::Mat& canvas, const cv::Mat& tiles, const cv::Rect& r) {

@@ -14,6 +14,7 @@
 #include "platform/cursor.h"
 #include "platform/image_view.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/effects/effect_test_images.h"
 
 using testing_support::AcceptNextMessageBox;
 using testing_support::ChooseFileInNextDialog;
@@ -145,6 +146,48 @@ TEST_F(EffectsInWindowTest, TheMosaicBrushPaintsWhereTheMouseDrags) {
       EXPECT_EQ(Diff(dlg.State().Working(), after), 0);
       EXPECT_FALSE(dlg.State().MosaicActive());
     }
+  });
+}
+
+// A fast drag: its mouse events lie 50 pixels apart, and the brush paints
+// the whole way between them, over the picture and up to its edge when the
+// drag leaves it; away from the way, the photo stays as it was.
+TEST_F(EffectsInWindowTest, AFastDragLeavesNoGapBetweenItsEvents) {
+  const std::string path = WritePhoto("photo.png", Pattern(200, 120));
+  Run([&] {
+    OpenThroughDialog(path);
+    Click(IDC_MOSAIC);
+    cv::Mat tiles;
+    fx::MakeMosaic(dlg.State().FilterBase(), tiles, fx::kMosaicCellSize);
+    cv::Mat photo = dlg.State().FilterBase().clone();
+    QWidget* view = dlg.View().Widget();
+    ASSERT_EQ(view->size(), QSize(200, 120));  // the image at 1:1
+
+    // Where the brush surely went, and as far as it may reach.
+    auto expectPainted = [&](const std::vector<cv::Point>& way, const char* what) {
+      const cv::Size size = photo.size();
+      const cv::Mat sure = fxtest::NearPath(size, way, fx::kMosaicBrushHalfWidth - 1);
+      const cv::Mat reach = fxtest::NearPath(size, way, fx::kMosaicBrushHalfWidth + 1);
+      EXPECT_EQ(cv::countNonZero(sure & fxtest::DifferingPixels(dlg.State().Working(), tiles)), 0) << what << ": pixels left out";
+      EXPECT_EQ(cv::countNonZero(~reach & fxtest::DifferingPixels(dlg.State().Working(), photo)), 0) << what << ": pixels off the way";
+    };
+
+    const std::vector<cv::Point> slant = {{10, 10}, {60, 40}, {110, 70}, {160, 100}};
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(slant[0].x, slant[0].y), Qt::LeftButton);
+    for (std::size_t i = 1; i < slant.size(); ++i)
+      SendMouse(view, QEvent::MouseMove, QPoint(slant[i].x, slant[i].y), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(slant.back().x, slant.back().y), Qt::LeftButton);
+    expectPainted(slant, "a slanting drag");
+
+    // Then off the right edge, in one move.
+    Click(IDC_MOSAIC);  // afresh, on the picture with the first stroke
+    fx::MakeMosaic(dlg.State().Working(), tiles, fx::kMosaicCellSize);
+    photo = dlg.State().Working().clone();
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(140, 20), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPoint(290, 20), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPoint(150, 20), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(150, 20), Qt::LeftButton);
+    expectPainted({{140, 20}, {200, 20}}, "a drag off the edge");
   });
 }
 

@@ -13,9 +13,11 @@
 
 #include "app/resource.h"
 #include "effect_table/effect_table.h"
+#include "effects/mosaic.h"
 #include "platform/background_work.h"
 #include "platform/end_signals.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/effects/effect_test_images.h"
 #include "tests/support/held_work.h"
 #include "tests/support/same_bytes.h"
 
@@ -104,6 +106,44 @@ TEST_F(MainWindowTest, AMosaicStrokeLandsOnTheSamePlaceAtFullSize) {
   EXPECT_NEAR(where.width, 41 * scale, 2 * scale);
   EXPECT_NEAR((where.x + where.width / 2.0) / 1600, 0.5, 0.02);
   EXPECT_NEAR((where.y + where.height / 2.0) / 1200, 1.0 / 3, 0.02);
+}
+
+// A fast drag, its mouse events 50 pixels of the fitted picture apart, is
+// saved whole: every photo pixel that the way between the events covers on
+// screen takes its cell of the screen's mosaic, enlarged, and every pixel
+// away from it keeps the photo's own value.
+TEST_F(MainWindowTest, AFastMosaicDragIsSavedWholeAtFullSize) {
+  const cv::Mat photo = Pattern(1600, 1200);
+  const std::string path = WritePhoto("big.png", photo);
+  std::vector<cv::Point> way;
+  cv::Mat fitted;
+  Run([&] {
+    OpenThroughDialog(path);
+    dlg.OnMosaic();
+    fitted = dlg.State().Working().clone();
+    QWidget* view = dlg.View().Widget();
+    for (int i = 0; i < 5; ++i) way.emplace_back(fitted.cols / 8 + 50 * i, fitted.rows / 5 + 35 * i);
+    testing_support::SendMouse(view, QEvent::MouseButtonPress, QPoint(way[0].x, way[0].y), Qt::LeftButton);
+    for (const cv::Point& at : way) testing_support::SendMouse(view, QEvent::MouseMove, QPoint(at.x, at.y), Qt::LeftButton);
+    testing_support::SendMouse(view, QEvent::MouseButtonRelease, QPoint(way.back().x, way.back().y), Qt::LeftButton);
+    dlg.OnSave();
+  });
+  ASSERT_LT(fitted.cols, photo.cols) << "the photo was fitted down";
+  ASSERT_TRUE(cv::Rect(0, 0, fitted.cols, fitted.rows).contains(way.back())) << "the way stays on the picture";
+  const cv::Mat saved = cv::imread(path);
+  ASSERT_EQ(saved.size(), photo.size());
+  cv::Mat tiles, enlargedTiles, sure, reach;
+  fx::MakeMosaic(fitted, tiles, fx::kMosaicCellSize);
+  // Each photo pixel shows the screen pixel that nearest-neighbour
+  // enlargement gives it.
+  cv::resize(tiles, enlargedTiles, photo.size(), 0, 0, cv::INTER_NEAREST);
+  cv::resize(fxtest::NearPath(fitted.size(), way, fx::kMosaicBrushHalfWidth - 1), sure, photo.size(), 0, 0,
+             cv::INTER_NEAREST);
+  cv::resize(fxtest::NearPath(fitted.size(), way, fx::kMosaicBrushHalfWidth + 1), reach, photo.size(), 0, 0,
+             cv::INTER_NEAREST);
+  EXPECT_GT(cv::countNonZero(sure), 0);
+  EXPECT_EQ(cv::countNonZero(sure & fxtest::DifferingPixels(saved, enlargedTiles)), 0) << "pixels left out";
+  EXPECT_EQ(cv::countNonZero(~reach & fxtest::DifferingPixels(saved, photo)), 0) << "pixels off the way";
 }
 
 // A save held at the gate until its bar shows: the window goes on turning

@@ -159,7 +159,9 @@ shot reopened
 
 click_control main Mosaic
 sleep 0.5
-# A stroke across the middle of the photo, in the photo's pixels on screen.
+# A fast stroke across the middle of the photo, in the photo's pixels on
+# screen: its pointer events lie 50 pixels apart, and the stroke between
+# them must be whole all the same.
 stroke_y=$((fitted_h / 2))
 stroke_x0=$((fitted_w / 5))
 stroke_x1=$((fitted_w * 4 / 5))
@@ -168,7 +170,7 @@ screen_y=$((client_y + area_y + stroke_y))
 xdotool mousemove $((screen_x + stroke_x0)) "$screen_y"
 sleep 0.2
 xdotool mousedown 1
-for ((x = stroke_x0; x < stroke_x1; x += 8)); do
+for ((x = stroke_x0; x < stroke_x1; x += 50)); do
   xdotool mousemove $((screen_x + x)) "$screen_y"
   sleep 0.03
 done

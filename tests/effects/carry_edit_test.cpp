@@ -61,18 +61,38 @@ TEST(PaintMosaicEnlarged, PaintsTheSameCellsAsANearestNeighbourEnlargement) {
   for (const auto& pair : sizes) {
     const cv::Mat tiles = Noise(pair[0], CV_8UC3);
     cv::Mat canvas(pair[1], CV_8UC3, cv::Scalar::all(0)), expected;
-    fx::PaintMosaicEnlarged(canvas, tiles, cv::Rect(0, 0, tiles.cols, tiles.rows));
+    fx::PaintMosaicEnlarged(canvas, tiles, {cv::Rect(0, 0, tiles.cols, tiles.rows)});
     cv::resize(tiles, expected, canvas.size(), 0, 0, cv::INTER_NEAREST);
     EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0.0) << pair[0] << " onto " << pair[1];
 
     const cv::Rect square(tiles.cols / 3, tiles.rows / 3, 5, 4);
     cv::Mat part(pair[1], CV_8UC3, cv::Scalar::all(0));
-    fx::PaintMosaicEnlarged(part, tiles, square);
+    fx::PaintMosaicEnlarged(part, tiles, {square});
     cv::Mat inSquare(tiles.size(), CV_8UC1, cv::Scalar(0)), mask, expectedPart(pair[1], CV_8UC3, cv::Scalar::all(0));
     inSquare(square).setTo(255);
     cv::resize(inSquare, mask, canvas.size(), 0, 0, cv::INTER_NEAREST);
     expected.copyTo(expectedPart, mask);
     EXPECT_EQ(cv::norm(part, expectedPart, cv::NORM_INF), 0.0) << "a square of " << pair[0];
+
+    // A drag's squares, a pixel apart and cut at the edges, at once: each
+    // pixel as the squares one by one paint it, and nothing else.
+    const std::vector<cv::Rect> drag = {{-3, -2, 9, 8},
+                                        {tiles.cols / 2, tiles.rows / 2, 6, 5},
+                                        {tiles.cols / 2 + 1, tiles.rows / 2 + 1, 6, 5},
+                                        {tiles.cols / 2 + 2, tiles.rows / 2 + 1, 6, 5},
+                                        {tiles.cols - 4, tiles.rows - 3, 10, 10},
+                                        {tiles.cols + 5, 0, 4, 4}};
+    const cv::Mat photo = Noise(pair[1], CV_8UC3);
+    cv::Mat atOnce = photo.clone(), oneByOne = photo.clone();
+    fx::PaintMosaicEnlarged(atOnce, tiles, drag);
+    for (const cv::Rect& r : drag) fx::PaintMosaicEnlarged(oneByOne, tiles, {r});
+    EXPECT_EQ(cv::norm(atOnce, oneByOne, cv::NORM_INF), 0.0) << "a drag on " << pair[0];
+    cv::Mat inDrag(tiles.size(), CV_8UC1, cv::Scalar(0)), dragMask;
+    for (const cv::Rect& r : drag) inDrag(r & cv::Rect(0, 0, tiles.cols, tiles.rows)).setTo(255);
+    cv::resize(inDrag, dragMask, canvas.size(), 0, 0, cv::INTER_NEAREST);
+    cv::Mat expectedDrag = photo.clone();
+    expected.copyTo(expectedDrag, dragMask);
+    EXPECT_EQ(cv::norm(atOnce, expectedDrag, cv::NORM_INF), 0.0) << "a drag on " << pair[0];
   }
 }
 

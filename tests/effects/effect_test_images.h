@@ -1,5 +1,7 @@
 #pragma once
 // Small generated images and comparisons shared by the effect tests.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -72,5 +74,40 @@ struct WorkerThreads {
   ~WorkerThreads() { cv::setNumThreads(before); }
   int before;
 };
+
+// 255 where two pictures of one size and type differ in any channel, else 0.
+inline cv::Mat DifferingPixels(const cv::Mat& a, const cv::Mat& b) {
+  std::vector<cv::Mat> channels;
+  cv::split(a != b, channels);
+  cv::Mat any = channels[0];
+  for (const cv::Mat& c : channels) any |= c;
+  return any;
+}
+
+// The pixels of a `size` image whose centres lie within `reach` of the
+// drag along `path` (the straight lines between its points), each way
+// (a square around the line, as the mosaic brush is): 255 there, else 0.
+// Worked out from the geometry, at a quarter of a pixel along the lines.
+inline cv::Mat NearPath(cv::Size size, const std::vector<cv::Point>& path, double reach) {
+  cv::Mat near(size, CV_8UC1, cv::Scalar(0));
+  auto around = [&](double cx, double cy) {
+    // Centres p + 0.5 within [c - reach, c + reach].
+    const int x0 = std::max(0, static_cast<int>(std::ceil(cx - reach - 0.5)));
+    const int x1 = std::min(size.width - 1, static_cast<int>(std::floor(cx + reach - 0.5)));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(cy - reach - 0.5)));
+    const int y1 = std::min(size.height - 1, static_cast<int>(std::floor(cy + reach - 0.5)));
+    if (x0 <= x1 && y0 <= y1) near(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)).setTo(255);
+  };
+  around(path.front().x, path.front().y);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const cv::Point2d a = path[i - 1], b = path[i];
+    const int samples = 4 * static_cast<int>(std::ceil(cv::norm(b - a))) + 1;
+    for (int s = 1; s <= samples; ++s) {
+      const cv::Point2d c = a + (b - a) * (static_cast<double>(s) / samples);
+      around(c.x, c.y);
+    }
+  }
+  return near;
+}
 
 }  // namespace fxtest

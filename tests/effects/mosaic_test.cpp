@@ -1,5 +1,6 @@
 #include "effects/mosaic.h"
 #include "effects/plain/mosaic_plain.h"
+#include "tests/effects/effect_test_images.h"
 
 #include <algorithm>
 #include <vector>
@@ -179,6 +180,67 @@ TEST(MosaicBrushRect, CutAtEdgesEmptyOutside) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(fx::MosaicBrushRect(c.x, c.y, 100, 60, 20), c.expected) << c.x << "," << c.y;
+}
+
+cv::Mat Covered(cv::Size size, const std::vector<cv::Rect>& squares) {
+  cv::Mat covered(size, CV_8UC1, cv::Scalar(0));
+  for (const cv::Rect& r : squares) covered(r).setTo(255);
+  return covered;
+}
+
+// A drag's events far apart: the squares between them, with the one at the
+// first event, cover every pixel the brush passed over, as far as the line
+// from event to event goes, and nothing farther; neighbours overlap, so no
+// stripe between them is left.
+TEST(MosaicBrushPath, CoversTheWholeLineBetweenTwoEvents) {
+  const int e = 20;
+  const cv::Size size(200, 120);
+  const std::pair<cv::Point, cv::Point> drags[] = {
+      {{10, 60}, {190, 60}},    // across
+      {{30, 20}, {170, 100}},   // slanting
+      {{190, 110}, {5, 3}},     // back up to the left
+      {{100, 0}, {110, 120}},   // steep, edge to edge
+      {{60, 50}, {61, 50}},     // one pixel
+      {{0, 0}, {200, 120}},     // corner to corner, both on the edge
+  };
+  for (const auto& [from, to] : drags) {
+    const std::vector<cv::Rect> path = fx::MosaicBrushPath(from, to, size.width, size.height, e);
+    ASSERT_FALSE(path.empty()) << from << " to " << to;
+    EXPECT_NE(path.front(), fx::MosaicBrushRect(from.x, from.y, size.width, size.height, e)) << "painted already";
+    EXPECT_EQ(path.back(), fx::MosaicBrushRect(to.x, to.y, size.width, size.height, e));
+    for (std::size_t i = 1; i < path.size(); ++i)
+      EXPECT_FALSE((path[i - 1] & path[i]).empty()) << from << " to " << to << ": a gap after square " << i;
+
+    std::vector<cv::Rect> stroke = path;
+    stroke.push_back(fx::MosaicBrushRect(from.x, from.y, size.width, size.height, e));
+    const cv::Mat covered = Covered(size, stroke);
+    const cv::Mat sure = fxtest::NearPath(size, {from, to}, e - 1);
+    const cv::Mat reach = fxtest::NearPath(size, {from, to}, e + 1);
+    EXPECT_EQ(cv::countNonZero(sure & ~covered), 0) << from << " to " << to << ": pixels left out";
+    EXPECT_EQ(cv::countNonZero(covered & ~reach), 0) << from << " to " << to << ": pixels off the path";
+  }
+  // No move, no square.
+  EXPECT_TRUE(fx::MosaicBrushPath({50, 50}, {50, 50}, size.width, size.height, e).empty());
+}
+
+// A drag that leaves the image, or crosses it from outside, is painted up to
+// the edge; the points outside paint nothing, as a single event there.
+TEST(MosaicBrushPath, StopsAtTheImageEdge) {
+  const int e = 20;
+  const cv::Size size(200, 120);
+  const std::vector<cv::Rect> out = fx::MosaicBrushPath({150, 60}, {300, 60}, size.width, size.height, e);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), cv::Rect(180, 40, 20, 40));  // the square at x == cols, the last inside
+  const cv::Mat covered = Covered(size, out);
+  EXPECT_EQ(cv::countNonZero(covered(cv::Rect(131, 40, 69, 40)) == 0), 0);
+
+  const std::vector<cv::Rect> across = fx::MosaicBrushPath({-80, 60}, {280, 60}, size.width, size.height, e);
+  EXPECT_EQ(cv::countNonZero(Covered(size, across)(cv::Rect(0, 40, 200, 40)) == 0), 0);
+  for (const cv::Rect& r : across) EXPECT_EQ(r & cv::Rect(0, 0, size.width, size.height), r);
+
+  EXPECT_TRUE(fx::MosaicBrushPath({-80, 60}, {-10, 200}, size.width, size.height, e).empty());
+  // A picture smaller than the brush: every square is the whole of it, once.
+  EXPECT_EQ(fx::MosaicBrushPath({2, 2}, {8, 8}, 10, 10, e), std::vector<cv::Rect>{cv::Rect(0, 0, 10, 10)});
 }
 
 TEST(PaintMosaic, CopiesExactlyTheRectangle) {
