@@ -145,6 +145,13 @@ sum=$(md5sum <"$photo")
 click_control main Save
 check "Save writes the file" wait_for_change "$photo" "$sum"
 check "the first Save keeps the original in the Trash" cmp -s "$trash/files/photo.png" "$work/original.png"
+# The keyboard focus stays on "Save": Enter saves again and opens no dialog.
+written=$(stat -c %y "$photo")
+xdotool key Return
+saved_again() { [ "$(stat -c %y "$photo")" != "$written" ]; }
+for _ in $(seq 100); do saved_again && break; sleep 0.1; done
+check "Enter after Save saves again" saved_again
+check "Enter after Save opens no file dialog" test -z "$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null)"
 sleep 0.5
 shot sketch-saved
 check "the saved sketch is one grey channel at the photo's size, as the window sketched it" \
