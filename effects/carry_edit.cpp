@@ -59,28 +59,38 @@ cv::Mat BoxMean(const cv::Mat& m, int radius = kRadius) {
   return out;
 }
 
-// The covariance of guide and edit and the variance of the guide over each
-// window, from the guide, the edit and their products.
-struct Moments {
-  cv::Mat cov, var;
-};
-
-Moments WindowMoments(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, const cv::Mat& gg, int radius) {
+// The edit's slope fitted over windows of `radius`, written over `out`:
+//   (cov(guide, edit) + weight * prior) / (var(guide) + weight)
+// with the prior's slope 0 where `prior` is empty. One pass over the four
+// window means, without the whole-picture temporaries of matrix algebra,
+// which at the fitted size cost a few tens of megabytes each Save.
+void FitSlope(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, const cv::Mat& gg, int radius,
+              const cv::Mat& prior, float weight, cv::Mat& out) {
   const cv::Mat meanG = BoxMean(guide, radius), meanE = BoxMean(edited, radius);
-  return {BoxMean(ge, radius) - meanG.mul(meanE), BoxMean(gg, radius) - meanG.mul(meanG)};
+  const cv::Mat meanGE = BoxMean(ge, radius), meanGG = BoxMean(gg, radius);
+  out.create(guide.size(), guide.type());
+  const int n = guide.cols * guide.channels();
+  for (int y = 0; y < guide.rows; ++y) {
+    const float *mg = meanG.ptr<float>(y), *me = meanE.ptr<float>(y);
+    const float *mge = meanGE.ptr<float>(y), *mgg = meanGG.ptr<float>(y);
+    const float* p = prior.empty() ? nullptr : prior.ptr<float>(y);
+    float* o = out.ptr<float>(y);
+    for (int i = 0; i < n; ++i) {
+      const float cov = mge[i] - mg[i] * me[i], var = mgg[i] - mg[i] * mg[i];
+      o[i] = (cov + (p ? weight * p[i] : 0.0f)) / (var + weight);
+    }
+  }
 }
 
 // The edit's slope per pixel and channel, smoothed as the guided filter
 // smooths its coefficients.
 cv::Mat Slope(const cv::Mat& guide, const cv::Mat& edited) {
   const cv::Mat ge = guide.mul(edited), gg = guide.mul(guide);
-  const Moments local = WindowMoments(guide, edited, ge, gg, kRadius);
-  const Moments wide = WindowMoments(guide, edited, ge, gg, kWideRadius);
-  // Scalar::all: a bare number would reach the first channel only. The
-  // wide slope is pulled to zero where even the wide window is flat (a
+  // The wide slope is pulled to zero where even the wide window is flat (a
   // plain wall: its noise stays flattened).
-  const cv::Mat wideSlope = wide.cov / (wide.var + cv::Scalar::all(kEps));
-  cv::Mat a = (local.cov + wideSlope * kPrior) / (local.var + cv::Scalar::all(kPrior));
+  cv::Mat wide, a;
+  FitSlope(guide, edited, ge, gg, kWideRadius, cv::Mat(), kEps, wide);
+  FitSlope(guide, edited, ge, gg, kRadius, wide, kPrior, a);
   return BoxMean(a);
 }
 
