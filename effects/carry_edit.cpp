@@ -11,9 +11,19 @@ namespace {
 
 // The fit's window is (2 * kRadius + 1) small pixels square; kEps, in
 // squared 8-bit levels, keeps the slope of flat patches (noise) near zero
-// without pulling that of real detail away from the edit's.
+// without pulling that of real detail away from the edit's (for the wide
+// fit below; the local one leans on the wide slope instead of on zero).
 constexpr int kRadius = 2;
 constexpr float kEps = 16.0f;
+// A window that is flat on the small picture says nothing of what the edit
+// does to detail, yet the photo may have detail there: fine print whose
+// strokes fell between the photo pixels the fitted copy was sampled from.
+// Pulled to zero, its slope dropped the print in patches; instead it leans
+// on the slope fitted over a wider window (kWideRadius) as strongly as on
+// kPrior squared levels of variance of its own. Texture stronger than that
+// (about 8 levels) keeps its own slope.
+constexpr int kWideRadius = 8;
+constexpr float kPrior = 64.0f;
 
 // Where an enlarged pixel falls among the small ones, as cv::resize's
 // INTER_CUBIC places it: four neighbours (repeated at the edges) and their
@@ -42,22 +52,45 @@ std::vector<Taps> CubicTaps(int small, int large) {
   return taps;
 }
 
-cv::Mat BoxMean(const cv::Mat& m) {
+cv::Mat BoxMean(const cv::Mat& m, int radius = kRadius) {
   cv::Mat out;
-  cv::boxFilter(m, out, CV_32F, cv::Size(2 * kRadius + 1, 2 * kRadius + 1), cv::Point(-1, -1), true,
+  cv::boxFilter(m, out, CV_32F, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
                 cv::BORDER_REFLECT);
   return out;
+}
+
+// The edit's slope fitted over windows of `radius`, written over `out`:
+//   (cov(guide, edit) + weight * prior) / (var(guide) + weight)
+// with the prior's slope 0 where `prior` is empty. One pass over the four
+// window means, without the whole-picture temporaries of matrix algebra,
+// which at the fitted size cost a few tens of megabytes each Save.
+void FitSlope(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, const cv::Mat& gg, int radius,
+              const cv::Mat& prior, float weight, cv::Mat& out) {
+  const cv::Mat meanG = BoxMean(guide, radius), meanE = BoxMean(edited, radius);
+  const cv::Mat meanGE = BoxMean(ge, radius), meanGG = BoxMean(gg, radius);
+  out.create(guide.size(), guide.type());
+  const int n = guide.cols * guide.channels();
+  for (int y = 0; y < guide.rows; ++y) {
+    const float *mg = meanG.ptr<float>(y), *me = meanE.ptr<float>(y);
+    const float *mge = meanGE.ptr<float>(y), *mgg = meanGG.ptr<float>(y);
+    const float* p = prior.empty() ? nullptr : prior.ptr<float>(y);
+    float* o = out.ptr<float>(y);
+    for (int i = 0; i < n; ++i) {
+      const float cov = mge[i] - mg[i] * me[i], var = mgg[i] - mg[i] * mg[i];
+      o[i] = (cov + (p ? weight * p[i] : 0.0f)) / (var + weight);
+    }
+  }
 }
 
 // The edit's slope per pixel and channel, smoothed as the guided filter
 // smooths its coefficients.
 cv::Mat Slope(const cv::Mat& guide, const cv::Mat& edited) {
-  const cv::Mat meanG = BoxMean(guide), meanE = BoxMean(edited);
-  const cv::Mat meanGE = BoxMean(guide.mul(edited)), meanGG = BoxMean(guide.mul(guide));
-  const cv::Mat cov = meanGE - meanG.mul(meanE);
-  const cv::Mat var = meanGG - meanG.mul(meanG);
-  // Scalar::all: a bare number would reach the first channel only.
-  cv::Mat a = cov / (var + cv::Scalar::all(kEps));
+  const cv::Mat ge = guide.mul(edited), gg = guide.mul(guide);
+  // The wide slope is pulled to zero where even the wide window is flat (a
+  // plain wall: its noise stays flattened).
+  cv::Mat wide, a;
+  FitSlope(guide, edited, ge, gg, kWideRadius, cv::Mat(), kEps, wide);
+  FitSlope(guide, edited, ge, gg, kRadius, wide, kPrior, a);
   return BoxMean(a);
 }
 

@@ -17,12 +17,15 @@ namespace fx {
 // linear) and `a` is the edit's local slope: a least-squares fit of
 // `edited` against `small` in a small window around each pixel, per channel
 // (against grey when the edit made a colour picture grey), as the guided
-// filter fits it (He and Sun's fast guided filter upsamples so). The picture keeps the edit's look, since the small
-// picture is the base, and gets back the detail finer than its pixels as
-// far as the edit let detail through: all of it where the edit kept the
-// picture (a = 1), none where it flattened it (a = 0). Equal sizes give
-// `edited` itself. `small` and `full` are 8-bit with one or three channels
-// alike; `edited` is 8-bit with one or three channels.
+// filter fits it (He and Sun's fast guided filter upsamples so), leaning on
+// the slope of a wider window where the small one is nearly flat: the
+// photo's fine print may be there though the fitted copy missed it. The
+// picture keeps the edit's look, since the small picture is the base, and
+// gets back the detail finer than its pixels as far as the edit let detail
+// through: all of it where the edit kept the picture (a = 1), none where it
+// flattened it (a = 0). Equal sizes give `edited` itself. `small` and
+// `full` are 8-bit with one or three channels alike; `edited` is 8-bit with
+// one or three channels.
 cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full);
 
 // Paints brush squares `squares` of `tiles`, a mosaic made of a scaled-down

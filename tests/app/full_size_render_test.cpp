@@ -2,8 +2,10 @@
 // saved picture looks as the preview did and keeps the photo's detail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -29,12 +31,15 @@ cv::Mat Portrait() {
   return photo;
 }
 
+// Where PhotoWithFinePrint() has its print.
+const cv::Rect kPrint(40, 40, 700, 330);
+
 // Texture from a real photo under lines of print a few pixels high: the
 // detail a screen-sized copy loses.
 cv::Mat PhotoWithFinePrint() {
   cv::Mat photo;
   cv::resize(TestPhoto("baboon.jpg"), photo, cv::Size(1200, 900), 0, 0, cv::INTER_CUBIC);
-  cv::rectangle(photo, cv::Rect(40, 40, 700, 330), cv::Scalar(235, 240, 245), cv::FILLED);
+  cv::rectangle(photo, kPrint, cv::Scalar(235, 240, 245), cv::FILLED);
   for (int line = 0; line < 22; ++line)
     cv::putText(photo, "Fine print: 14 point text must stay readable after Save " + std::to_string(line),
                 cv::Point(50, 55 + 14 * line), cv::FONT_HERSHEY_PLAIN, 0.8, cv::Scalar(20, 30, 40), 1, cv::LINE_AA);
@@ -43,6 +48,10 @@ cv::Mat PhotoWithFinePrint() {
 
 // The fit of a 4000 x 3000 photo on a 1920 x 1080 screen, about 0.28.
 const cv::Size kPictureArea(340, 255);
+// The fit of a 6000 x 4000 photo on a laptop's 1366 x 768 screen, about
+// 0.15: the fitted copy, sampled from a few photo pixels of each of its
+// own, misses whole strokes of the print here and there.
+const cv::Size kLaptopPictureArea(180, 135);
 
 // What the detail is measured against: the photo itself, or the effect
 // run on the whole photo where that is the look (colour filters).
@@ -66,6 +75,45 @@ double LookFloor(const std::string& name) {
   if (name == "Sketch") return 28.5;
   if (name == "Comic Strip") return 31.0;
   return 32.0;
+}
+
+// The contrast the print's worst tile keeps, as a share of the photo's
+// (PrintContrast()), or none where the edit does away with the print on
+// screen too: Cartoon and Oil Paint flatten it, Magic Mirror mirrors the
+// other half over it, the strokes paint over it. Sketch, Comic Strip,
+// Relief, Carving and Neon redraw it as lines of their own, Ghost fades
+// all of it. Smoothing keeps it.
+std::optional<double> PrintFloor(const std::string& name) {
+  if (name == "Cartoon" || name == "Oil Paint" || name == "Magic Mirror" || name.find("stroke") != std::string::npos)
+    return std::nullopt;
+  if (name == "Sketch" || name == "Relief" || name == "Carving") return 0.6;
+  if (name == "Comic Strip" || name == "Neon") return 0.55;
+  if (name == "Ghost") return 0.12;
+  return 0.85;
+}
+
+double Spread(const cv::Mat& picture) {
+  cv::Mat grey = picture;
+  if (picture.channels() == 3) cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+  cv::Scalar mean, deviation;
+  cv::meanStdDev(grey, mean, deviation);
+  return deviation[0];
+}
+
+// The least contrast of the print's 64 x 64 tiles (half a tile apart):
+// the spread of a tile's grey levels, the saved photo's against the
+// photo's. The mean over the page hides a patch whose strokes went grey.
+double PrintContrast(const cv::Mat& saved, const cv::Mat& photo) {
+  constexpr int kTile = 64;
+  double worst = 1e9;
+  for (int y = kPrint.y; y + kTile <= kPrint.br().y; y += kTile / 2)
+    for (int x = kPrint.x; x + kTile <= kPrint.br().x; x += kTile / 2) {
+      const cv::Rect tile(x, y, kTile, kTile);
+      const double spread = Spread(photo(tile));
+      if (spread < 30.0) continue;  // the page's blank end, without print
+      worst = std::min(worst, Spread(saved(tile)) / spread);
+    }
+  return worst;
 }
 
 void ChooseFilter(ImageState& state, int index) {
@@ -115,9 +163,9 @@ struct Rendered {
   cv::Mat preview, saved;
 };
 
-Rendered EditAndRender(const cv::Mat& photo, const Edit& edit) {
+Rendered EditAndRender(const cv::Mat& photo, const Edit& edit, cv::Size area = kPictureArea) {
   ImageState state = ImageState::Opened(photo, "photo.png");
-  state.FitTo(kPictureArea);
+  state.FitTo(area);
   state.MakeFilterBase();
   edit.apply(state);
   return {state.Working(), state.RenderForSave()};
@@ -145,6 +193,15 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
       std::cout << ", detail " << (kept > 100 ? std::string("identical") : std::to_string(kept) + " dB")
                 << " against " << before << " dB enlarged";
       EXPECT_GE(kept - before, 6.0);
+    }
+
+    const bool runOnPhoto = edit.effect && edit.effect->fullSize == fx::FullSize::RunOnPhoto;
+    if (const std::optional<double> floor = PrintFloor(edit.name); floor && !runOnPhoto) {
+      double worst = 1e9;
+      for (const cv::Size area : {kPictureArea, kLaptopPictureArea})
+        worst = std::min(worst, PrintContrast(EditAndRender(print, edit, area).saved, print));
+      std::cout << ", print's worst tile " << worst;
+      EXPECT_GE(worst, *floor) << "a patch of the print lost its strokes";
     }
     std::cout << "\n";
   }

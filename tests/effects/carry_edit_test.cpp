@@ -39,6 +39,17 @@ TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
 
     const cv::Mat edited = Noise(small.size(), type);
     EXPECT_EQ(cv::norm(fx::CarryEdit(small, edited, small), edited, cv::NORM_INF), 0.0);
+
+    // Strokes one pixel wide on a blank page, which the fitted copy (each
+    // of its pixels sampled from a few of the photo's) shows only some of:
+    // where its window is blank, the edit's slope is that of the strokes
+    // it did show, not zero.
+    cv::Mat page(600, 800, type, cv::Scalar::all(235));
+    for (int y = 20; y < page.rows - 20; y += 9) cv::line(page, {20, y}, {page.cols - 20, y + 5}, cv::Scalar::all(20));
+    const cv::Mat fitted = Fitted(page, {120, 90});
+    const cv::Mat keptPage = fx::CarryEdit(fitted, fitted, page);
+    EXPECT_GT(cv::PSNR(keptPage, page), 45.0);
+    EXPECT_LE(cv::norm(keptPage, page, cv::NORM_INF), 30.0);
   }
   // A colour picture made grey is carried against the photo's grey.
   const cv::Mat full = Noise({400, 300}, CV_8UC3);
