@@ -1,6 +1,7 @@
 #include "face/face_swap.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -100,13 +101,20 @@ FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto
 
     cv::Mat canvas;
     target(part).convertTo(canvas, CV_32F, 1.0, 0.0);
+    // Of the donor, too, only the face's rectangle: every triangle lies in
+    // it, and each is copied out by its own rectangle before it is warped,
+    // so the same pixels are read. The donor's landmarks are whole pixels
+    // as well.
+    const cv::Rect donorFace = cv::boundingRect(donorHull);
+    const cv::Point2f donorCorner(static_cast<float>(donorFace.x), static_cast<float>(donorFace.y));
     cv::Mat donor;
-    donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
+    donorPhoto(donorFace).convertTo(donor, CV_32F, 1.0, 0.0);
 
     std::vector<std::vector<int>> triangles;
     TriangulateHull(targetHull, triangles, cv::Rect(0, 0, target.cols, target.rows));
     for (const std::vector<int>& t : triangles) {
-      const std::vector<cv::Point2f> from = {donorHull[t[0]], donorHull[t[1]], donorHull[t[2]]};
+      const std::vector<cv::Point2f> from = {donorHull[t[0]] - donorCorner, donorHull[t[1]] - donorCorner,
+                                             donorHull[t[2]] - donorCorner};
       const std::vector<cv::Point2f> to = {targetHull[t[0]] - corner, targetHull[t[1]] - corner,
                                            targetHull[t[2]] - corner};
       PasteWarpedTriangle(donor, canvas, from, to);
@@ -212,12 +220,29 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
       FaceSwapOutcome found = FindBothFaces(targetGray, donorGray, *model, donorLandmarks, targetLandmarks);
       if (found.kind != FaceSwapOutcome::Swapped) return found;
     }
-    return BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
+    FaceSwapOutcome swapped =
+        BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
+    if (swapped.kind == FaceSwapOutcome::Swapped) {
+      swapped.donorPhoto = donorPhoto;
+      swapped.donorLandmarks = std::move(donorLandmarks);
+      swapped.targetLandmarks = std::move(targetLandmarks);
+    }
+    return swapped;
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
   } catch (const std::exception& e) {
     return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
   }
+}
+
+std::vector<cv::Point2f> LandmarksOnResized(const std::vector<cv::Point2f>& landmarks, cv::Size from, cv::Size to) {
+  const float sx = static_cast<float>(to.width) / static_cast<float>(from.width);
+  const float sy = static_cast<float>(to.height) / static_cast<float>(from.height);
+  std::vector<cv::Point2f> placed;
+  placed.reserve(landmarks.size());
+  for (const cv::Point2f& p : landmarks)
+    placed.emplace_back(std::round((p.x + 0.5f) * sx - 0.5f), std::round((p.y + 0.5f) * sy - 0.5f));
+  return placed;
 }
 
 }  // namespace face
