@@ -22,10 +22,13 @@ void RefuseUnlessSwapped(const face::FaceSwapOutcome& outcome, const EffectArgs&
 // the target's landmarks moved from the picture they were found on to the
 // photo's size, so that the face placed is the one found there.
 cv::Mat BlendFacesFound(const cv::Mat& photo, const SwapFaces& faces, const EffectArgs& args) {
+  // At the size they were found on, the picture of that search again, byte for byte.
+  const bool found = photo.size() == faces.targetSize;
   const std::vector<cv::Point2f> target =
-      photo.size() == faces.targetSize ? faces.targetLandmarks
-                                       : face::LandmarksOnResized(faces.targetLandmarks, faces.targetSize, photo.size());
-  const face::FaceSwapOutcome outcome = face::BlendDonorFace(photo, faces.donor, faces.donorLandmarks, target);
+      found ? faces.targetLandmarks : face::LandmarksOnResized(faces.targetLandmarks, faces.targetSize, photo.size());
+  const face::FaceSwapOutcome outcome =
+      face::BlendDonorFace(photo, faces.donor, faces.donorLandmarks, target, "the second photo",
+                           found ? face::CloneSolve::kOnTheFace : face::CloneSolve::kQuick);
   RefuseUnlessSwapped(outcome, args);
   return outcome.image;
 }

@@ -53,6 +53,14 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
                                 const dlib::shape_predictor& model,
                                 const std::string& donorName = "the second photo");
 
+// Where the seamless clone solves for the face's colours: on the face's
+// bounding box, as orlena-fx and the window's swap do; or on a box a few
+// pixels larger whose sides the library's Fourier transform takes quickly,
+// for a large face (on the saved photo), where a side of the wrong length
+// costs seconds. The larger box lets the colour correction fade out over
+// a few more pixels; the face itself is the same.
+enum class CloneSolve { kOnTheFace, kQuick };
+
 // The blend of SwapLoadedFaces once both faces' landmarks are found (each
 // in the model's part order): the donor's face warped onto the target's and
 // cloned in seamlessly. Works on the faces' rectangles only, so neither
@@ -60,7 +68,8 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
 FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto,
                                const std::vector<cv::Point2f>& donorLandmarks,
                                const std::vector<cv::Point2f>& targetLandmarks,
-                               const std::string& donorName = "the second photo");
+                               const std::string& donorName = "the second photo",
+                               CloneSolve solve = CloneSolve::kOnTheFace);
 
 // Landmarks found on a picture of size `from` placed on the same picture
 // resized to `to`, at whole pixels as the search gives them: pixel centres
