@@ -13,6 +13,14 @@ cv::Mat RenderStep(const EditStep& step, const cv::Mat& photo, const cv::Mat& so
       if (step.effect->fullSize == fx::FullSize::RunOnPhoto) return step.effect->run(photo, step.args);
       return fx::CarryEdit(step.before, step.after, photo);
     case EditStep::Kind::kEffect:
+      if (step.effect && step.effect->fullSize == fx::FullSize::RemadeFromFaces && step.args.faces) {
+        try {
+          return step.effect->run(sofar, step.args);
+        } catch (const fx::EffectRefused&) {
+          // Should the face not go onto the larger picture, the save goes
+          // on with it carried over, as it looked on screen.
+        }
+      }
       if (step.before.size() != step.after.size() || step.before.channels() != sofar.channels()) {
         // Pixels of another shape than the picture they replaced: nothing
         // to carry, only to enlarge.

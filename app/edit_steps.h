@@ -17,7 +17,7 @@ struct EditStep {
   };
   Kind kind = Kind::kFilter;
   const fx::Effect* effect = nullptr;  // none for "None" and strokes
-  fx::EffectArgs args;
+  fx::EffectArgs args;  // the face swap's hold the faces it blended, the donor's pixels shared
   // What the step worked on in the window (for a filter, the filter base)
   // and what it made of it; their pixels are the states' own, shared.
   cv::Mat before;
@@ -34,8 +34,10 @@ using EditSteps = std::vector<std::shared_ptr<const EditStep>>;
 struct RenderCancelled {};
 
 // `photo` with `steps` made again at its size, in order; a filter starts
-// from the photo again (a state keeps no step before its last filter). A step of the window's own
-// size (a photo that fitted the screen) gives the window's picture, byte
-// for byte. `cancelled`, when given, is asked between steps.
+// from the photo again (a state keeps no step before its last filter), and
+// the face swap blends its donor again onto the picture so far, at the
+// donor's own resolution. A step of the window's own size (a photo that
+// fitted the screen) gives the window's picture, byte for byte.
+// `cancelled`, when given, is asked between steps.
 cv::Mat RenderAtFullSize(const cv::Mat& photo, const EditSteps& steps,
                          const std::function<bool()>& cancelled = {});

@@ -153,6 +153,7 @@ std::vector<const cv::Mat*> ImageState::Pictures() const {
     pictures.push_back(&step->before);
     pictures.push_back(&step->after);
     pictures.push_back(&step->tiles);
+    if (step->args.faces) pictures.push_back(&step->args.faces->donor);
   }
   return pictures;
 }

@@ -1,11 +1,9 @@
 // "Save" of a large photo after an edit in the window: the edit made again
 // at the photo's size and written, against writing the photo as it is; and
 // the memory the window's side of it takes, measured in a fresh process.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/image_state.h"
+#include "bench/peak_memory.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -72,21 +71,6 @@ ImageState FittedState(const cv::Mat& photo, cv::Size area) {
   state.FitTo(area);
   state.MakeFilterBase();
   return state;
-}
-
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-void ResetPeak() {
-  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-  if (fd < 0) return;
-  (void)!::write(fd, "5", 1);
-  ::close(fd);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ const cv::Size kTwelveMegapixels(4000, 3000);
 
 const char* const kUsage =
     "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
-    "Groups: effects, bilateral, history, face, camera, files, fullsize, heif, cli, fresh, memory (all by default).\n";
+    "Groups: effects, bilateral, history, face, camera, files, fullsize, faceswapsave, heif, cli, fresh, memory (all by default).\n";
 
 std::string FirstLineWith(const std::string& path, const std::string& key) {
   std::ifstream in(path);
@@ -61,12 +61,14 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   if (argc == 4 && std::string(argv[1]) == "--prepared-first-press")
     return bench::PreparedFirstPress(argv[2], argv[3]);
+  if (argc == 6 && std::string(argv[1]) == "--face-swap-save-memory")
+    return bench::FaceSwapSaveMemory(argv[2], argv[3], cv::Size(std::atoi(argv[4]), std::atoi(argv[5])));
   if (argc == 5 && std::string(argv[1]) == "--save-memory")
     return bench::SaveMemory(argv[2], cv::Size(std::atoi(argv[3]), std::atoi(argv[4])));
   std::string dataDir = ORLENA_BENCH_DATA;
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,heif,cli,fresh,memory");
+  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,faceswapsave,heif,cli,fresh,memory");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -125,6 +127,8 @@ int main(int argc, char** argv) {
     bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);
     bench::AddSaveMemoryRows(fixture, {kTwelveMegapixels, cv::Size(12000, 9000)}, kPictureArea, tempDir, table);
   }
+  if (only.count("faceswapsave"))
+    bench::AddFaceSwapSaveRows(dataDir, kTwelveMegapixels, cv::Size(3000, 4000), kPictureArea, tempDir, table);
   if (only.count("heif")) bench::AddHeifSaveRows(dataDir, tempDir, table);
   if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
   if (only.count("fresh"))

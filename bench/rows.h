@@ -51,6 +51,15 @@ void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& size
 // The hidden mode behind them.
 int SaveMemory(const std::string& path, cv::Size pictureArea);
 
+// "Save" after the window's face swap of a donor of `donorSize` into a
+// photo of `photoSize` fitted to `pictureArea` (astronaut and mona of
+// dataDir enlarged, with grain): its time beside the swap carried over as
+// before, and its memory in a fresh process.
+void AddFaceSwapSaveRows(const std::string& dataDir, cv::Size photoSize, cv::Size donorSize, cv::Size pictureArea,
+                         const std::string& tempDir, Table& table);
+// The hidden mode behind the memory row.
+int FaceSwapSaveMemory(const std::string& photoPath, const std::string& donorPath, cv::Size pictureArea);
+
 // "Save" as HEIC and as AVIF of a 4000 x 3000 picture made from each of two
 // test photos in dataDir, against heif-enc at its defaults.
 void AddHeifSaveRows(const std::string& dataDir, const std::string& tempDir, Table& table);

@@ -71,7 +71,7 @@ const std::vector<Effect>& Effects() {
        WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, {}, true, N::FaceSwap},
+       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces},
   };
   return effects;
 }

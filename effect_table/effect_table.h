@@ -5,6 +5,7 @@
 // the effect in effects/, so each is said once.
 #include <opencv2/core.hpp>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,16 @@ class EffectRefused : public std::runtime_error {
   std::string m_photo;
 };
 
+// The faces a face swap blended: kept with the window's step so that "Save"
+// blends the same donor onto the same face again at the photo's size, from
+// the donor as it was decoded then (its file may since have changed or gone).
+struct SwapFaces {
+  cv::Mat donor;                             // decoded, at its own size; shares its pixels
+  std::vector<cv::Point2f> donorLandmarks;   // in the donor's pixels
+  std::vector<cv::Point2f> targetLandmarks;  // in the pixels of the picture the swap ran on
+  cv::Size targetSize;                       // that picture's size
+};
+
 // What an effect may be given besides the photo.
 struct EffectArgs {
   // The settings given a value; the others take their default.
@@ -39,6 +50,12 @@ struct EffectArgs {
 
   std::string donor;               // the face swap's second photo
   std::ostream* progress = nullptr;  // the face swap's progress lines; none when null
+  // The face swap's faces, when given: blended onto the photo (its face
+  // found at targetSize, placed on the photo's size) without reading the
+  // donor's file or searching for faces.
+  std::shared_ptr<const SwapFaces> faces;
+  // Where the face swap, when it searched, leaves the faces it blended; none when null.
+  std::shared_ptr<const SwapFaces>* facesFound = nullptr;
 };
 
 // What an effect starts from: filters and oil painting start again from the
@@ -49,9 +66,11 @@ enum class EffectInput { FilterBase, Working };
 // How "Save" makes an effect the window ran on the picture fitted to the
 // screen again on the photo at its own size: effects that make each pixel
 // from that pixel alone run on the photo itself, giving what orlena-fx
-// gives; the others are carried over from the fitted picture
-// (fx::CarryEdit), whose look the user chose.
-enum class FullSize { Carried, RunOnPhoto };
+// gives; the face swap is made again on the picture at the photo's size
+// from the faces its run in the window found (EffectArgs::faces), so that
+// the donor's face keeps its own detail; the others are carried over from
+// the fitted picture (fx::CarryEdit), whose look the user chose.
+enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces };
 
 // The rows the window reaches by name; filters are reached through the list.
 enum class EffectName { Unnamed, Smooth, Oil, FaceSwap };

@@ -1,6 +1,7 @@
 #pragma once
 // The face swap as a row of the table of effects runs it: the photo gets the
-// face of args.donor, read from its file, at the photo's size.
+// face of args.donor, read from its file, at the photo's size; or, given
+// args.faces, the face found before, blended again onto the photo's size.
 #include "effect_table/effect_table.h"
 
 namespace fx {

@@ -1,6 +1,7 @@
 #include "face/face_swap.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -63,11 +64,34 @@ std::string UnreadablePhotoMessage(const std::string& path, const std::string& r
   return "The photo \"" + path + "\" cannot be read: " + why + ".";
 }
 
+// The rectangle the clone solves on: the face's own, or with kQuick one a
+// few pixels larger, as far as the photo allows, whose sides the library's
+// Fourier transform takes quickly. Its sine transforms run over 2 (side - 1)
+// samples, and a large prime factor there makes them many times slower: on
+// a 4000 x 3000 photo the clone on a face of 724 x 717 pixels took 2 s, on
+// the box of 730 x 721 around it 0.2 s. The box stays one pixel inside the
+// photo, off the frame the clone clears.
+cv::Rect CloneBox(const cv::Rect& face, cv::Size photo, CloneSolve solve) {
+  if (solve == CloneSolve::kOnTheFace) return face;
+  auto grow = [](int start, int length, int limit, int& outStart, int& outLength) {
+    const int quick = cv::getOptimalDFTSize(length - 1) + 1;
+    const int lo = std::max(1, start + length - quick), hi = std::min(start, limit - 1 - quick);
+    if (lo > hi) return;
+    outStart = std::clamp(start - (quick - length) / 2, lo, hi);
+    outLength = quick;
+  };
+  cv::Rect box = face;
+  grow(face.x, face.width, photo.width, box.x, box.width);
+  grow(face.y, face.height, photo.height, box.y, box.height);
+  return box;
+}
+
 }  // namespace
 
 FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto,
                                const std::vector<cv::Point2f>& donorLandmarks,
-                               const std::vector<cv::Point2f>& targetLandmarks, const std::string& donorName) {
+                               const std::vector<cv::Point2f>& targetLandmarks, const std::string& donorName,
+                               CloneSolve solve) {
   try {
     const cv::Mat target = working;  // shares the pixels; only read
 
@@ -95,18 +119,26 @@ FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto
     // the masked pixels' rectangle wherever it lies, with two pixels to
     // spare for the frame it clears.
     const cv::Rect face = cv::boundingRect(targetHull);
-    const cv::Rect part = (face + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(0, 0, target.cols, target.rows);
+    const cv::Rect solved = CloneBox(face, target.size(), solve);
+    const cv::Rect part = (solved + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(0, 0, target.cols, target.rows);
     const cv::Point2f corner(static_cast<float>(part.x), static_cast<float>(part.y));
 
     cv::Mat canvas;
     target(part).convertTo(canvas, CV_32F, 1.0, 0.0);
+    // Of the donor, too, only the face's rectangle: every triangle lies in
+    // it, and each is copied out by its own rectangle before it is warped,
+    // so the same pixels are read. The donor's landmarks are whole pixels
+    // as well.
+    const cv::Rect donorFace = cv::boundingRect(donorHull);
+    const cv::Point2f donorCorner(static_cast<float>(donorFace.x), static_cast<float>(donorFace.y));
     cv::Mat donor;
-    donorPhoto.convertTo(donor, CV_32F, 1.0, 0.0);
+    donorPhoto(donorFace).convertTo(donor, CV_32F, 1.0, 0.0);
 
     std::vector<std::vector<int>> triangles;
     TriangulateHull(targetHull, triangles, cv::Rect(0, 0, target.cols, target.rows));
     for (const std::vector<int>& t : triangles) {
-      const std::vector<cv::Point2f> from = {donorHull[t[0]], donorHull[t[1]], donorHull[t[2]]};
+      const std::vector<cv::Point2f> from = {donorHull[t[0]] - donorCorner, donorHull[t[1]] - donorCorner,
+                                             donorHull[t[2]] - donorCorner};
       const std::vector<cv::Point2f> to = {targetHull[t[0]] - corner, targetHull[t[1]] - corner,
                                            targetHull[t[2]] - corner};
       PasteWarpedTriangle(donor, canvas, from, to);
@@ -118,8 +150,15 @@ FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto
     cv::Mat mask = cv::Mat::zeros(part.height, part.width, target.depth());
     cv::fillConvexPoly(mask, polygon.data(), static_cast<int>(polygon.size()),
                        cv::Scalar(255, 255, 255), cv::LINE_8, 0);
+    if (solved != face) {
+      // The clone solves on its mask's bounding box, and erodes the mask
+      // before it takes the face's gradients: a masked pixel at two
+      // opposite corners widens the box and adds nothing else.
+      mask.at<uchar>(solved.tl() - part.tl()) = 255;
+      mask.at<uchar>(solved.br() - cv::Point(1, 1) - part.tl()) = 255;
+    }
 
-    const cv::Point centre((2 * face.x + face.width) / 2, (2 * face.y + face.height) / 2);
+    const cv::Point centre(solved.x + solved.width / 2, solved.y + solved.height / 2);
 
     canvas.convertTo(canvas, CV_8UC3, 1.0, 0.0);
     cv::Mat output;
@@ -212,12 +251,29 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
       FaceSwapOutcome found = FindBothFaces(targetGray, donorGray, *model, donorLandmarks, targetLandmarks);
       if (found.kind != FaceSwapOutcome::Swapped) return found;
     }
-    return BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
+    FaceSwapOutcome swapped =
+        BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
+    if (swapped.kind == FaceSwapOutcome::Swapped) {
+      swapped.donorPhoto = donorPhoto;
+      swapped.donorLandmarks = std::move(donorLandmarks);
+      swapped.targetLandmarks = std::move(targetLandmarks);
+    }
+    return swapped;
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
   } catch (const std::exception& e) {
     return Outcome(FaceSwapOutcome::Failed, std::string("Face swap failed: ") + FirstLine(e.what()) + ".");
   }
+}
+
+std::vector<cv::Point2f> LandmarksOnResized(const std::vector<cv::Point2f>& landmarks, cv::Size from, cv::Size to) {
+  const float sx = static_cast<float>(to.width) / static_cast<float>(from.width);
+  const float sy = static_cast<float>(to.height) / static_cast<float>(from.height);
+  std::vector<cv::Point2f> placed;
+  placed.reserve(landmarks.size());
+  for (const cv::Point2f& p : landmarks)
+    placed.emplace_back(std::round((p.x + 0.5f) * sx - 0.5f), std::round((p.y + 0.5f) * sy - 0.5f));
+  return placed;
 }
 
 }  // namespace face

@@ -22,6 +22,11 @@ struct FaceSwapOutcome {
   std::string message;  // what to show the user; empty for Swapped
   cv::Mat image;        // the blended result, only for Swapped
   bool donorAtFault = false;  // the second photo, not the working image, is what failed
+  // On Swapped from SwapFaceFromFile: the donor as decoded and both faces'
+  // landmarks, so that the same faces can be blended again (BlendDonorFace)
+  // on the working image at another size. The donor shares its pixels.
+  cv::Mat donorPhoto = {};
+  std::vector<cv::Point2f> donorLandmarks = {}, targetLandmarks = {};
 };
 
 // One press of the face swap after the file dialog returned `donorPath`: the
@@ -48,13 +53,27 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
                                 const dlib::shape_predictor& model,
                                 const std::string& donorName = "the second photo");
 
+// Where the seamless clone solves for the face's colours: on the face's
+// bounding box, as orlena-fx and the window's swap do; or on a box a few
+// pixels larger whose sides the library's Fourier transform takes quickly,
+// for a large face (on the saved photo), where a side of the wrong length
+// costs seconds. The larger box lets the colour correction fade out over
+// a few more pixels; the face itself is the same.
+enum class CloneSolve { kOnTheFace, kQuick };
+
 // The blend of SwapLoadedFaces once both faces' landmarks are found (each
 // in the model's part order): the donor's face warped onto the target's and
-// cloned in seamlessly. Works on the face's rectangle only, so the photo's
-// size costs no more than its result. Nothing is thrown.
+// cloned in seamlessly. Works on the faces' rectangles only, so neither
+// photo's size costs more than the result. Nothing is thrown.
 FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto,
                                const std::vector<cv::Point2f>& donorLandmarks,
                                const std::vector<cv::Point2f>& targetLandmarks,
-                               const std::string& donorName = "the second photo");
+                               const std::string& donorName = "the second photo",
+                               CloneSolve solve = CloneSolve::kOnTheFace);
+
+// Landmarks found on a picture of size `from` placed on the same picture
+// resized to `to`, at whole pixels as the search gives them: pixel centres
+// map onto pixel centres, as cv::resize maps them.
+std::vector<cv::Point2f> LandmarksOnResized(const std::vector<cv::Point2f>& landmarks, cv::Size from, cv::Size to);
 
 }  // namespace face

@@ -209,8 +209,9 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
 
 }  // namespace
 
-// The face swap is carried over like the other effects: the saved photo
-// has the donor's face where the preview had it.
+// The face swap is made again at the photo's size from the faces found on
+// the fitted picture: the saved photo has the donor's face where the
+// preview had it. A step that kept no faces is carried over instead.
 TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   fx::UseFaceSwap(&fx::SwapFaceEffect);
   cv::Mat photo;
@@ -221,14 +222,35 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   fx::EffectArgs args;
   args.donor = std::string(ORLENA_TEST_DATA) + "/mona.png";
   const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);
-  state.ApplyEffect(swap, args, swap.run(state.Working(), args));
-  const cv::Mat saved = state.RenderForSave();
-  ASSERT_EQ(saved.size(), photo.size());
+  fx::EffectArgs searching = args;
+  searching.facesFound = &args.faces;  // as the window runs it
+  const cv::Mat swapped = swap.run(state.Working(), searching);
+  ASSERT_TRUE(args.faces);
+  for (const bool keptFaces : {true, false}) {
+    SCOPED_TRACE(keptFaces ? "faces kept" : "no faces kept");
+    ImageState next = state;
+    fx::EffectArgs stepArgs = args;
+    if (!keptFaces) stepArgs.faces.reset();
+    next.ApplyEffect(swap, stepArgs, swapped);
+    const cv::Mat saved = next.RenderForSave();
+    ASSERT_EQ(saved.size(), photo.size());
+    cv::Mat savedSmall;
+    cv::resize(saved, savedSmall, next.Working().size(), 0, 0, cv::INTER_AREA);
+    EXPECT_GE(cv::PSNR(savedSmall, next.Working()), 32.0);
+    // The face changed at full size as it did on screen.
+    cv::Mat photoSmall;
+    cv::resize(photo, photoSmall, next.Working().size(), 0, 0, cv::INTER_AREA);
+    EXPECT_LT(cv::PSNR(savedSmall, photoSmall), cv::PSNR(savedSmall, next.Working()) - 6.0);
+  }
+
+  // The steps after it render as after any other: smoothing is carried
+  // over from the swapped face, and a filter starts from the photo again.
+  state.ApplyEffect(swap, args, swapped);
+  ImageState smoothed = state;
+  RunNamed(smoothed, fx::EffectName::Smooth);
   cv::Mat savedSmall;
-  cv::resize(saved, savedSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
-  EXPECT_GE(cv::PSNR(savedSmall, state.Working()), 32.0);
-  // The face changed at full size as it did on screen.
-  cv::Mat photoSmall;
-  cv::resize(photo, photoSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
-  EXPECT_LT(cv::PSNR(savedSmall, photoSmall), cv::PSNR(savedSmall, state.Working()) - 6.0);
+  cv::resize(smoothed.RenderForSave(), savedSmall, smoothed.Working().size(), 0, 0, cv::INTER_AREA);
+  EXPECT_GE(cv::PSNR(savedSmall, smoothed.Working()), 32.0);
+  ChooseFilter(state, 3);  // "Nostalgic", which runs on the photo
+  EXPECT_EQ(cv::norm(state.RenderForSave(), fx::FilterListEffects()[2]->run(photo, {}), cv::NORM_INF), 0.0);
 }

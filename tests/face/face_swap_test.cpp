@@ -130,6 +130,35 @@ TEST(BlendDonorFace, GivesTheBytesOfTheWholePhotosBlend) {
   }
 }
 
+// The quick solve widens the clone's box to sides the Fourier transform
+// likes: the face lands in the same place, with colours a level or two
+// apart where the correction fades out, and nothing else of the photo changes.
+TEST(BlendDonorFace, SolvedQuicklyIsTheSameFaceInTheSamePlace) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png"), mona = ReadPhoto("mona.png");
+  const struct {
+    const char* what;
+    cv::Mat working, donor;
+  } cases[] = {{"astronaut <- mona", astronaut, mona}, {"mona <- astronaut", mona, astronaut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<cv::Point2f> target = Landmarks(c.working), donor = Landmarks(c.donor);
+    ASSERT_FALSE(target.empty());
+    const face::FaceSwapOutcome onTheFace = face::BlendDonorFace(c.working, c.donor, donor, target);
+    const face::FaceSwapOutcome quick =
+        face::BlendDonorFace(c.working, c.donor, donor, target, "the donor", face::CloneSolve::kQuick);
+    ASSERT_EQ(quick.kind, face::FaceSwapOutcome::Swapped) << quick.message;
+    EXPECT_GE(cv::PSNR(quick.image, onTheFace.image), 40.0);
+    EXPECT_LE(cv::norm(quick.image, onTheFace.image, cv::NORM_INF), 16.0);
+    // Beyond a few pixels around the face, the photo as it was.
+    cv::Mat far = cv::Mat::ones(c.working.size(), CV_8UC1);
+    const cv::Rect box = cv::boundingRect(target);
+    far(cv::Rect(box.x - 8, box.y - 8, box.width + 16, box.height + 16) & cv::Rect({}, c.working.size())) = 0;
+    cv::Mat changed;
+    cv::cvtColor(quick.image != c.working, changed, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::countNonZero(changed & far), 0);
+  }
+}
+
 // JPEG bytes with an EXIF block that asks viewers to turn the picture a
 // quarter right.
 std::string WithQuarterTurnExif(const std::vector<uchar>& jpeg) {
