@@ -14,6 +14,7 @@ using FreeFn = void (*)(void*);
 using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::string*);
 using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
 using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
+using WarningFn = void (*)(const void*, std::string*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -21,6 +22,7 @@ struct Module {
   EmbedFn embed = nullptr;
   FromBlocksFn fromBlocks = nullptr;
   ToBlocksFn toBlocks = nullptr;
+  WarningFn warning = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -33,21 +35,43 @@ const Module& TheModule() {
     void* embed = nullptr;
     void* fromBlocks = nullptr;
     void* toBlocks = nullptr;
+    void* warning = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
                                     {"orlena_metadata_embed", &embed},
                                     {"orlena_metadata_from_blocks", &fromBlocks},
-                                    {"orlena_metadata_to_blocks", &toBlocks}},
+                                    {"orlena_metadata_to_blocks", &toBlocks},
+                                    {"orlena_metadata_warning", &warning}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
     m.embed = reinterpret_cast<EmbedFn>(embed);
     m.fromBlocks = reinterpret_cast<FromBlocksFn>(fromBlocks);
     m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
+    m.warning = reinterpret_cast<WarningFn>(warning);
     return m;
   }();
   return module;
+}
+
+// Exiv2 reads a file's metadata in one go, and one block it cannot read
+// (an EXIF cut short, say) would lose all the others with it. Read again
+// without each block in turn: the first whose absence lets the rest be read
+// is the culprit, and only it is left out. 1 or 0 as the module's read,
+// with `*culprit` naming what was left out; 2 when no single block is to
+// blame.
+int ReadAllButOneBlock(const Module& module, const std::vector<uchar>& bytes, void** read, std::string* culprit) {
+  for (const imageio::MetadataPart& part : imageio::MetadataParts(bytes)) {
+    const std::vector<uchar> without = imageio::Without(bytes, part);
+    std::string problem;
+    const int status = module.read(&without, read, &problem);
+    if (status != 2) {
+      *culprit = part.what;
+      return status;
+    }
+  }
+  return 2;
 }
 
 }  // namespace
@@ -56,6 +80,7 @@ const Module& TheModule() {
 struct PhotoMetadata::Contents {
   void* read = nullptr;
   std::string problem;
+  std::string warning;
 
   ~Contents() {
     if (read) TheModule().free(read);
@@ -81,9 +106,24 @@ PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
   const Module& module = TheModule();
   if (!module.loaded) {
     contents->problem = module.problem;
-  } else if ((heif ? module.fromBlocks(&blocks, &contents->read, &contents->problem)
-                   : module.read(&bytes, &contents->read, &contents->problem)) == 0) {
+    metadata.m_contents = std::move(contents);
     return metadata;
+  }
+  int status = heif ? module.fromBlocks(&blocks, &contents->read, &contents->problem)
+                    : module.read(&bytes, &contents->read, &contents->problem);
+  std::string culprit;
+  if (status == 2 && !heif) {
+    status = ReadAllButOneBlock(module, bytes, &contents->read, &culprit);
+    if (status != 2) {
+      contents->warning = "its " + culprit + " cannot be read (" + contents->problem + ") and is left out";
+      contents->problem.clear();
+    }
+  }
+  if (status == 0 && culprit.empty()) return metadata;
+  if (contents->read) {
+    std::string more;
+    module.warning(contents->read, &more);
+    if (!more.empty()) contents->warning += (contents->warning.empty() ? "" : "; ") + more;
   }
   metadata.m_contents = std::move(contents);
   return metadata;
@@ -92,6 +132,8 @@ PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
 bool PhotoMetadata::Empty() const { return !m_contents || !m_contents->read; }
 
 std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->problem : std::string(); }
+
+std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->warning : std::string(); }
 
 std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const {
   if (Empty()) return "";

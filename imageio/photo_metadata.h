@@ -25,6 +25,10 @@ class PhotoMetadata {
   bool Empty() const;
   // Why the source's metadata could not be read; empty when it could.
   std::string Problem() const;
+  // What of it is kept only in part, and why: a block that cannot be read
+  // is left out, an XMP packet that cannot be parsed is kept as it was.
+  // Empty when all of it could be read.
+  std::string Warning() const;
 
   // Puts the metadata into `encoded`, an image file of `written` as
   // cv::imencode made it, as far as its format can hold it (BMP holds
