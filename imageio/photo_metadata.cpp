@@ -3,6 +3,8 @@
 // costs nothing for it.
 #include "imageio/photo_metadata.h"
 
+#include <algorithm>
+
 #include "imageio/metadata_presence.h"
 #include "imageio/modules.h"
 #include "imageio/other_formats.h"
@@ -74,6 +76,23 @@ int ReadAllButOneBlock(const Module& module, const std::vector<uchar>& bytes, vo
   return 2;
 }
 
+// The unit and densities of a JPEG's JFIF header, which is always its first
+// segment and of fixed layout: the five bytes after "JFIF\0" and the version.
+constexpr std::size_t kJfifDensityAt = 13, kJfifDensitySize = 5;
+
+bool HasJfifHeader(const std::vector<uchar>& b) {
+  static const uchar kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+  return b.size() > kJfifDensityAt + kJfifDensitySize && std::equal(kStart, kStart + 4, b.begin()) &&
+         std::equal(b.begin() + 6, b.begin() + 11, "JFIF");  // with its terminating zero
+}
+
+std::vector<uchar> JfifDensityOf(const std::vector<uchar>& b) {
+  static const uchar kEncoders[kJfifDensitySize] = {0, 0, 1, 0, 1};  // no unit, 1:1
+  if (!HasJfifHeader(b)) return {};
+  std::vector<uchar> density(b.begin() + kJfifDensityAt, b.begin() + kJfifDensityAt + kJfifDensitySize);
+  return std::equal(density.begin(), density.end(), kEncoders) ? std::vector<uchar>() : density;
+}
+
 }  // namespace
 
 // What the module read, owned by it; or why nothing could be read.
@@ -88,6 +107,12 @@ struct PhotoMetadata::Contents {
 };
 
 PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
+  PhotoMetadata metadata = ReadThroughModule(bytes);
+  metadata.m_jfifDensity = JfifDensityOf(bytes);
+  return metadata;
+}
+
+PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) {
   PhotoMetadata metadata;
   if (!imageio::MayCarryMetadata(bytes)) return metadata;
   auto contents = std::make_shared<Contents>();
@@ -129,14 +154,18 @@ PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
   return metadata;
 }
 
-bool PhotoMetadata::Empty() const { return !m_contents || !m_contents->read; }
+bool PhotoMetadata::Empty() const { return (!m_contents || !m_contents->read) && m_jfifDensity.empty(); }
 
 std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->problem : std::string(); }
 
 std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->warning : std::string(); }
 
 std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const {
-  if (Empty()) return "";
+  // The density says how large the photo prints; it stays true when the
+  // pixels are edited, and the encoder's JFIF header has its place.
+  if (!m_jfifDensity.empty() && HasJfifHeader(*encoded))
+    std::copy(m_jfifDensity.begin(), m_jfifDensity.end(), encoded->begin() + kJfifDensityAt);
+  if (!m_contents || !m_contents->read) return "";
   std::string problem;
   TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &problem);
   return problem;
@@ -144,7 +173,7 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
 
 std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const {
   *blocks = imageio::MetadataBlocks();
-  if (Empty()) return "";
+  if (!m_contents || !m_contents->read) return "";
   std::string problem;
   TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), blocks, &problem);
   return problem;

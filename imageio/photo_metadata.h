@@ -47,8 +47,13 @@ class PhotoMetadata {
   std::string BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const;
 
  private:
+  static PhotoMetadata ReadThroughModule(const std::vector<uchar>& bytes);
+
   struct Contents;
   // Shared and never changed, so that copies (the undo history keeps one
   // per step) cost a reference count.
   std::shared_ptr<const Contents> m_contents;
+  // A JPEG's JFIF pixel density (unit, then horizontal and vertical, as the
+  // header stores them); empty when it has none or the encoder's own 1:1.
+  std::vector<uchar> m_jfifDensity;
 };

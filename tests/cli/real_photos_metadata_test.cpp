@@ -29,7 +29,7 @@ struct RealPhotoCase {
 };
 
 const RealPhotoCase kCases[] = {
-    {"UnparsedXmpToJpeg", "reagan-unparsed-xmp.jpg", "out.jpg", {"XMP", "EXIF:IFD0", "EXIF:ExifIFD"},
+    {"UnparsedXmpToJpeg", "reagan-unparsed-xmp.jpg", "out.jpg", {"XMP", "EXIF:IFD0", "EXIF:ExifIFD", "JFIF"},
      "its XMP cannot be read (XMP Toolkit error 203: Duplicate property"},
     {"UnparsedXmpToPng", "reagan-unparsed-xmp.jpg", "out.png", {"XMP", "EXIF:ExifIFD"},
      "its XMP cannot be read (XMP Toolkit error 203: Duplicate property"},
@@ -41,7 +41,7 @@ const RealPhotoCase kCases[] = {
      "its EXIF cannot be read (Failed to read image data) and is left out"},
     {"PhotoshopResourcesToJpeg", "reagan-photoshop.jpg", "out.jpg",
      {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
-    {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
     {"NikonMakerNotes", "nikon-e950.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
 };
 
@@ -116,3 +116,15 @@ TEST_F(OrlenaFx, UnparsedXmpIsWrittenBackAsItWas) {
 }
 
 }  // namespace
+
+// A JPEG's pixel density is kept whether or not the photo carries other
+// metadata; JFIF's unit 2 is dots per centimetre.
+TEST_F(OrlenaFx, JfifDensityIsKeptWithoutOtherMetadata) {
+  const std::string source = Path("dense.jpg");
+  RunCommand("convert " + Quoted(ORLENA_TEST_DATA "/baboon.jpg") + " -strip -units PixelsPerCentimeter -density 118x59 " +
+                 Quoted(source),
+             true);
+  ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+  const std::string density = "exiftool -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -n -S ";
+  EXPECT_EQ(RunCommand(density + Quoted(Path("out.jpg")), true), "ResolutionUnit: 2\nXResolution: 118\nYResolution: 59\n");
+}
