@@ -170,6 +170,8 @@ bool COrlenaDlg::WritePhoto(const std::string& path) {
     // Saved all the same: the edit matters more than the camera details.
     MessageBox("Saved \"" + path + "\", but without the photo's metadata (camera, dates, GPS position, author): " +
                (dropped.empty() ? metadata.Problem() : dropped));
+  } else if (!metadata.Warning().empty()) {
+    MessageBox("Saved \"" + path + "\", but not all of the photo's metadata as it was: " + metadata.Warning());
   }
   m_nSavedEdit = m_state.EditId();
   return true;

@@ -109,6 +109,9 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   } else if (!dropped.empty()) {
     notes->push_back("the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" +
                      dropped + "); it is written without it");
+  } else if (!metadata.Warning().empty()) {
+    notes->push_back("the metadata of " + Quoted(input) + " goes into " + Quoted(output) + " in part: " +
+                     metadata.Warning());
   }
   return true;
 }

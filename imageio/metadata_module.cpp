@@ -4,6 +4,7 @@
 // thrown across the boundary.
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "imageio/heif_format.h"
+#include "imageio/metadata_presence.h"
 
 namespace {
 
@@ -22,11 +24,20 @@ struct Contents {
   Exiv2::ExifData exif;
   Exiv2::IptcData iptc;
   Exiv2::XmpData xmp;
+  // The XMP packet as it was, when Exiv2 cannot parse it: written back
+  // untouched rather than lost.
+  std::string xmpPacket;
+  // A JPEG's Photoshop image resources (APP13) but for the thumbnails; the
+  // IPTC among them is written from `iptc`.
+  std::vector<uchar> photoshop;
   std::vector<uchar> iccProfile;
   std::string comment;
+  // What is kept only in part, and why.
+  std::string warning;
 
   bool Empty() const {
-    return exif.empty() && iptc.empty() && xmp.empty() && iccProfile.empty() && comment.empty();
+    return exif.empty() && iptc.empty() && xmp.empty() && xmpPacket.empty() && photoshop.empty() &&
+           iccProfile.empty() && comment.empty();
   }
 };
 
@@ -36,11 +47,33 @@ struct Written {
   int channels;
 };
 
+// Where Exiv2's error messages go while a caller listens (ErrorsOf); they
+// are dropped otherwise.
+thread_local std::string* t_errors = nullptr;
+
+void CollectError(int, const char* message) {
+  if (!t_errors) return;
+  std::string line(message ? message : "");
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && t_errors->empty()) *t_errors = line;
+}
+
+// The first error Exiv2 reports during `work`.
+template <class Work>
+std::string ErrorsOf(Work work) {
+  std::string errors;
+  t_errors = &errors;
+  work();
+  t_errors = nullptr;
+  return errors;
+}
+
 void PrepareExiv2() {
   static const bool ready = [] {
-    // Its warnings would go to standard error amid our own messages; what
-    // matters comes back to us as exceptions.
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    // Its messages would go to standard error amid our own: they come to
+    // us, and what matters is said in our words.
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+    Exiv2::LogMsg::setHandler(CollectError);
     // Not thread-safe when left to the first XMP use.
     Exiv2::XmpParser::initialize();
     return true;
@@ -59,7 +92,8 @@ std::string Guarded(Work work) {
     work();
     return "";
   } catch (const Exiv2::AnyError& e) {
-    return e.what();
+    const std::string what = e.what();
+    return what.empty() ? "error " + std::to_string(e.code()) + " in the metadata library" : what;
   } catch (const std::bad_alloc&) {
     return "not enough memory";
   } catch (const std::exception& e) {
@@ -174,6 +208,76 @@ bool HoldsColourProfile(int type) {
   return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::png || type == Exiv2::ImageType::tiff;
 }
 
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// A packet Exiv2 cannot parse leaves its XMP empty: the packet itself is
+// kept, to be written back as it was.
+void KeepUnparsedXmp(const std::string& packet, Contents& c) {
+  if (!c.xmp.empty() || Blank(packet)) return;
+  Exiv2::XmpData probe;
+  int status = 0;
+  const std::string why = ErrorsOf([&] { status = Exiv2::XmpParser::decode(probe, packet); });
+  if (status == 0 && !probe.empty()) {
+    c.xmp = probe;
+    return;
+  }
+  if (status == 0) return;  // a packet with nothing in it
+  c.xmpPacket = packet;
+  c.warning = "its XMP cannot be read (" + (why.empty() ? "XMP parser status " + std::to_string(status) : why) +
+              ") and is kept as it was, its orientation and sizes unadjusted";
+}
+
+// The Photoshop image resources of a JPEG's APP13 segments, joined as Exiv2
+// joins them, without the thumbnails of the original.
+std::vector<uchar> PhotoshopResources(const std::vector<uchar>& bytes) {
+  std::vector<uchar> resources;
+  for (const imageio::MetadataPart& part : imageio::MetadataParts(bytes)) {
+    if (part.resourcesSize == 0) continue;
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(part.resourcesOffset);
+    resources.insert(resources.end(), from, from + static_cast<std::ptrdiff_t>(part.resourcesSize));
+  }
+  if (resources.empty() || !Exiv2::Photoshop::valid(resources.data(), static_cast<long>(resources.size()))) return {};
+  for (const std::uint16_t thumbnail : {std::uint16_t{0x0409}, std::uint16_t{0x040C}}) {
+    const Exiv2::byte* record = nullptr;
+    std::uint32_t header = 0, size = 0;
+    while (Exiv2::Photoshop::locateIrb(resources.data(), static_cast<long>(resources.size()), thumbnail, &record,
+                                       &header, &size) == 0) {
+      const auto at = resources.begin() + (record - resources.data());
+      const std::size_t whole = std::size_t{header} + size + (size & 1);
+      if (whole > static_cast<std::size_t>(resources.end() - at)) return {};
+      resources.erase(at, at + static_cast<std::ptrdiff_t>(whole));
+    }
+  }
+  return resources;
+}
+
+// The encoder's JPEG with `resources` in APP13 segments after its JFIF
+// header, where Exiv2 finds them as it writes and puts the IPTC in among
+// them. Split as Exiv2 splits them, never at a resource's boundary, which
+// would end the reading early.
+std::vector<uchar> WithPhotoshopResources(const std::vector<uchar>& jpeg, const std::vector<uchar>& resources) {
+  std::size_t at = 2;
+  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) at += 2 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+  if (at > jpeg.size()) return jpeg;
+  std::vector<uchar> segments;
+  const std::size_t most = 0xFFFF - 16;
+  for (std::size_t done = 0; done < resources.size();) {
+    std::size_t size = std::min(most, resources.size() - done);
+    if (done + size < resources.size() && Exiv2::Photoshop::valid(resources.data(), static_cast<long>(done + size)))
+      size -= 8;
+    const std::size_t length = size + 16;
+    segments.insert(segments.end(), {0xFF, 0xED, static_cast<uchar>(length >> 8), static_cast<uchar>(length & 0xFF)});
+    segments.insert(segments.end(), Exiv2::Photoshop::ps3Id_, Exiv2::Photoshop::ps3Id_ + 14);
+    segments.insert(segments.end(), resources.begin() + static_cast<std::ptrdiff_t>(done),
+                    resources.begin() + static_cast<std::ptrdiff_t>(done + size));
+    done += size;
+  }
+  std::vector<uchar> result(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  result.insert(result.end(), segments.begin(), segments.end());
+  result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return result;
+}
+
 }  // namespace
 
 // 0 nothing to keep, 1 `*contents` holds what there is (freed with
@@ -192,6 +296,8 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_read(const
     read->exif = image->exifData();
     read->iptc = image->iptcData();
     read->xmp = image->xmpData();
+    KeepUnparsedXmp(image->xmpPacket(), *read);
+    if (image->imageType() == Exiv2::ImageType::jpeg) read->photoshop = PhotoshopResources(*bytes);
     if (image->iccProfileDefined()) {
       const Exiv2::DataBuf* profile = image->iccProfile();
       read->iccProfile.assign(profile->pData_, profile->pData_ + profile->size_);
@@ -223,8 +329,10 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const int type = Exiv2::ImageFactory::getType(BytesOf(*encoded), static_cast<long>(encoded->size()));
     if (type == Exiv2::ImageType::none) return;  // a format that holds none
     const bool profile = HoldsColourProfile(type) && ProfileFits(c.iccProfile, written.channels);
-    const std::vector<uchar> start =
+    std::vector<uchar> start =
         profile && type == Exiv2::ImageType::png && encoded->size() > 33 ? WithNamedProfileChunk(*encoded) : *encoded;
+    const bool photoshop = !c.photoshop.empty() && type == Exiv2::ImageType::jpeg;
+    if (photoshop) start = WithPhotoshopResources(start, c.photoshop);
     auto image = Exiv2::ImageFactory::open(BytesOf(start), static_cast<long>(start.size()));
     image->readMetadata();
     bool any = false;
@@ -232,12 +340,17 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
       image->setExifData(AdjustedExif(c.exif, written));
       any = true;
     }
-    if (!c.iptc.empty() && Writable(type, Exiv2::mdIptc)) {
+    if ((!c.iptc.empty() || photoshop) && Writable(type, Exiv2::mdIptc)) {
       image->setIptcData(c.iptc);
       any = true;
     }
     if (!c.xmp.empty() && Writable(type, Exiv2::mdXmp)) {
       image->setXmpData(AdjustedXmp(c.xmp, written));
+      any = true;
+    } else if (!c.xmpPacket.empty() && Writable(type, Exiv2::mdXmp)) {
+      // Not setXmpPacket, which parses the packet and refuses it.
+      image->xmpPacket() = c.xmpPacket;
+      image->writeXmpFromPacket(true);
       any = true;
     }
     if (!c.comment.empty() && Writable(type, Exiv2::mdComment)) {
@@ -270,9 +383,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_from_block
     PrepareExiv2();
     if (!blocks->exif.empty())
       Exiv2::ExifParser::decode(read->exif, BytesOf(blocks->exif), static_cast<uint32_t>(blocks->exif.size()));
-    if (!blocks->xmp.empty() &&
-        Exiv2::XmpParser::decode(read->xmp, std::string(blocks->xmp.begin(), blocks->xmp.end())) != 0)
-      throw std::runtime_error("the XMP packet cannot be read");
+    KeepUnparsedXmp(std::string(blocks->xmp.begin(), blocks->xmp.end()), *read);
     read->iccProfile = blocks->iccProfile;
   });
   if (!problem->empty()) return 2;
@@ -303,8 +414,17 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_to_blocks
       if (Exiv2::XmpParser::encode(packet, AdjustedXmp(c.xmp, written)) != 0)
         throw std::runtime_error("the XMP packet cannot be written");
       made.xmp.assign(packet.begin(), packet.end());
+    } else {
+      made.xmp.assign(c.xmpPacket.begin(), c.xmpPacket.end());
     }
     if (ProfileFits(c.iccProfile, written.channels)) made.iccProfile = c.iccProfile;
   });
   if (problem->empty()) *blocks = std::move(made);
+}
+
+// What of `contents` is kept only in part, and why; empty when all of it
+// could be read.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_warning(const void* contents,
+                                                                             std::string* warning) {
+  *warning = static_cast<const Contents*>(contents)->warning;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Whether a photo file can carry metadata worth opening the metadata module
-// for: most photos given to orlena-fx carry none, and the module's
-// libraries cost milliseconds to load.
+// for (most photos given to orlena-fx carry none, and the module's
+// libraries cost milliseconds to load), and where in a JPEG or PNG it is.
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace imageio {
@@ -12,5 +14,23 @@ namespace imageio {
 // iCCP chunks; BMP never holds any). True for every other file, and for one
 // whose structure is odd, so that the metadata library has the last word.
 bool MayCarryMetadata(const std::vector<unsigned char>& bytes);
+
+// One of those parts: a JPEG segment (marker and length included) or a PNG
+// chunk (length, type, data and checksum).
+struct MetadataPart {
+  std::size_t offset = 0, size = 0;
+  std::string what;  // "EXIF", "XMP", "IPTC", "colour profile", "comment" or "text"
+  // Where a JPEG's APP13 segment holds Photoshop's image resources, the
+  // offset and size of those resources within the file.
+  std::size_t resourcesOffset = 0, resourcesSize = 0;
+};
+
+// The parts of a JPEG (up to its first scan) or a PNG (up to its end) that
+// hold metadata, in file order; as many as the structure allows before it
+// turns odd. None for any other format.
+std::vector<MetadataPart> MetadataParts(const std::vector<unsigned char>& bytes);
+
+// `bytes` without `part`.
+std::vector<unsigned char> Without(const std::vector<unsigned char>& bytes, const MetadataPart& part);
 
 }  // namespace imageio

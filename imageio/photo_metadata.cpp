@@ -3,6 +3,8 @@
 // costs nothing for it.
 #include "imageio/photo_metadata.h"
 
+#include <algorithm>
+
 #include "imageio/metadata_presence.h"
 #include "imageio/modules.h"
 #include "imageio/other_formats.h"
@@ -14,6 +16,7 @@ using FreeFn = void (*)(void*);
 using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::string*);
 using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
 using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
+using WarningFn = void (*)(const void*, std::string*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -21,6 +24,7 @@ struct Module {
   EmbedFn embed = nullptr;
   FromBlocksFn fromBlocks = nullptr;
   ToBlocksFn toBlocks = nullptr;
+  WarningFn warning = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -33,21 +37,60 @@ const Module& TheModule() {
     void* embed = nullptr;
     void* fromBlocks = nullptr;
     void* toBlocks = nullptr;
+    void* warning = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
                                     {"orlena_metadata_embed", &embed},
                                     {"orlena_metadata_from_blocks", &fromBlocks},
-                                    {"orlena_metadata_to_blocks", &toBlocks}},
+                                    {"orlena_metadata_to_blocks", &toBlocks},
+                                    {"orlena_metadata_warning", &warning}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
     m.embed = reinterpret_cast<EmbedFn>(embed);
     m.fromBlocks = reinterpret_cast<FromBlocksFn>(fromBlocks);
     m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
+    m.warning = reinterpret_cast<WarningFn>(warning);
     return m;
   }();
   return module;
+}
+
+// Exiv2 reads a file's metadata in one go, and one block it cannot read
+// (an EXIF cut short, say) would lose all the others with it. Read again
+// without each block in turn: the first whose absence lets the rest be read
+// is the culprit, and only it is left out. 1 or 0 as the module's read,
+// with `*culprit` naming what was left out; 2 when no single block is to
+// blame.
+int ReadAllButOneBlock(const Module& module, const std::vector<uchar>& bytes, void** read, std::string* culprit) {
+  for (const imageio::MetadataPart& part : imageio::MetadataParts(bytes)) {
+    const std::vector<uchar> without = imageio::Without(bytes, part);
+    std::string problem;
+    const int status = module.read(&without, read, &problem);
+    if (status != 2) {
+      *culprit = part.what;
+      return status;
+    }
+  }
+  return 2;
+}
+
+// The unit and densities of a JPEG's JFIF header, which is always its first
+// segment and of fixed layout: the five bytes after "JFIF\0" and the version.
+constexpr std::size_t kJfifDensityAt = 13, kJfifDensitySize = 5;
+
+bool HasJfifHeader(const std::vector<uchar>& b) {
+  static const uchar kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+  return b.size() > kJfifDensityAt + kJfifDensitySize && std::equal(kStart, kStart + 4, b.begin()) &&
+         std::equal(b.begin() + 6, b.begin() + 11, "JFIF");  // with its terminating zero
+}
+
+std::vector<uchar> JfifDensityOf(const std::vector<uchar>& b) {
+  static const uchar kEncoders[kJfifDensitySize] = {0, 0, 1, 0, 1};  // no unit, 1:1
+  if (!HasJfifHeader(b)) return {};
+  std::vector<uchar> density(b.begin() + kJfifDensityAt, b.begin() + kJfifDensityAt + kJfifDensitySize);
+  return std::equal(density.begin(), density.end(), kEncoders) ? std::vector<uchar>() : density;
 }
 
 }  // namespace
@@ -56,6 +99,7 @@ const Module& TheModule() {
 struct PhotoMetadata::Contents {
   void* read = nullptr;
   std::string problem;
+  std::string warning;
 
   ~Contents() {
     if (read) TheModule().free(read);
@@ -63,6 +107,12 @@ struct PhotoMetadata::Contents {
 };
 
 PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
+  PhotoMetadata metadata = ReadThroughModule(bytes);
+  metadata.m_jfifDensity = JfifDensityOf(bytes);
+  return metadata;
+}
+
+PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) {
   PhotoMetadata metadata;
   if (!imageio::MayCarryMetadata(bytes)) return metadata;
   auto contents = std::make_shared<Contents>();
@@ -81,20 +131,41 @@ PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
   const Module& module = TheModule();
   if (!module.loaded) {
     contents->problem = module.problem;
-  } else if ((heif ? module.fromBlocks(&blocks, &contents->read, &contents->problem)
-                   : module.read(&bytes, &contents->read, &contents->problem)) == 0) {
+    metadata.m_contents = std::move(contents);
     return metadata;
+  }
+  int status = heif ? module.fromBlocks(&blocks, &contents->read, &contents->problem)
+                    : module.read(&bytes, &contents->read, &contents->problem);
+  std::string culprit;
+  if (status == 2 && !heif) {
+    status = ReadAllButOneBlock(module, bytes, &contents->read, &culprit);
+    if (status != 2) {
+      contents->warning = "its " + culprit + " cannot be read (" + contents->problem + ") and is left out";
+      contents->problem.clear();
+    }
+  }
+  if (status == 0 && culprit.empty()) return metadata;
+  if (contents->read) {
+    std::string more;
+    module.warning(contents->read, &more);
+    if (!more.empty()) contents->warning += (contents->warning.empty() ? "" : "; ") + more;
   }
   metadata.m_contents = std::move(contents);
   return metadata;
 }
 
-bool PhotoMetadata::Empty() const { return !m_contents || !m_contents->read; }
+bool PhotoMetadata::Empty() const { return (!m_contents || !m_contents->read) && m_jfifDensity.empty(); }
 
 std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->problem : std::string(); }
 
+std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->warning : std::string(); }
+
 std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const {
-  if (Empty()) return "";
+  // The density says how large the photo prints; it stays true when the
+  // pixels are edited, and the encoder's JFIF header has its place.
+  if (!m_jfifDensity.empty() && HasJfifHeader(*encoded))
+    std::copy(m_jfifDensity.begin(), m_jfifDensity.end(), encoded->begin() + kJfifDensityAt);
+  if (!m_contents || !m_contents->read) return "";
   std::string problem;
   TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &problem);
   return problem;
@@ -102,7 +173,7 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
 
 std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const {
   *blocks = imageio::MetadataBlocks();
-  if (Empty()) return "";
+  if (!m_contents || !m_contents->read) return "";
   std::string problem;
   TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), blocks, &problem);
   return problem;

@@ -25,6 +25,10 @@ class PhotoMetadata {
   bool Empty() const;
   // Why the source's metadata could not be read; empty when it could.
   std::string Problem() const;
+  // What of it is kept only in part, and why: a block that cannot be read
+  // is left out, an XMP packet that cannot be parsed is kept as it was.
+  // Empty when all of it could be read.
+  std::string Warning() const;
 
   // Puts the metadata into `encoded`, an image file of `written` as
   // cv::imencode made it, as far as its format can hold it (BMP holds
@@ -43,8 +47,13 @@ class PhotoMetadata {
   std::string BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const;
 
  private:
+  static PhotoMetadata ReadThroughModule(const std::vector<uchar>& bytes);
+
   struct Contents;
   // Shared and never changed, so that copies (the undo history keeps one
   // per step) cost a reference count.
   std::shared_ptr<const Contents> m_contents;
+  // A JPEG's JFIF pixel density (unit, then horizontal and vertical, as the
+  // header stores them); empty when it has none or the encoder's own 1:1.
+  std::vector<uchar> m_jfifDensity;
 };

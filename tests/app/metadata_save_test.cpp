@@ -79,8 +79,8 @@ TEST_F(MainWindowTest, AFailedOpenKeepsTheMetadataOfThePhotoBefore) {
   ExpectKept(testing_support::ReadWithExiv2Tool(file), Kept::Everything, {300, 200}, profile, "exiv2 tool");
 }
 
-// Metadata that cannot be read does not stop "Save"; the user is told that
-// the photo went without it.
+// Metadata that cannot be read does not stop "Save": the unreadable EXIF
+// is left out, the rest kept, and the user is told.
 TEST_F(MainWindowTest, SaveSaysWhenTheMetadataCouldNotBeKept) {
   const std::string file = Path("broken.png");
   testing_support::WritePhotoWithMetadata(file, Pattern(300, 200), 1, {});
@@ -96,9 +96,13 @@ TEST_F(MainWindowTest, SaveSaysWhenTheMetadataCouldNotBeKept) {
     dlg.OnSave();
   });
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0].rfind("Saved \"" + file + "\", but without the photo's metadata", 0), 0u) << boxes.texts[0];
+  EXPECT_EQ(boxes.texts[0].rfind("Saved \"" + file + "\", but not all of the photo's metadata as it was: its EXIF cannot "
+                                 "be read (",
+                                 0),
+            0u)
+      << boxes.texts[0];
   cv::Mat inverted;
   cv::bitwise_not(Pattern(300, 200), inverted);
   EXPECT_EQ(cv::norm(cv::imread(file), inverted, cv::NORM_INF), 0);
-  ExpectKept(testing_support::ReadWithExiv2Tool(file), Kept::Nothing, {300, 200}, {}, "exiv2 tool");
+  ExpectKept(testing_support::ReadWithExiv2Tool(file), Kept::AllButExif, {300, 200}, {}, "exiv2 tool");
 }

@@ -28,7 +28,7 @@ struct MetadataCase {
   const char* output;
   bool strip;
   Kept kept;
-  bool unreadable = false;  // the source's metadata cannot be read
+  bool unreadable = false;  // the source's EXIF cannot be read
 };
 
 const MetadataCase kCases[] = {
@@ -43,7 +43,7 @@ const MetadataCase kCases[] = {
     {"GreyResultAsPng", "photo.png", "comic-strip", "out.png", false, Kept::AllButProfile},
     {"StripJpeg", "sideways.jpg", "dark", "out.jpg", true, Kept::Nothing},
     {"StripPng", "photo.png", "dark", "out.png", true, Kept::Nothing},
-    {"UnreadableMetadata", "broken.png", "dark", "out.jpg", false, Kept::Nothing, true},
+    {"UnreadableExif", "broken.png", "dark", "out.jpg", false, Kept::AllButExif, true},
 };
 
 void PrintTo(const MetadataCase& c, std::ostream* os) { *os << c.what; }
@@ -81,7 +81,9 @@ TEST_P(MetadataOfOutputs, KeptAdjustedAndPixelsUnchanged) {
   // (libpng has its own warnings about the test photo's profile.)
   EXPECT_EQ(CountLines(run.err, "orlena-fx: "), c.unreadable ? 1 : 0) << run.err;
   if (c.unreadable) {
-    EXPECT_EQ(CountLines(run.err, "orlena-fx: the metadata of '" + Path(c.source) + "' cannot be read ("), 1)
+    EXPECT_EQ(CountLines(run.err, "orlena-fx: the metadata of '" + Path(c.source) + "' goes into '" + Path(c.output) +
+                                      "' in part: its EXIF cannot be read ("),
+              1)
         << run.err;
   }
 
@@ -104,7 +106,7 @@ TEST_P(MetadataOfOutputs, KeptAdjustedAndPixelsUnchanged) {
   ExpectKept(testing_support::ReadWithExiv2Library(Path(c.output)), c.kept, upright, profile, "Exiv2 library");
   ExpectKept(testing_support::ReadWithExiv2Tool(Path(c.output)), c.kept, upright, profile, "exiv2 tool");
   // libpng and libjpeg, through ImageMagick, find the same profile.
-  if (c.kept == Kept::Everything) {
+  if (c.kept == Kept::Everything || c.kept == Kept::AllButExif) {
     EXPECT_TRUE(testing_support::ProfileAsImageMagickReads(Path(c.output)) == profile);
   }
 }
@@ -132,11 +134,13 @@ TEST_F(OrlenaFxMetadata, BatchKeepsEachInputsOwnAndNamesTheUnreadable) {
   fs::create_directory(Path("out"));
   const ToolRun run = Tool({"dark", "--out-dir", Path("out"), Path("upright.jpg"), Path("broken.png"), Path("photo.png")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(CountLines(run.err, "orlena-fx: [2/3] the metadata of '" + Path("broken.png") + "' cannot be read"), 1)
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: [2/3] the metadata of '" + Path("broken.png") + "' goes into '" +
+                                    Path("out/broken.png") + "' in part: its EXIF cannot be read"),
+            1)
       << run.err;
   EXPECT_EQ(CountLines(run.err, "orlena-fx: ["), 4) << run.err;
   ExpectKept(testing_support::ReadWithExiv2Tool(Path("out/upright.jpg")), Kept::Everything, {512, 512}, profile, "upright");
-  ExpectKept(testing_support::ReadWithExiv2Tool(Path("out/broken.png")), Kept::Nothing, {500, 756}, profile, "broken");
+  ExpectKept(testing_support::ReadWithExiv2Tool(Path("out/broken.png")), Kept::AllButExif, {500, 756}, profile, "broken");
   ExpectKept(testing_support::ReadWithExiv2Tool(Path("out/photo.png")), Kept::Everything, {500, 756}, profile, "photo");
 }
 

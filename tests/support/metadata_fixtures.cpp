@@ -193,10 +193,15 @@ void ExpectKept(const SeenMetadata& seen, Kept kept, cv::Size size, const std::v
     EXPECT_EQ(seen.comment, "");
     return;
   }
+  const auto exif = [](const std::string& key) { return key.rfind("Exif.", 0) == 0; };
   for (const auto& [key, value] : kKeptTags) {
+    if (kept == Kept::AllButExif && exif(key)) continue;
     const auto it = seen.tags.find(key);
     ASSERT_NE(it, seen.tags.end()) << key << " is lost";
     EXPECT_EQ(it->second, value) << key;
+  }
+  if (kept == Kept::AllButExif) {
+    for (const auto& entry : seen.tags) EXPECT_FALSE(exif(entry.first)) << "from unreadable EXIF: " << entry.first;
   }
   const std::string cols = std::to_string(size.width), rows = std::to_string(size.height);
   const std::pair<const char*, std::string> adjusted[] = {
@@ -207,6 +212,7 @@ void ExpectKept(const SeenMetadata& seen, Kept kept, cv::Size size, const std::v
       {"Xmp.exif.PixelXDimension", cols},   {"Xmp.exif.PixelYDimension", rows},
   };
   for (const auto& [key, value] : adjusted) {
+    if (kept == Kept::AllButExif && exif(key)) continue;
     const auto it = seen.tags.find(key);
     ASSERT_NE(it, seen.tags.end()) << key << " is lost";
     EXPECT_EQ(it->second, value) << key;
@@ -214,7 +220,7 @@ void ExpectKept(const SeenMetadata& seen, Kept kept, cv::Size size, const std::v
   for (const auto& entry : seen.tags)
     EXPECT_NE(entry.first.rfind("Exif.Thumbnail.", 0), 0u) << "the old thumbnail stays: " << entry.first;
   EXPECT_EQ(seen.comment, kComment);
-  if (kept == Kept::Everything) {
+  if (kept == Kept::Everything || kept == Kept::AllButExif) {
     EXPECT_TRUE(seen.iccProfile == profile) << "the colour profile is lost or changed";
   } else {
     EXPECT_TRUE(seen.iccProfile.empty()) << "an RGB profile in a grey image";

@@ -44,7 +44,8 @@ SeenMetadata ReadWithExiv2Tool(const std::string& path);
 // The colour profile as ImageMagick (libpng, libjpeg) reads it.
 std::vector<unsigned char> ProfileAsImageMagickReads(const std::string& path);
 
-enum class Kept { Everything, AllButProfile, Nothing };
+// AllButExif: a source whose EXIF cannot be read keeps the rest.
+enum class Kept { Everything, AllButProfile, AllButExif, Nothing };
 
 // Checks what `reader` sees in a file written at `size` from a photo that
 // WritePhotoWithMetadata made with `profile`: the tags of kKeptTags, the

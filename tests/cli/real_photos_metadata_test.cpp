@@ -1,0 +1,130 @@
+// Real photos from the test suites of metadata libraries (tests/data/README.md)
+// through orlena-fx: what exiftool reads in the source it must read alike in
+// the output, group by group, and what cannot be kept as it was is said on
+// stderr.
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/orlena_fx_fixture.h"
+#include "tests/support/shell_command.h"
+
+namespace {
+
+using testing_support::Quoted;
+using testing_support::RunCommand;
+
+struct RealPhotoCase {
+  const char* what;
+  const char* source;  // in tests/data
+  const char* output;
+  // exiftool's groups (family 0, or family 0:1 as "EXIF:ExifIFD") that
+  // must read alike.
+  std::vector<const char*> groups;
+  const char* warning;  // what stderr says of the metadata; "" for nothing
+};
+
+const RealPhotoCase kCases[] = {
+    {"UnparsedXmpToJpeg", "reagan-unparsed-xmp.jpg", "out.jpg", {"XMP", "EXIF:IFD0", "EXIF:ExifIFD", "JFIF"},
+     "its XMP cannot be read (XMP Toolkit error 203: Duplicate property"},
+    {"UnparsedXmpToPng", "reagan-unparsed-xmp.jpg", "out.png", {"XMP", "EXIF:ExifIFD"},
+     "its XMP cannot be read (XMP Toolkit error 203: Duplicate property"},
+    {"UnparsedXmpToWebp", "reagan-unparsed-xmp.jpg", "out.webp", {"XMP", "EXIF:ExifIFD"},
+     "its XMP cannot be read (XMP Toolkit error 203: Duplicate property"},
+    {"CutExifToPng", "reagan-cut-exif.png", "out.png", {"ICC_Profile", "XMP", "IPTC"},
+     "its EXIF cannot be read (Failed to read image data) and is left out"},
+    {"CutExifToJpeg", "reagan-cut-exif.png", "out.jpg", {"ICC_Profile", "XMP", "IPTC"},
+     "its EXIF cannot be read (Failed to read image data) and is left out"},
+    {"PhotoshopResourcesToJpeg", "reagan-photoshop.jpg", "out.jpg",
+     {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
+    {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
+    {"NikonMakerNotes", "nikon-e950.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+};
+
+void PrintTo(const RealPhotoCase& c, std::ostream* os) { *os << c.what; }
+
+// What tells the truth about the written pixels, not the source's, and the
+// name of the program that wrote the XMP.
+bool Adjusted(const std::string& name) {
+  for (const char* adjusted : {"Orientation", "ImageWidth", "ImageHeight", "ExifImageWidth", "ExifImageHeight",
+                               "XMPToolkit", "ThumbnailOffset", "ThumbnailLength", "ThumbnailImage"}) {
+    if (name == adjusted) return true;
+  }
+  return false;
+}
+
+// Tag name to its values (numbers as numbers) in one group as exiftool
+// reads it; a value given twice counts once, as Exiv2 keeps it.
+std::map<std::string, std::set<std::string>> ExiftoolGroup(const std::string& path, const std::string& group) {
+  std::istringstream lines(RunCommand("exiftool -a -n -S -'" + group + ":all' " + Quoted(path) + " 2>/dev/null", false));
+  std::map<std::string, std::set<std::string>> tags;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string name = line.substr(0, colon);
+    if (!Adjusted(name)) tags[name].insert(line.substr(colon + 2));
+  }
+  return tags;
+}
+
+class RealPhotosMetadata : public OrlenaFx, public ::testing::WithParamInterface<RealPhotoCase> {};
+
+TEST_P(RealPhotosMetadata, ReadAlikeByExiftool) {
+  const RealPhotoCase& c = GetParam();
+  const std::string source = std::string(ORLENA_TEST_DATA "/") + c.source;
+  const ToolRun run = Tool({"dark", source, Path(c.output)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  if (*c.warning) {
+    EXPECT_EQ(CountLines(run.err, "orlena-fx: the metadata of '" + source + "' goes into '" + Path(c.output) +
+                                      "' in part: " + c.warning),
+              1)
+        << run.err;
+  }
+  EXPECT_EQ(CountLines(run.err, "orlena-fx: "), *c.warning ? 1 : 0) << run.err;
+  for (const char* group : c.groups) {
+    SCOPED_TRACE(group);
+    const auto before = ExiftoolGroup(source, group);
+    const auto after = ExiftoolGroup(Path(c.output), group);
+    ASSERT_FALSE(before.empty()) << "the source has no such group";
+    for (const auto& [name, value] : before) {
+      const auto it = after.find(name);
+      if (it == after.end()) {
+        ADD_FAILURE() << name << " is lost";
+      } else {
+        EXPECT_TRUE(it->second == value) << name << " has changed";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealPhotosMetadata, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A packet Exiv2 cannot parse goes out byte for byte.
+TEST_F(OrlenaFx, UnparsedXmpIsWrittenBackAsItWas) {
+  const std::string source = ORLENA_TEST_DATA "/reagan-unparsed-xmp.jpg";
+  const std::string packet = RunCommand("exiftool -b -XMP " + Quoted(source), true);
+  ASSERT_GT(packet.size(), 1000u);
+  for (const char* output : {"out.jpg", "out.png", "out.webp"}) {
+    ASSERT_EQ(Tool({"dark", source, Path(output)}).status, 0) << output;
+    EXPECT_TRUE(RunCommand("exiftool -b -XMP " + Quoted(Path(output)), true) == packet) << output;
+  }
+}
+
+}  // namespace
+
+// A JPEG's pixel density is kept whether or not the photo carries other
+// metadata; JFIF's unit 2 is dots per centimetre.
+TEST_F(OrlenaFx, JfifDensityIsKeptWithoutOtherMetadata) {
+  const std::string source = Path("dense.jpg");
+  RunCommand("convert " + Quoted(ORLENA_TEST_DATA "/baboon.jpg") + " -strip -units PixelsPerCentimeter -density 118x59 " +
+                 Quoted(source),
+             true);
+  ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+  const std::string density = "exiftool -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -n -S ";
+  EXPECT_EQ(RunCommand(density + Quoted(Path("out.jpg")), true), "ResolutionUnit: 2\nXResolution: 118\nYResolution: 59\n");
+}
