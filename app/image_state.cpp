@@ -102,6 +102,30 @@ cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const 
   return scaled;
 }
 
+namespace {
+
+bool StrokeUnderWay(const EditSteps& steps) {
+  return !steps.empty() && steps.back()->kind == EditStep::Kind::kMosaicStroke && steps.back()->brushes;
+}
+
+}  // namespace
+
+ImageState ImageState::ForRendering() const {
+  ImageState copy = *this;
+  if (StrokeUnderWay(m_steps)) {
+    auto stroke = std::make_shared<EditStep>(*m_steps.back());
+    stroke->brushes = std::make_shared<std::vector<cv::Rect>>(*stroke->brushes);
+    copy.m_steps.back() = std::move(stroke);
+  }
+  // Without a photo of its own the picture is what renders, canvas or not.
+  if (m_matPhoto.empty()) copy.m_matWorking = m_matWorking.clone();
+  return copy;
+}
+
+std::pair<std::uint64_t, std::size_t> ImageState::RenderKey() const {
+  return {m_nEdit, StrokeUnderWay(m_steps) ? m_steps.back()->brushes->size() : 0};
+}
+
 void ImageState::StartMosaic(int cell) {
   cv::Mat tiles;
   fx::MakeMosaic(m_matWorking, tiles, cell);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <opencv2/core.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/edit_steps.h"
@@ -79,6 +80,13 @@ class ImageState {
   // its own size, then at the save size. `cancelled` is asked between steps
   // (RenderCancelled). Leaves the state as it is.
   cv::Mat RenderForSave(const std::function<bool()>& cancelled = {}) const;
+  // A copy for RenderForSave on another thread while this state goes on:
+  // a stroke under way, which paints its squares and canvas in place, is
+  // copied as it is now.
+  ImageState ForRendering() const;
+  // Changes with every change of what RenderForSave makes: the edit, and
+  // the squares of a stroke under way.
+  std::pair<std::uint64_t, std::size_t> RenderKey() const;
 
   // The mosaic brush: the pixelated copy of the picture with cells of
   // `cell` pixels, and a canvas that the strokes paint on, which is the

@@ -25,6 +25,11 @@ const std::vector<DialogAction<COrlenaDlg>>& MainWindowActions() {
        "Select the size of the brush. Click here. Turn the photo into oil painting. "},
       {ID_EDIT_UNDO, BN_CLICKED, &D::OnUndo, "undo the last change", {"Ctrl+Z"}},
       {ID_EDIT_REDO, BN_CLICKED, &D::OnRedo, "redo the change", {"Ctrl+Shift+Z", "Ctrl+Y"}},
+      {ID_VIEW_ZOOM_FIT, BN_CLICKED, &D::OnZoomFit, "fit the photo to the window", {"Ctrl+0"}},
+      {ID_VIEW_ZOOM_100, BN_CLICKED, &D::OnZoom100, "show the photo at 100 %", {"Ctrl+1"}},
+      {ID_VIEW_ZOOM_200, BN_CLICKED, &D::OnZoom200, "show the photo at 200 %", {"Ctrl+2"}},
+      {ID_VIEW_ZOOM_IN, BN_CLICKED, &D::OnZoomIn, "zoom in", {"Ctrl++", "Ctrl+="}},
+      {ID_VIEW_ZOOM_OUT, BN_CLICKED, &D::OnZoomOut, "zoom out", {"Ctrl+-"}},
       // The slider only says what it is for; "Oil Paint" reads it.
       {IDC_BRUSH_SIZE, 0, nullptr, nullptr, {}, "The brush size of Oil Paint, from 1 (fine) to 8 (coarse)."},
       // "Exit", Escape and the close box take the dialog's own cancel.

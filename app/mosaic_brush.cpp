@@ -19,11 +19,15 @@ void COrlenaDlg::UpdateMosaicBrush() {
                           [this](StrokeEvent event, int x, int y) { OnMosaicStroke(event, x, y); });
 }
 
-void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int x, int y) {
+void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int viewX, int viewY) {
+  // The stroke is in the fitted picture's pixels, whatever the zoom: its
+  // squares keep their size on the photo.
+  const cv::Point at = m_zoom.IsFit() ? cv::Point(viewX, viewY) : ViewGeometry().ToFitted({viewX, viewY});
+  const int x = at.x;
+  const int y = at.y;
   const int cols = m_state.MosaicSource().cols;
   const int rows = m_state.MosaicSource().rows;
   const bool inside = x >= 0 && y >= 0 && x <= cols && y <= rows;
-  const cv::Point at(x, y);
   switch (event) {
     case StrokeEvent::Press:
       if (!inside) return;

@@ -64,6 +64,7 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
 void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
+  ResetZoom();
   m_state = std::move(state);
   ShowFilterOfState();
   ShowState(Fit::kYes);

@@ -1,5 +1,7 @@
 #include "app/orlena_dlg.h"
 
+#include <cstdlib>
+
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
 #include "app/resource.h"
@@ -47,6 +49,13 @@ BOOL COrlenaDlg::OnInitDialog() {
 
   m_view.Create(m_rcPicture.Width(), m_rcPicture.Height());
   m_view.Embed(m_picture);
+  m_view.SetNavigation(*this, "move about the photo",
+                       {[this](int dx, int dy) { PanBy(dx, dy); },
+                        [this](int steps, int x, int y) {
+                          Zoom zoom = m_zoom;
+                          for (int i = 0; i < std::abs(steps); ++i) zoom = steps > 0 ? zoom.In(FitScale()) : zoom.Out(FitScale());
+                          SetZoom(zoom, {x, y});
+                        }});
   if (!m_state.HasPhoto()) m_view.ShowHint(kFirstStartHint);
 
   m_comboFilter.AddString(fx::kNoFilterItem);
@@ -73,6 +82,8 @@ BOOL COrlenaDlg::OnInitDialog() {
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
   m_view.ClearStrokeHandler();
+  m_view.ClearNavigation();
+  m_view.SetPannable(false);
   m_view.Release();
 }
 
@@ -98,7 +109,13 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   ShowState(Fit::kYes);
 }
 
-void COrlenaDlg::ShowWorking() { m_view.Show(m_state.Working()); }
+void COrlenaDlg::ShowWorking() {
+  if (m_zoom.IsFit()) {
+    m_view.Show(m_state.Working());
+  } else {
+    ShowZoomed();
+  }
+}
 
 bool COrlenaDlg::RequirePhoto() {
   if (m_state.HasPhoto()) return true;

@@ -1,12 +1,15 @@
 #pragma once
 // The main window: one photo at a time, its effects, undo, and saving it.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 
 #include "app/edit_history.h"
 #include "app/image_state.h"
 #include "app/opened_original.h"
+#include "app/zoom.h"
 #include "camera/camera_dlg.h"
 #include "effect_table/effect_table.h"
 #include "platform/dialog.h"
@@ -32,6 +35,12 @@ class COrlenaDlg : public CDialogEx {
   void OnOilPaint();
   void OnUndo();
   void OnRedo();
+  // The zoom (zoom_handlers.cpp): fitted, 100 %, 200 %, a rung up or down.
+  void OnZoomFit();
+  void OnZoom100();
+  void OnZoom200();
+  void OnZoomIn();
+  void OnZoomOut();
 
   // Opens the photo at `path` as "Open" does once a file is chosen: the
   // photo on screen stays, with a message, when it cannot be opened. True
@@ -51,6 +60,12 @@ class COrlenaDlg : public CDialogEx {
   const EditHistory& History() const { return m_history; }
   // The view in the picture area, "myshowWnd".
   const ImageView& View() const { return m_view; }
+  const Zoom& CurrentZoom() const { return m_zoom; }
+  // Where the view stands over the photo at the zoom.
+  ZoomedView ViewGeometry() const;
+  // Whether the view shows the photo made at its own size (once the
+  // background render for the state is in), not the fitted picture enlarged.
+  bool ShowsFullSize() const { return m_bShowsFullSize; }
   // Puts `state` on screen as the photo being edited, with no history
   // before it (a test's starting point).
   void SetState(ImageState state);
@@ -133,7 +148,20 @@ class COrlenaDlg : public CDialogEx {
   void Change(const std::function<void(ImageState&)>& change, Fit fit = Fit::kNo);
   // The mouse brush is on exactly while the state has a canvas to paint.
   void UpdateMosaicBrush();
-  void OnMosaicStroke(StrokeEvent event, int x, int y);
+  void OnMosaicStroke(StrokeEvent event, int viewX, int viewY);
+  // The zoom becomes `zoom`, keeping the photo's point under `anchor` (in
+  // shown pixels) where it is, and is named over the picture.
+  void SetZoom(Zoom zoom, cv::Point anchor);
+  void SetZoom(Zoom zoom);  // about the view's middle
+  void PanBy(int dx, int dy);
+  // Screen pixels per photo pixel at the fit.
+  double FitScale() const;
+  // The zoomed view of the state: the full-size render once it is made
+  // for the state, the fitted picture enlarged until then.
+  void ShowZoomed();
+  void RenderFullSize();
+  // Back to the fit for a new photo, no render kept.
+  void ResetZoom();
   cv::Mat RunEffect(fx::EffectName name, const cv::Mat& input, const fx::EffectArgs& args = {});
 
   ImageState m_state;
@@ -143,4 +171,20 @@ class COrlenaDlg : public CDialogEx {
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   ImageView m_view;
+
+  Zoom m_zoom = Zoom::Fit();
+  cv::Point m_ptPan;  // the view's top left in the zoomed photo
+  // The state as "Save" writes it, made off the window's thread for the
+  // zoom, and which state it is of; a failed render keeps its key and no
+  // picture, so that it is not tried again and again.
+  struct FullRender {
+    std::pair<std::uint64_t, std::size_t> key;
+    cv::Mat picture;
+  };
+  FullRender m_fullRender;
+  bool m_bRendering = false;
+  std::pair<std::uint64_t, std::size_t> m_renderingKey;
+  // Tells a render under way that its state is gone.
+  std::shared_ptr<std::atomic<std::uint64_t>> m_renderWanted = std::make_shared<std::atomic<std::uint64_t>>(0);
+  bool m_bShowsFullSize = false;
 };

@@ -23,6 +23,7 @@
 #include <QTimerEvent>
 #include <QWindow>
 
+#include <cctype>
 #include <iostream>
 
 #include "platform/cursor.h"
@@ -415,12 +416,18 @@ bool CDialogEx::RouteAccelerator(int key, int modifiers) {
   if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
       key == Qt::Key_Alt || key == Qt::Key_Meta)
     return false;
-  const QKeySequence pressed(key | (modifiers & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                 Qt::AltModifier | Qt::MetaModifier)));
-  for (const Accelerator& a : m_accelerators) {
-    if (QKeySequence(QString::fromLatin1(a.keys)) == pressed) {
-      RouteCommand(a.id, BN_CLICKED);
-      return true;
+  const int held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  // A sign typed with Shift ("+" on most layouts) is the key its name says:
+  // Ctrl+Shift+= is Ctrl++. A letter keeps its Shift (Ctrl+Shift+Z is not Ctrl+Z).
+  const bool shiftMadeTheSign = (held & Qt::ShiftModifier) && key < 0x80 && !std::isalpha(key) && !std::isdigit(key);
+  for (const int combination : {key | held, shiftMadeTheSign ? key | (held & ~static_cast<int>(Qt::ShiftModifier)) : 0}) {
+    if (combination == 0) continue;
+    const QKeySequence pressed(combination);
+    for (const Accelerator& a : m_accelerators) {
+      if (QKeySequence(QString::fromLatin1(a.keys)) == pressed) {
+        RouteCommand(a.id, BN_CLICKED);
+        return true;
+      }
     }
   }
   return false;

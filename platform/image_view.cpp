@@ -95,6 +95,12 @@ void SetTakesFocus(QWidget* host, bool takesFocus) {
   host->clearFocus();
 }
 
+// Views whose area takes the focus because they can be moved about.
+std::map<std::string, bool>& Pannable() {
+  static std::map<std::string, bool> pannable;
+  return pannable;
+}
+
 std::map<std::string, Embedded>& Views() {
   static std::map<std::string, Embedded> views;
   return views;
@@ -144,6 +150,7 @@ void ImageView::Resize(int width, int height) {
 }
 
 void ImageView::Show(const cv::Mat& image) {
+  m_shown = image;
   cv::imshow(m_name, image);
   auto it = Views().find(m_name);
   if (it != Views().end() && it->second.hint) delete it->second.hint;
@@ -169,17 +176,35 @@ void ImageView::ShowHint(const std::string& text) {
   layout->setCurrentWidget(e.hint);
 }
 
+namespace {
+
+bool TakesFocus(const std::string& name) { return StrokeTargets().count(name) > 0 || Pannable()[name]; }
+
+void UpdateFocus(const std::string& name) {
+  if (auto it = Views().find(name); it != Views().end()) SetTakesFocus(it->second.host, TakesFocus(name));
+}
+
+}  // namespace
+
 void ImageView::SetStrokeHandler(CDialogEx& dialog, const char* action, StrokeHandler handler) {
   StrokeTarget& target = StrokeTargets()[m_name];
   target = StrokeTarget{&dialog, action, std::move(handler)};
   cv::setMouseCallback(m_name, &OnViewMouse, &target);
-  if (auto it = Views().find(m_name); it != Views().end()) SetTakesFocus(it->second.host, true);
+  UpdateFocus(m_name);
 }
 
 void ImageView::ClearStrokeHandler() {
   cv::setMouseCallback(m_name, nullptr, nullptr);
   StrokeTargets().erase(m_name);
-  if (auto it = Views().find(m_name); it != Views().end()) SetTakesFocus(it->second.host, false);
+  UpdateFocus(m_name);
+}
+
+bool ImageView::HasStrokeHandler() const { return StrokeTargets().count(m_name) > 0; }
+
+void ImageView::SetPannable(bool pannable) {
+  if (Pannable()[m_name] == pannable) return;
+  Pannable()[m_name] = pannable;
+  UpdateFocus(m_name);
 }
 
 void ImageView::Embed(CWnd& control) {
@@ -206,7 +231,7 @@ void ImageView::Embed(CWnd& control) {
     layout->setContentsMargins(0, 0, 0, 0);
   }
   layout->addWidget(e.view);
-  SetTakesFocus(host, StrokeTargets().count(m_name) > 0);
+  SetTakesFocus(host, TakesFocus(m_name));
   e.view->setFrameShape(QFrame::NoFrame);
   e.view->setFocusPolicy(Qt::NoFocus);
   e.view->setMinimumSize(0, 0);
@@ -232,6 +257,11 @@ void ImageView::Release() {
   }
   view->setParent(it->second.frame);
   if (auto* layout = it->second.frame->layout()) layout->addWidget(view);
+}
+
+HWND ImageView::Area() const {
+  auto it = Views().find(m_name);
+  return it == Views().end() ? nullptr : it->second.host.data();
 }
 
 HWND ImageView::Widget() const {

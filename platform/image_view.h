@@ -48,10 +48,34 @@ class ImageView {
   // No more strokes for the handler; its dialog may go.
   void ClearStrokeHandler();
 
+  bool HasStrokeHandler() const;
+
+  // Moving about a picture larger than the view. `pan` moves the view over
+  // it by (dx, dy) shown pixels, right and down positive: a drag with the
+  // left button while no strokes take it (the picture follows the pointer),
+  // the wheel (Shift+wheel across) and, while the area has the focus, the
+  // arrow keys. `zoom` gets Ctrl+wheel's notches, positive away from the
+  // user, with the pointer's place in shown pixels. Both run through
+  // `dialog`'s handler guard as `action`; set once an embedding.
+  struct Navigation {
+    std::function<void(int dx, int dy)> pan;
+    std::function<void(int steps, int x, int y)> zoom;
+  };
+  void SetNavigation(CDialogEx& dialog, const char* action, Navigation navigation);
+  void ClearNavigation();
+  // While the view can be moved, its area takes the keyboard focus, for
+  // the arrow keys, as it does while strokes go somewhere.
+  void SetPannable(bool pannable);
+
+  // The picture last shown, as given to Show.
+  const cv::Mat& Shown() const { return m_shown; }
   // The embedded drawing area (null when not embedded), for tests that send
   // it real mouse events.
   HWND Widget() const;
+  // The control the view is embedded in (null when not embedded).
+  HWND Area() const;
 
  private:
   std::string m_name;
+  cv::Mat m_shown;
 };
