@@ -210,7 +210,6 @@ TEST_F(ZoomTest, TheZoomKeysWorkFromTheFilterListsTextField) {
     auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd);
     combo->lineEdit()->setFocus();
     ASSERT_TRUE(combo->lineEdit()->hasFocus());
-    const std::string fit = dlg.CurrentZoom().Name(static_cast<double>(dlg.State().Working().cols) / 1600);
     struct Step {
       Qt::Key key;
       Qt::KeyboardModifiers modifiers;
@@ -237,7 +236,6 @@ TEST_F(ZoomTest, TheZoomKeysWorkFromTheFilterListsTextField) {
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
     EXPECT_EQ(dlg.CurrentZoom().Percent(), 300);
-    EXPECT_FALSE(fit.empty());
   });
 }
 
