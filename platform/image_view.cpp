@@ -4,6 +4,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QWidget>
 #include <map>
@@ -80,11 +81,20 @@ void KeepFrameOffTheDesktop(QWidget* frame) {
 }
 
 // The area takes the keyboard only while strokes go somewhere. Losing that
-// while it has the focus hands the focus on, as Tab would.
+// while it has the focus hands the focus to the window's default button,
+// so that Enter goes on doing what it does when the window opens (another
+// control, "Open" say, would turn the next Enter into a file dialog); to
+// the next control, as Tab would, where there is none.
 void SetTakesFocus(QWidget* host, bool takesFocus) {
   if (!host) return;
   host->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
   if (takesFocus || !host->hasFocus()) return;
+  for (QPushButton* button : host->window()->findChildren<QPushButton*>()) {
+    if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+      button->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
   for (QWidget* next = host->nextInFocusChain(); next && next != host; next = next->nextInFocusChain()) {
     if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
         next->window() == host->window()) {

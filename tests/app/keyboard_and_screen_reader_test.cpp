@@ -216,11 +216,12 @@ TEST_F(MainWindowTest, TheKeyboardReachesEveryControl) {
     QTest::keyClick(slider, Qt::Key_Tab);
     EXPECT_EQ(Focused(dlg), picture);
     EXPECT_EQ(SpokenFor(picture).name, "Photo");
-    // A filter puts the brush away; the focus moves on from the picture.
+    // A filter puts the brush away; the focus goes from the picture to
+    // "Face Orlena", so Enter does what it did when the window opened.
     combo->setCurrentIndex(2);
     dlg.OnFilterSelChange();
     EXPECT_EQ(picture->focusPolicy(), Qt::NoFocus);
-    EXPECT_NE(Focused(dlg), picture);
+    EXPECT_EQ(Focused(dlg), Control(dlg, IDOK));
   });
 }
 
