@@ -326,7 +326,10 @@ namespace {
 enum class OwnTurn {
   None,      // nothing: the metadata's orientation is still to be applied
   Found,     // it found an EXIF orientation in the file's own block and went by it
-  ByTiffTag, // libtiff turns a TIFF by its Orientation tag, which is the EXIF's
+  // It goes by the EXIF orientation as far as it reads it: a JPEG's first
+  // APP1 segment, as OpenCV reads it, and libtiff a TIFF's tag. Only XMP's
+  // is left, where the EXIF has none.
+  OwnsExif,
   Final,     // HEIF: the file's own rotation and mirroring, and nothing else
 };
 
@@ -364,6 +367,7 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
       switch (native.status) {
         case imageio::Decoded::Ok:
           if (native.orientation != 0) *turn = OwnTurn::Found;
+          else if (StartsWith(bytes, "\xFF\xD8", 2)) *turn = OwnTurn::OwnsExif;
           return native.image;
         case imageio::Decoded::Failed: SetError(error, damaged); return {};
         case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
@@ -378,7 +382,7 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
         StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
     cv::Mat photo;
     if (imageio::LooksLikeHeif(bytes)) *turn = OwnTurn::Final;
-    if (LooksLikeTiff(bytes)) *turn = OwnTurn::ByTiffTag;
+    if (LooksLikeTiff(bytes)) *turn = OwnTurn::OwnsExif;
     const imageio::OtherFormatsResult other =
         imageio::LooksLikeHeif(bytes) ? imageio::DecodeHeif(bytes, &photo)
                                       : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
@@ -410,25 +414,25 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
   return {};
 }
 
-// The orientation of the decoded `photo` still to be applied: the one the
+// The orientation of the decoded photo still to be applied: the one the
 // metadata gives where the decoder went by none. EXIF wins over XMP, as with
-// the usual readers, even where only the EXIF's says 1 (as stored); XMP's
-// counts where EXIF gives none. Exiv2 reads both, in every format it knows
-// (WebP's EXIF chunk, PNG's textual raw profile among them); `known` is the
+// the usual readers, even where the EXIF's says 1 (as stored); XMP's counts
+// where EXIF gives none. Exiv2 reads both, in every format it knows (WebP's
+// EXIF chunk and PNG's textual raw profile among them); `known` is the
 // photo's metadata when already read, saving a second reading.
 int OrientationLeft(const std::vector<uchar>& bytes, OwnTurn turn, const PhotoMetadata* known) {
   if (turn == OwnTurn::Found || turn == OwnTurn::Final || !imageio::MayCarryMetadata(bytes)) return 0;
   const PhotoMetadata read = known ? PhotoMetadata() : PhotoMetadata::Read(bytes);
   const PhotoMetadata& metadata = known ? *known : read;
-  if (metadata.ExifOrientation() != 0) return turn == OwnTurn::ByTiffTag ? 0 : metadata.ExifOrientation();
+  if (metadata.ExifOrientation() != 0) return turn == OwnTurn::OwnsExif ? 0 : metadata.ExifOrientation();
   return metadata.XmpOrientation();
 }
 
 cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known) {
   OwnTurn turn;
   cv::Mat photo = DecodeAsDecoderTurns(bytes, error, flags, &turn);
-  const bool upright = (flags & cv::IMREAD_IGNORE_ORIENTATION) == 0 && flags != cv::IMREAD_UNCHANGED;
-  if (photo.empty() || !upright) return photo;
+  // Other flags are cv::imdecode's, which turns by what it finds itself.
+  if (photo.empty() || flags != cv::IMREAD_COLOR) return photo;
   try {
     imageio::ApplyOrientation(OrientationLeft(bytes, turn, known), photo);
   } catch (const cv::Exception& e) {

@@ -36,8 +36,12 @@ cv::Mat Shown(const cv::Mat& stored, int orientation) {
   cv::Mat shown;
   switch (orientation) {
     case 1: shown = stored.clone(); break;
+    case 2: cv::flip(stored, shown, 1); break;
     case 3: cv::rotate(stored, shown, cv::ROTATE_180); break;
+    case 4: cv::flip(stored, shown, 0); break;
+    case 5: cv::flip(Shown(stored, 6), shown, 1); break;  // transposed
     case 6: cv::rotate(stored, shown, cv::ROTATE_90_CLOCKWISE); break;
+    case 7: cv::flip(Shown(stored, 8), shown, 1); break;  // transposed the other way
     case 8: cv::rotate(stored, shown, cv::ROTATE_90_COUNTERCLOCKWISE); break;
     default: throw std::invalid_argument("orientation " + std::to_string(orientation));
   }
@@ -74,6 +78,14 @@ std::vector<std::string> OrientationsAsExiftoolReads(const std::string& path) {
   std::vector<std::string> found;
   for (std::string line; std::getline(lines, line);) found.push_back(line);
   return found;
+}
+
+int ShownOrientationAsExiftoolReads(const std::string& path) {
+  for (const char* tag : {"-EXIF:Orientation", "-XMP-tiff:Orientation"}) {
+    const std::string value = RunCommand(std::string("exiftool -n -s3 ") + tag + " " + Quoted(path), true);
+    if (!value.empty()) return std::stoi(value);
+  }
+  return 1;
 }
 
 double MeanDifference(const cv::Mat& a, const cv::Mat& b) {

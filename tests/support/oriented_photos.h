@@ -29,13 +29,17 @@ const std::vector<OrientedPhoto>& OrientedPhotos();
 // the stored pixels as a decoder reads them.
 cv::Mat WriteOrientedPhoto(const std::string& path, const OrientedPhoto& photo);
 
-// `stored` turned for showing by an EXIF `orientation` (1, 3, 6 or 8), with
-// cv::rotate.
+// `stored` turned for showing by an EXIF `orientation` (1 to 8), with
+// cv::rotate and cv::flip.
 cv::Mat Shown(const cv::Mat& stored, int orientation);
 
 // Every orientation that exiftool finds in the file, EXIF and XMP alike
 // (-n: 1 for upright), in file order.
 std::vector<std::string> OrientationsAsExiftoolReads(const std::string& path);
+
+// How exiftool says the photo is to be shown (1 to 8): by its EXIF
+// orientation, else by its XMP's; 1 for none.
+int ShownOrientationAsExiftoolReads(const std::string& path);
 
 // The mean difference per channel value, to compare a lossy file's pixels.
 double MeanDifference(const cv::Mat& a, const cv::Mat& b);
