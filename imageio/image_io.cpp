@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imageio/heif_format.h"
+#include "imageio/metadata_presence.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
@@ -319,7 +320,27 @@ bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::stri
   return true;
 }
 
-cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags) {
+namespace {
+
+// What the decoder did with the photo's orientation by itself.
+enum class OwnTurn {
+  None,      // nothing: the metadata's orientation is still to be applied
+  Found,     // it found an EXIF orientation in the file's own block and went by it
+  // It goes by the EXIF orientation as far as it reads it: a JPEG's first
+  // APP1 segment, as OpenCV reads it, and libtiff a TIFF's tag. Only XMP's
+  // is left, where the EXIF has none.
+  OwnsExif,
+  Final,     // HEIF: the file's own rotation and mirroring, and nothing else
+};
+
+bool LooksLikeTiff(const std::vector<uchar>& bytes) {
+  return StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4) || StartsWith(bytes, "II+\0", 4) ||
+         StartsWith(bytes, "MM\0+", 4);
+}
+
+// The photo as its decoder gives it, with what that decoder turned by itself.
+cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error, int flags, OwnTurn* turn) {
+  *turn = OwnTurn::None;
   if (bytes.empty()) {
     SetError(error, "the file is empty");
     return {};
@@ -344,7 +365,10 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
     if ((flags & ~ignore) == cv::IMREAD_COLOR) {
       imageio::Decoded native = imageio::DecodeNative(bytes, (flags & ignore) == 0);
       switch (native.status) {
-        case imageio::Decoded::Ok: return native.image;
+        case imageio::Decoded::Ok:
+          if (native.orientation != 0) *turn = OwnTurn::Found;
+          else if (StartsWith(bytes, "\xFF\xD8", 2)) *turn = OwnTurn::OwnsExif;
+          return native.image;
         case imageio::Decoded::Failed: SetError(error, damaged); return {};
         case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
         case imageio::Decoded::NotHandled: break;
@@ -357,6 +381,8 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
     const std::vector<uchar> quiet =
         StartsWith(bytes, kPngMagic, 8) ? WithoutColourProfile(bytes) : std::vector<uchar>();
     cv::Mat photo;
+    if (imageio::LooksLikeHeif(bytes)) *turn = OwnTurn::Final;
+    if (LooksLikeTiff(bytes)) *turn = OwnTurn::OwnsExif;
     const imageio::OtherFormatsResult other =
         imageio::LooksLikeHeif(bytes) ? imageio::DecodeHeif(bytes, &photo)
                                       : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
@@ -388,11 +414,50 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
   return {};
 }
 
+// The orientation of the decoded photo still to be applied: the one the
+// metadata gives where the decoder went by none. EXIF wins over XMP, as with
+// the usual readers, even where the EXIF's says 1 (as stored); XMP's counts
+// where EXIF gives none. Exiv2 reads both, in every format it knows (WebP's
+// EXIF chunk and PNG's textual raw profile among them); `known` is the
+// photo's metadata when already read, saving a second reading.
+int OrientationLeft(const std::vector<uchar>& bytes, OwnTurn turn, const PhotoMetadata* known) {
+  if (turn == OwnTurn::Found || turn == OwnTurn::Final || !imageio::MayCarryMetadata(bytes)) return 0;
+  const PhotoMetadata read = known ? PhotoMetadata() : PhotoMetadata::Read(bytes);
+  const PhotoMetadata& metadata = known ? *known : read;
+  if (metadata.ExifOrientation() != 0) return turn == OwnTurn::OwnsExif ? 0 : metadata.ExifOrientation();
+  return metadata.XmpOrientation();
+}
+
+cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known) {
+  OwnTurn turn;
+  cv::Mat photo = DecodeAsDecoderTurns(bytes, error, flags, &turn);
+  // Other flags are cv::imdecode's, which turns by what it finds itself.
+  if (photo.empty() || flags != cv::IMREAD_COLOR) return photo;
+  try {
+    imageio::ApplyOrientation(OrientationLeft(bytes, turn, known), photo);
+  } catch (const cv::Exception& e) {
+    SetError(error, "the photo cannot be turned upright (" + e.err + ")");
+    return {};
+  } catch (const std::bad_alloc&) {
+    SetError(error, "the photo is too large to open");
+    return {};
+  }
+  return photo;
+}
+
+}  // namespace
+
+cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags) {
+  return Decode(bytes, error, flags, nullptr);
+}
+
 cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata) {
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(path, &bytes, error)) return {};
-  cv::Mat photo = DecodePhoto(bytes, error);
-  if (metadata && !photo.empty()) *metadata = PhotoMetadata::Read(bytes);
+  // Read first: it says how to turn the photo upright too.
+  const PhotoMetadata read = metadata ? PhotoMetadata::Read(bytes) : PhotoMetadata();
+  cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr);
+  if (metadata && !photo.empty()) *metadata = read;
   return photo;
 }
 

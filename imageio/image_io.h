@@ -30,6 +30,11 @@ bool ReadPhotoFile(const std::string& path, std::vector<uchar>* bytes, std::stri
 // and flags through them, loaded on first need (imageio/other_formats.h).
 // HEIC and AVIF go to libheif in the same module and always come out in
 // colour, whatever `flags` ask.
+// With cv::IMREAD_COLOR alone the photo comes out upright: by the EXIF
+// orientation its decoder finds itself (JPEG, PNG's eXIf, TIFF), else by the
+// one its metadata gives (read with Exiv2: WebP's EXIF, PNG's textual raw
+// profile, and XMP's tiff:Orientation where EXIF gives none). HEIC and AVIF
+// are turned by their own rotation and mirroring only.
 cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int flags = cv::IMREAD_COLOR);
 
 // The number of colour components a JPEG's frame header gives (4 for CMYK);

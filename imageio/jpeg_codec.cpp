@@ -140,6 +140,7 @@ Decoded DecodeJpeg(const std::vector<uchar>& bytes, bool applyOrientation) {
   if (applyOrientation) ApplyOrientation(orientation, image);
   result.status = Decoded::Ok;
   result.image = image;
+  result.orientation = orientation;
   return result;
 }
 

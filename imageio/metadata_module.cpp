@@ -177,23 +177,46 @@ void AppendBigEndian32(std::vector<uchar>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uchar>(value >> shift));
 }
 
+// A PNG chunk: length, type, data and the checksum of type and data.
+std::vector<uchar> PngChunk(const char* type, const std::vector<uchar>& data) {
+  std::vector<uchar> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  std::vector<uchar> chunk;
+  AppendBigEndian32(chunk, static_cast<std::uint32_t>(data.size()));
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  AppendBigEndian32(chunk, Crc32(body.data(), body.size()));
+  return chunk;
+}
+
+// The signature and IHDR, always first and always 8 + 25 bytes.
+constexpr std::size_t kPngHeaderSize = 33;
+
+// `png` with `chunk` right after its header.
+std::vector<uchar> WithChunkAfterHeader(const std::vector<uchar>& png, const std::vector<uchar>& chunk) {
+  std::vector<uchar> result = png;
+  result.insert(result.begin() + kPngHeaderSize, chunk.begin(), chunk.end());
+  return result;
+}
+
+// Exiv2 0.27 writes a PNG's EXIF only as the textual "Raw profile type exif"
+// of older tools, which current readers (browsers, libpng's users, viewers)
+// do not look at; the standard eXIf chunk, before the pixels, holds the same
+// block for them. The textual one stays for the readers that know only it.
+std::vector<uchar> WithExifChunk(const std::vector<uchar>& png, const Exiv2::ExifData& exif) {
+  Exiv2::Blob tiff;
+  Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
+  if (tiff.empty() || png.size() <= kPngHeaderSize) return png;
+  return WithChunkAfterHeader(png, PngChunk("eXIf", std::vector<uchar>(tiff.begin(), tiff.end())));
+}
+
 // Exiv2 0.27 names a PNG's profile chunk after the one it read, and an
 // image fresh from the encoder has none: the unnamed chunk it would write
 // is invalid, and libpng drops the profile. A placeholder chunk with the
 // usual name, read first, lends the name; Exiv2 replaces it as it writes.
 std::vector<uchar> WithNamedProfileChunk(const std::vector<uchar>& png) {
-  static const char kChunk[] = "iCCP" "ICC profile\0";  // type, name, terminator
-  std::vector<uchar> body(kChunk, kChunk + sizeof kChunk);  // and 0: deflate
-  std::vector<uchar> chunk;
-  AppendBigEndian32(chunk, static_cast<std::uint32_t>(body.size() - 4));
-  chunk.insert(chunk.end(), body.begin(), body.end());
-  AppendBigEndian32(chunk, Crc32(body.data(), body.size()));
-  // The signature and IHDR, always first and always 8 + 25 bytes, stay first.
-  const std::size_t afterHeader = 33;
-  std::vector<uchar> result(png.begin(), png.begin() + afterHeader);
-  result.insert(result.end(), chunk.begin(), chunk.end());
-  result.insert(result.end(), png.begin() + afterHeader, png.end());
-  return result;
+  static const char kName[] = "ICC profile\0";  // the name, its terminator and 0: deflate
+  const std::vector<uchar> data(kName, kName + sizeof kName);
+  return WithChunkAfterHeader(png, PngChunk("iCCP", data));
 }
 
 bool Writable(int type, Exiv2::MetadataId kind) {
@@ -329,15 +352,17 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const int type = Exiv2::ImageFactory::getType(BytesOf(*encoded), static_cast<long>(encoded->size()));
     if (type == Exiv2::ImageType::none) return;  // a format that holds none
     const bool profile = HoldsColourProfile(type) && ProfileFits(c.iccProfile, written.channels);
-    std::vector<uchar> start =
-        profile && type == Exiv2::ImageType::png && encoded->size() > 33 ? WithNamedProfileChunk(*encoded) : *encoded;
+    const bool png = type == Exiv2::ImageType::png && encoded->size() > kPngHeaderSize;
+    std::vector<uchar> start = profile && png ? WithNamedProfileChunk(*encoded) : *encoded;
     const bool photoshop = !c.photoshop.empty() && type == Exiv2::ImageType::jpeg;
     if (photoshop) start = WithPhotoshopResources(start, c.photoshop);
     auto image = Exiv2::ImageFactory::open(BytesOf(start), static_cast<long>(start.size()));
     image->readMetadata();
     bool any = false;
+    Exiv2::ExifData exif;
     if (!c.exif.empty() && Writable(type, Exiv2::mdExif)) {
-      image->setExifData(AdjustedExif(c.exif, written));
+      exif = AdjustedExif(c.exif, written);
+      image->setExifData(exif);
       any = true;
     }
     if ((!c.iptc.empty() || photoshop) && Writable(type, Exiv2::mdIptc)) {
@@ -370,6 +395,7 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const long got = io.read(result.data(), static_cast<long>(result.size()));
     io.close();
     if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
+    if (png && !exif.empty()) result = WithExifChunk(result, exif);
   });
   if (problem->empty() && !result.empty()) encoded->swap(result);
 }
@@ -420,6 +446,22 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_to_blocks
     if (ProfileFits(c.iccProfile, written.channels)) made.iccProfile = c.iccProfile;
   });
   if (problem->empty()) *blocks = std::move(made);
+}
+
+// The orientation (1 to 8) that `contents` give the stored pixels: EXIF's
+// in `*exif`, XMP's tiff:Orientation in `*xmp`; 0 where there is none, or
+// none that means anything.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_orientation(const void* contents, int* exif,
+                                                                                 int* xmp) {
+  const Contents& c = *static_cast<const Contents*>(contents);
+  const auto valid = [](long value) { return value >= 1 && value <= 8 ? static_cast<int>(value) : 0; };
+  *exif = *xmp = 0;
+  Guarded([&] {
+    const auto e = c.exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (e != c.exif.end() && e->count() > 0) *exif = valid(e->toLong());
+    const auto x = c.xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+    if (x != c.xmp.end() && x->count() > 0) *xmp = valid(x->toLong());
+  });
 }
 
 // What of `contents` is kept only in part, and why; empty when all of it

@@ -142,6 +142,10 @@ bool MayCarryMetadata(const Bytes& bytes) {
     return any || !whole;
   }
   if (StartsWith(bytes, "BM", 2)) return false;
+  // A WebP holds metadata only in its extended form, which opens with a
+  // VP8X chunk; the simple forms are the picture alone.
+  if (bytes.size() >= 16 && StartsWith(bytes, "RIFF", 4) && std::memcmp(&bytes[8], "WEBP", 4) == 0)
+    return std::memcmp(&bytes[12], "VP8X", 4) == 0;
   return true;
 }
 

@@ -8,10 +8,10 @@
 
 namespace imageio {
 
-// False only when the file is a JPEG, PNG or BMP whose structure shows none
-// of the parts that hold metadata (for JPEG the APP1, APP2 and APP13
+// False only when the file is a JPEG, PNG, WebP or BMP whose structure shows
+// none of the parts that hold metadata (for JPEG the APP1, APP2 and APP13
 // segments and comments before the first scan; for PNG the text, eXIf and
-// iCCP chunks; BMP never holds any). True for every other file, and for one
+// iCCP chunks; for WebP its extended form; BMP never holds any). True for every other file, and for one
 // whose structure is odd, so that the metadata library has the last word.
 bool MayCarryMetadata(const std::vector<unsigned char>& bytes);
 

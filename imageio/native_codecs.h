@@ -22,6 +22,9 @@ struct Decoded {
     TooLarge,    // beyond OpenCV's size limit; cv::imdecode throws
   } status = NotHandled;
   cv::Mat image;  // 8-bit BGR when Ok
+  // The Exif orientation the file's own block gives (a JPEG's first APP1, a
+  // PNG's eXIf chunk), applied or not; 0 when it gives none.
+  int orientation = 0;
 };
 
 // As cv::imdecode(bytes, cv::IMREAD_COLOR), or with

@@ -17,6 +17,7 @@ using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::s
 using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
 using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
 using WarningFn = void (*)(const void*, std::string*);
+using OrientationFn = void (*)(const void*, int*, int*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -25,6 +26,7 @@ struct Module {
   FromBlocksFn fromBlocks = nullptr;
   ToBlocksFn toBlocks = nullptr;
   WarningFn warning = nullptr;
+  OrientationFn orientation = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -38,13 +40,15 @@ const Module& TheModule() {
     void* fromBlocks = nullptr;
     void* toBlocks = nullptr;
     void* warning = nullptr;
+    void* orientation = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
                                     {"orlena_metadata_embed", &embed},
                                     {"orlena_metadata_from_blocks", &fromBlocks},
                                     {"orlena_metadata_to_blocks", &toBlocks},
-                                    {"orlena_metadata_warning", &warning}},
+                                    {"orlena_metadata_warning", &warning},
+                                    {"orlena_metadata_orientation", &orientation}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
@@ -52,6 +56,7 @@ const Module& TheModule() {
     m.fromBlocks = reinterpret_cast<FromBlocksFn>(fromBlocks);
     m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
     m.warning = reinterpret_cast<WarningFn>(warning);
+    m.orientation = reinterpret_cast<OrientationFn>(orientation);
     return m;
   }();
   return module;
@@ -100,6 +105,7 @@ struct PhotoMetadata::Contents {
   void* read = nullptr;
   std::string problem;
   std::string warning;
+  int exifOrientation = 0, xmpOrientation = 0;
 
   ~Contents() {
     if (read) TheModule().free(read);
@@ -146,6 +152,7 @@ PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) 
   }
   if (status == 0 && culprit.empty()) return metadata;
   if (contents->read) {
+    module.orientation(contents->read, &contents->exifOrientation, &contents->xmpOrientation);
     std::string more;
     module.warning(contents->read, &more);
     if (!more.empty()) contents->warning += (contents->warning.empty() ? "" : "; ") + more;
@@ -159,6 +166,10 @@ bool PhotoMetadata::Empty() const { return (!m_contents || !m_contents->read) &&
 std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->problem : std::string(); }
 
 std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->warning : std::string(); }
+
+int PhotoMetadata::ExifOrientation() const { return m_contents ? m_contents->exifOrientation : 0; }
+
+int PhotoMetadata::XmpOrientation() const { return m_contents ? m_contents->xmpOrientation : 0; }
 
 std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const {
   // The density says how large the photo prints; it stays true when the

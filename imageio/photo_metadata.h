@@ -30,6 +30,12 @@ class PhotoMetadata {
   // Empty when all of it could be read.
   std::string Warning() const;
 
+  // The orientation (1 to 8) that the source's EXIF, and its XMP
+  // (tiff:Orientation), give the stored pixels; 0 where it gives none. As
+  // read: what is written always says 1.
+  int ExifOrientation() const;
+  int XmpOrientation() const;
+
   // Puts the metadata into `encoded`, an image file of `written` as
   // cv::imencode made it, as far as its format can hold it (BMP holds
   // none). What would now be untrue is adjusted: the orientation becomes

@@ -101,6 +101,7 @@ Decoded DecodePng(const std::vector<uchar>& bytes, bool applyOrientation) {
   if (applyOrientation) ApplyOrientation(orientation, image);
   result.status = Decoded::Ok;
   result.image = image;
+  result.orientation = orientation;
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/metadata_fixtures.h"
+#include "tests/support/oriented_photos.h"
 
 using testing_support::ExpectKept;
 using testing_support::Kept;
@@ -58,6 +59,36 @@ TEST_P(SaveWithMetadata, KeepsTheOpenedPhotos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SaveWithMetadata, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+namespace {
+
+class SaveTurnedPhoto : public MainWindowTest, public ::testing::WithParamInterface<testing_support::OrientedPhoto> {};
+
+}  // namespace
+
+// A photo stored turned is shown upright, whichever way its file says how,
+// and "Save" writes it upright, saying Orientation 1 in EXIF and XMP alike.
+TEST_P(SaveTurnedPhoto, UprightAndSayingSo) {
+  const testing_support::OrientedPhoto& photo = GetParam();
+  const std::string file = Path(photo.file);
+  const cv::Mat upright = testing_support::Shown(testing_support::WriteOrientedPhoto(file, photo), photo.shown);
+  testing_support::MessageBoxRecorder boxes;
+  Run([&] {
+    OpenThroughDialog(file);
+    EXPECT_EQ(cv::norm(dlg.State().Working(), upright, cv::NORM_INF), 0);
+    dlg.OnSave();
+  });
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  const std::vector<std::string> orientations = testing_support::OrientationsAsExiftoolReads(file);
+  ASSERT_FALSE(orientations.empty()) << "the orientation is lost";
+  for (const std::string& orientation : orientations) EXPECT_EQ(orientation, "1");
+  const cv::Mat saved = cv::imread(file, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+  ASSERT_EQ(saved.size(), upright.size());
+  EXPECT_LT(testing_support::MeanDifference(saved, upright), 4.0);  // WebP and JPEG are lossy; upside down: 53
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveTurnedPhoto, ::testing::ValuesIn(testing_support::OrientedPhotos()),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A photo that fails to open leaves the open one, and its metadata, as they

@@ -21,9 +21,11 @@
 
 #include "imageio/heif_format.h"
 #include "imageio/image_io.h"
+#include "imageio/metadata_presence.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "tests/support/heif_fixtures.h"
+#include "tests/support/oriented_photos.h"
 #include "tests/support/photo_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
@@ -364,11 +366,17 @@ TEST(NativeDecoding, GivesOpenCVsPixelsForEveryPhotoAndOddFile) {
   }
 }
 
-// The photo as OpenCV decodes it; a HEIF, which OpenCV does not read, as
-// libheif's own converter does.
+// The photo as OpenCV decodes it, and where OpenCV turned it by nothing,
+// turned as exiftool reads its orientation (which OpenCV does not look for
+// in a PNG's textual EXIF, a WebP or XMP); a HEIF, which OpenCV does not
+// read, as libheif's own converter does.
 cv::Mat AsOthersRead(const std::string& path, const Bytes& bytes) {
-  return imageio::LooksLikeHeif(bytes) ? testing_support::AsHeifConvertShows(path)
-                                       : cv::imdecode(bytes, cv::IMREAD_COLOR);
+  if (imageio::LooksLikeHeif(bytes)) return testing_support::AsHeifConvertShows(path);
+  const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  if (decoded.empty() || !imageio::MayCarryMetadata(bytes)) return decoded;
+  const cv::Mat stored = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+  if (Difference(decoded, stored) != "") return decoded;
+  return testing_support::Shown(decoded, testing_support::ShownOrientationAsExiftoolReads(path));
 }
 
 // The fuzz target's seed corpus: small files of every form, some damaged.

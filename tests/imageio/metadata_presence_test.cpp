@@ -13,6 +13,7 @@
 #include "imageio/metadata_presence.h"
 #include "imageio/photo_metadata.h"
 #include "tests/support/metadata_fixtures.h"
+#include "tests/support/oriented_photos.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ TEST_F(MetadataPresence, NeverMissesWhatTheLibraryFinds) {
 
 TEST_F(MetadataPresence, TableOfFiles) {
   const cv::Mat pixels(24, 32, CV_8UC3, cv::Scalar(40, 120, 200));
-  Bytes jpeg, png, bmp;
+  Bytes jpeg, png, bmp, webp, losslessWebp;
   ASSERT_TRUE(cv::imencode(".jpg", pixels, jpeg));
+  ASSERT_TRUE(cv::imencode(".webp", pixels, webp));
+  ASSERT_TRUE(cv::imencode(".webp", pixels, losslessWebp, {cv::IMWRITE_WEBP_QUALITY, 101}));
   ASSERT_TRUE(cv::imencode(".png", pixels, png));
   ASSERT_TRUE(cv::imencode(".bmp", pixels, bmp));
   // A comment segment right after the start of the image.
@@ -83,6 +86,8 @@ TEST_F(MetadataPresence, TableOfFiles) {
   const std::string withMetadataPng = dir_ + "/metadata.png";
   testing_support::WritePhotoWithMetadata(withMetadataJpeg, pixels, 6, testing_support::MonaIccProfile());
   testing_support::WritePhotoWithMetadata(withMetadataPng, pixels, 1, {});
+  const std::string withExifWebp = dir_ + "/exif.webp";
+  testing_support::WriteOrientedPhoto(withExifWebp, testing_support::OrientedPhotos().front());
 
   struct Case {
     const char* name;
@@ -92,6 +97,9 @@ TEST_F(MetadataPresence, TableOfFiles) {
       {"a JPEG as the encoder writes it", Write("plain.jpg", jpeg), false},
       {"a PNG as the encoder writes it", Write("plain.png", png), false},
       {"a BMP", Write("plain.bmp", bmp), false},
+      {"a WebP as the encoder writes it", Write("plain.webp", webp), false},
+      {"a lossless WebP as the encoder writes it", Write("lossless.webp", losslessWebp), false},
+      {"a WebP with EXIF", withExifWebp, true},
       {"a JPEG with a comment only", Write("commented.jpg", commented), true},
       {"a JPEG with EXIF, IPTC, XMP and a profile", withMetadataJpeg, true},
       {"a PNG with EXIF, IPTC and XMP", withMetadataPng, true},

@@ -179,6 +179,17 @@ SeenMetadata ReadWithExiv2Tool(const std::string& path) {
   return seen;
 }
 
+std::string PngExifChunkAsExiftoolReads(const std::string& path) {
+  std::istringstream lines(Run("exiftool -v1 " + Quoted(path) + " 2>/dev/null"));
+  std::string chunk;
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("PNG ", 0) == 0) inside = line.rfind("PNG eXIf ", 0) == 0;
+    else if (inside) chunk += line + "\n";
+  }
+  return chunk;
+}
+
 std::vector<unsigned char> ProfileAsImageMagickReads(const std::string& path) {
   const std::string profile = Run("convert " + Quoted(path) + " icc:- 2>/dev/null");
   return std::vector<unsigned char>(profile.begin(), profile.end());

@@ -41,6 +41,9 @@ struct SeenMetadata {
 SeenMetadata ReadWithExiv2Library(const std::string& path);
 // As the exiv2 command-line tool prints it (-Pkv, -pC, -pc).
 SeenMetadata ReadWithExiv2Tool(const std::string& path);
+// What exiftool reads in a PNG's eXIf chunk, as its verbose listing gives
+// it ("| | 0)  Orientation = 1" a line); empty when the file has none.
+std::string PngExifChunkAsExiftoolReads(const std::string& path);
 // The colour profile as ImageMagick (libpng, libjpeg) reads it.
 std::vector<unsigned char> ProfileAsImageMagickReads(const std::string& path);
 
