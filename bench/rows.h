@@ -75,6 +75,12 @@ void AddFreshProcessRows(const cv::Mat& fixture, const std::string& orlenaFx, co
 void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx, const std::string& tempDir,
                    Table& table);
 
+// `orlena-fx faceswap` on a 12000 x 8800 JPEG made from `fixture`, with the
+// face of `donor`: its time against `orlena-fx smooth` on the same photo,
+// and its peak memory.
+void AddBigFaceSwapRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx,
+                        const std::string& tempDir, Table& table);
+
 // The hidden mode behind the prepared first press: prepares the model and the
 // detector, waits for them, presses once and prints the press's and the
 // preparation's milliseconds.
