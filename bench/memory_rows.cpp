@@ -1,8 +1,10 @@
 // Peak memory of whole `orlena-fx` processes on a 108-megapixel photo, one
 // per effect (the face swap with a second photo's face), beside its time.
 // The goal is the decoded picture's bytes times 2.5, plus a fixed allowance
-// for the program, its libraries and their buffers. Then the face swap on a
-// photo of about that size, timed against smoothing the same photo.
+// for the program, its libraries and their buffers; and, with more than one
+// worker, at most a fixed amount above the same run on one core: buffers
+// that each worker keeps must not grow with the photo. Then the face swap
+// on a photo of about that size, timed against smoothing the same photo.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/rows.h"
+#include "bench/threads.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
 
@@ -39,6 +42,15 @@ Peak RunForPeak(const std::vector<std::string>& command, const std::string& temp
   return {ms, kb / 1024.0};
 }
 
+// The same run held to one core and one worker, the mask restored after.
+Peak RunForPeakOnOneCore(const std::vector<std::string>& command, const std::string& tempDir) {
+  const int threads = Threads();
+  UseThreads(1);
+  const Peak peak = RunForPeak(command, tempDir);
+  UseThreads(threads);
+  return peak;
+}
+
 // `fixture` enlarged to `size`, its top `rows` rows (all by default)
 // written as a JPEG at `path`; the decoded picture's MiB, or a negative
 // number when it cannot be written.
@@ -61,7 +73,9 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
     return;
   }
   constexpr double kAllowanceMb = 60;  // the program and its libraries, resident before any photo
+  constexpr double kPerCoresMb = 64;  // what more workers may add to the one-core peak
   const double limitMb = 2.5 * pictureMb + kAllowanceMb;
+  const bool manyCores = Threads() > 1;
   // What the allowance is for: the program with no photo.
   const Peak empty = RunForPeak({orlenaFx, "--help"}, tempDir);
   char text[96];
@@ -71,13 +85,21 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
     std::vector<std::string> command = {orlenaFx, e.cliName, in, out};
     if (e.needsDonor) command.insert(command.end(), {"--donor", donor});
     const Peak peak = RunForPeak(command, tempDir);
-    std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
+    const Peak oneCore = manyCores ? RunForPeakOnOneCore(command, tempDir) : peak;
+    if (manyCores)
+      std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak, %.0f on 1 core", peak.mb, oneCore.mb);
+    else
+      std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
     Row row{std::string("orlena-fx ") + e.cliName, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
     row.oursMs = peak.ms;
-    std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f)", limitMb, kAllowanceMb);
+    if (manyCores)
+      std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f), <= 1 core + %.0f", limitMb, kAllowanceMb,
+                    kPerCoresMb);
+    else
+      std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f)", limitMb, kAllowanceMb);
     row.goal = text;
-    row.met = peak.mb >= 0 && peak.mb <= limitMb;
-    if (peak.mb < 0) table.Note(std::string("FAILED: orlena-fx ") + e.cliName + " on the 12000x9000 photo");
+    row.met = peak.mb >= 0 && oneCore.mb >= 0 && peak.mb <= limitMb && peak.mb <= oneCore.mb + kPerCoresMb;
+    if (peak.mb < 0 || oneCore.mb < 0) table.Note(std::string("FAILED: orlena-fx ") + e.cliName + " on the 12000x9000 photo");
     table.Add(row);
   }
 }
