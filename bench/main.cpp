@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -21,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/rows.h"
+#include "bench/threads.h"
 #include "imageio/image_io.h"
 
 namespace {
@@ -31,8 +33,12 @@ const cv::Size kCameraPhoto(6000, 4000);
 const cv::Size kTwelveMegapixels(4000, 3000);
 
 const char* const kUsage =
-    "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...]\n"
-    "Groups: effects, bilateral, history, face, camera, files, fullsize, faceswapsave, heif, cli, fresh, memory (all by default).\n";
+    "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...] [--threads N,...]\n"
+    "Groups: effects, bilateral, history, face, camera, files, fullsize, faceswapsave, heif, cli, fresh, memory,\n"
+    "  bigswap (all by default).\n"
+    "--threads: the worker counts to run the groups at, one after another, e.g. 1,2,all (default: all cores);\n"
+    "  each sets OpenCV's pool, which the effects split their work by, and the cores the processes\n"
+    "  the rows start may use. With a count given, each row's operation names its count.\n";
 
 std::string FirstLineWith(const std::string& path, const std::string& key) {
   std::ifstream in(path);
@@ -68,7 +74,8 @@ int main(int argc, char** argv) {
   std::string dataDir = ORLENA_BENCH_DATA;
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,faceswapsave,heif,cli,fresh,memory");
+  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,faceswapsave,heif,cli,fresh,memory,bigswap");
+  std::vector<int> threadCounts;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
     else if (a == "--orlena-fx" && hasValue) orlenaFx = argv[++i];
     else if (a == "--convert" && hasValue) convert = argv[++i];
     else if (a == "--only" && hasValue) only = Groups(argv[++i]);
+    else if (a == "--threads" && hasValue && !(threadCounts = bench::ParseThreadCounts(argv[++i])).empty()) continue;
     else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -110,31 +118,42 @@ int main(int argc, char** argv) {
   cv::resize(fixture, tiny, cv::Size(96, 64), 0, 0, cv::INTER_AREA);
   cv::imwrite(tinyFile, tiny);
 
-  std::printf("Machine: %u logical CPUs, %s, %s; OpenCV %s with %d threads.\n",
-              std::thread::hardware_concurrency(), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
-              FirstLineWith("/etc/os-release", "PRETTY_NAME").c_str(), CV_VERSION, cv::getNumThreads());
+  std::string counts;
+  for (int n : threadCounts.empty() ? std::vector<int>{cv::getNumThreads()} : threadCounts)
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n);
+  std::printf("Machine: %u logical CPUs (%d for this process), %s, %s; OpenCV %s with %s threads.\n",
+              std::thread::hardware_concurrency(), bench::AllCores(), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
+              FirstLineWith("/etc/os-release", "PRETTY_NAME").c_str(), CV_VERSION, counts.c_str());
   std::printf("Times in ms, median of several runs; a ratio above 1.00x means ours is faster.\n\n");
   std::fflush(stdout);
 
   bench::Table table;
-  if (only.count("effects")) bench::AddEffectRows(photo, table);
-  if (only.count("bilateral")) bench::AddBilateralPhotoRows(dataDir, kPictureArea, table);
-  if (only.count("history")) bench::AddHistoryRows(photo, table);
-  if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
-  if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
-  if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
-  if (only.count("fullsize")) {
-    bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);
-    bench::AddSaveMemoryRows(fixture, {kTwelveMegapixels, cv::Size(12000, 9000)}, kPictureArea, tempDir, table);
+  // Without --threads the rows run once, with the pool as the library made it.
+  for (int n : threadCounts.empty() ? std::vector<int>{0} : threadCounts) {
+    if (n > 0) {
+      bench::UseThreads(n);
+      table.LabelRows(", " + std::to_string(n) + (n == 1 ? " thread" : " threads"));
+    }
+    if (only.count("effects")) bench::AddEffectRows(photo, table);
+    if (only.count("bilateral")) bench::AddBilateralPhotoRows(dataDir, kPictureArea, table);
+    if (only.count("history")) bench::AddHistoryRows(photo, table);
+    if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
+    if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
+    if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
+    if (only.count("fullsize")) {
+      bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);
+      bench::AddSaveMemoryRows(fixture, {kTwelveMegapixels, cv::Size(12000, 9000)}, kPictureArea, tempDir, table);
+    }
+    if (only.count("faceswapsave"))
+      bench::AddFaceSwapSaveRows(dataDir, kTwelveMegapixels, cv::Size(3000, 4000), kPictureArea, tempDir, table);
+    if (only.count("heif")) bench::AddHeifSaveRows(dataDir, tempDir, table);
+    if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
+    if (only.count("fresh"))
+      bench::AddFreshProcessRows(fixture, orlenaFx, (fs::path(orlenaFx).parent_path() / "orlena-bench-opencv-peer").string(),
+                                 tempDir, table);
+    if (only.count("memory")) bench::AddMemoryRows(fixture, dataDir + "/mona.png", orlenaFx, tempDir, table);
+    if (only.count("bigswap")) bench::AddBigFaceSwapRows(fixture, dataDir + "/mona.png", orlenaFx, tempDir, table);
   }
-  if (only.count("faceswapsave"))
-    bench::AddFaceSwapSaveRows(dataDir, kTwelveMegapixels, cv::Size(3000, 4000), kPictureArea, tempDir, table);
-  if (only.count("heif")) bench::AddHeifSaveRows(dataDir, tempDir, table);
-  if (only.count("cli")) bench::AddCommandLineRows(orlenaFx, convert, {{"1536x806", photoFile}, {"96x64", tinyFile}}, tempDir, table);
-  if (only.count("fresh"))
-    bench::AddFreshProcessRows(fixture, orlenaFx, (fs::path(orlenaFx).parent_path() / "orlena-bench-opencv-peer").string(),
-                               tempDir, table);
-  if (only.count("memory")) bench::AddMemoryRows(fixture, dataDir + "/mona.png", orlenaFx, tempDir, table);
   table.Print(stdout);
   std::printf("\nGoals missed: %d\n", table.Missed());
 

@@ -71,9 +71,16 @@ void AddFreshProcessRows(const cv::Mat& fixture, const std::string& orlenaFx, co
                          const std::string& tempDir, Table& table);
 
 // Peak memory and time of `orlena-fx` on a 12000 x 9000 JPEG made from
-// `fixture`, for every effect; the face swap takes its face from `donor`.
+// `fixture`, for every effect, and with more than one worker the peak of
+// the same run on one core; the face swap takes its face from `donor`.
 void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx, const std::string& tempDir,
                    Table& table);
+
+// `orlena-fx faceswap` on a 12000 x 8800 JPEG made from `fixture`, with the
+// face of `donor`: its time against `orlena-fx smooth` on the same photo,
+// and its peak memory.
+void AddBigFaceSwapRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx,
+                        const std::string& tempDir, Table& table);
 
 // The hidden mode behind the prepared first press: prepares the model and the
 // detector, waits for them, presses once and prints the press's and the

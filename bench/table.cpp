@@ -23,7 +23,10 @@ std::string Ratio(double other, double ours) {
 
 }  // namespace
 
-void Table::Add(Row row) { rows_.push_back(std::move(row)); }
+void Table::Add(Row row) {
+  row.operation += suffix_;
+  rows_.push_back(std::move(row));
+}
 
 void Table::Note(std::string text) { notes_.push_back(std::move(text)); }
 

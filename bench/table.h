@@ -24,6 +24,9 @@ struct Row {
 class Table {
  public:
   void Add(Row row);
+  // Appended to the operation of every row added from now on, e.g.
+  // ", 2 threads" when the rows run at several worker counts.
+  void LabelRows(std::string suffix) { suffix_ = std::move(suffix); }
   // A remark printed under the table, e.g. an output that differs from plain.
   void Note(std::string text);
   void Print(std::FILE* out) const;
@@ -32,6 +35,7 @@ class Table {
  private:
   std::vector<Row> rows_;
   std::vector<std::string> notes_;
+  std::string suffix_;
 };
 
 }  // namespace bench

@@ -26,4 +26,12 @@ cv::Mat FaceSwapFromModule(const cv::Mat& photo, const fx::EffectArgs& args) {
   }
 }
 
+void PrepareFaceSwapInModule() {
+  void* function = nullptr;
+  std::string problem;
+  if (!imageio::OpenModule("orlena-fx-face-swap.so", "face swap", {{"orlena_fx_prepare_face_swap", &function}}, &problem))
+    return;
+  reinterpret_cast<void (*)()>(function)();
+}
+
 }  // namespace cli

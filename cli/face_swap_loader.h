@@ -9,4 +9,9 @@ namespace cli {
 // std::runtime_error when the module cannot be opened.
 cv::Mat FaceSwapFromModule(const cv::Mat& photo, const fx::EffectArgs& args);
 
+// Opens the module and starts loading the landmark model and building the
+// face detector in the background, while the photos are read. Does nothing
+// when the module cannot be opened: the swap says why.
+void PrepareFaceSwapInModule();
+
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "effect_table/face_swap_effect.h"
+#include "face/landmark_model.h"
+#include "face/landmarks.h"
 
 // 0 with the result in `image`; 1 when the photos do not suit, with what to
 // tell the user in `message` and the file at fault in `culprit` (empty for
@@ -27,4 +29,14 @@ extern "C" __attribute__((visibility("default"))) int orlena_fx_face_swap(const 
     *message = "the face swap failed";
   }
   return 2;
+}
+
+// Loads the landmark model and builds the detector in the background, so
+// that they are ready (about half a second) by the time the photo is read.
+extern "C" __attribute__((visibility("default"))) void orlena_fx_prepare_face_swap() {
+  try {
+    face::StartPreparingFaceSwap(face::LandmarkModelPath());
+  } catch (...) {
+    // The swap loads them itself and reports what fails.
+  }
 }

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     std::cout << cli::VersionText();
     return 0;
   }
+  // The model takes about as long to load as a large photo to decode.
+  if (invocation.effect && invocation.effect->needsDonor) cli::PrepareFaceSwapInModule();
   try {
     return cli::ApplyToFiles(invocation, std::cerr);
   } catch (const std::exception& e) {

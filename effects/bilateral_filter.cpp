@@ -117,21 +117,25 @@ class BorderedView {
   std::vector<int> left_, right_;  // the photo's column for each border column, -1 for zeros
 };
 
-// Rows [top, top + rows) of the bordered photo split into the kernel's
-// planes, with `margin` zero columns on the left and zeros past the right
-// edge up to `stride`, into a buffer of this thread that is kept from call
-// to call (a fresh one would cost its page faults every time).
-bilateral::Planes MakePlanes(const BorderedView& view, int top, int rows, int margin, int stride) {
+// Rows [top, top + rows) and columns [first, first + count) of the bordered
+// photo split into the kernel's planes, with `margin` zero columns on the
+// left and zeros past the right up to `stride`, into a buffer of this
+// thread that is kept from call to call (a fresh one would cost its page
+// faults every time).
+bilateral::Planes MakePlanes(const BorderedView& view, int top, int rows, int margin, int stride, int first,
+                             int count) {
   thread_local cv::Mat buffer;
   if (buffer.rows < 4 * rows || buffer.cols != stride) buffer.create(4 * rows, stride, CV_32SC1);
   uint32_t* packed = buffer.ptr<uint32_t>(0);
   float* blue = buffer.ptr<float>(rows);
   float* green = buffer.ptr<float>(2 * rows);
   float* red = buffer.ptr<float>(3 * rows);
-  const int cols = view.Cols(), pad = view.Pad(), inner = view.InnerCols();
+  const int pad = view.Pad(), inner = view.InnerCols(), end = first + count;
+  // The bordered columns asked for: left border, the photo's own, right border.
+  const int photoBegin = std::clamp(pad, first, end), photoEnd = std::clamp(pad + inner, first, end);
   for (int y = 0; y < rows; ++y) {
     const uchar* in = view.Row(top + y);
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride;
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * stride + margin - first;  // + bordered column
     auto put = [&](std::ptrdiff_t at, const uchar* sample) {
       const uint32_t b = sample ? sample[0] : 0, g = sample ? sample[1] : 0, r = sample ? sample[2] : 0;
       packed[at] = b | g << 8 | r << 16;
@@ -140,20 +144,25 @@ bilateral::Planes MakePlanes(const BorderedView& view, int top, int rows, int ma
       red[at] = static_cast<float>(r);
     };
     // The margins, the border columns, then the photo's own columns.
-    for (const auto& [from, count] : {std::pair<int, int>{0, margin}, {margin + cols, stride - margin - cols}})
-      for (int x = from; x < from + count; ++x) put(row + x, nullptr);
-    for (int x = 0; x < pad; ++x) {
-      const int l = view.LeftCols()[x], r = view.RightCols()[x];
-      put(row + margin + x, in && l >= 0 ? in + 3 * l : nullptr);
-      put(row + margin + pad + inner + x, in && r >= 0 ? in + 3 * r : nullptr);
+    const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(y) * stride;
+    for (const auto& [from, n] : {std::pair<int, int>{0, margin}, {margin + count, stride - margin - count}})
+      for (int x = from; x < from + n; ++x) put(rowStart + x, nullptr);
+    for (int j = first; j < photoBegin; ++j) {
+      const int l = view.LeftCols()[j];
+      put(row + j, in && l >= 0 ? in + 3 * l : nullptr);
+    }
+    for (int j = photoEnd; j < end; ++j) {
+      const int r = view.RightCols()[j - pad - inner];
+      put(row + j, in && r >= 0 ? in + 3 * r : nullptr);
     }
     if (!in) {
-      for (int x = 0; x < inner; ++x) put(row + margin + pad + x, nullptr);
+      for (int j = photoBegin; j < photoEnd; ++j) put(row + j, nullptr);
       continue;
     }
-    for (int x = 0; x < inner; ++x) {
-      const std::ptrdiff_t at = row + margin + pad + x;
-      const uint32_t b = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
+    for (int j = photoBegin; j < photoEnd; ++j) {
+      const std::ptrdiff_t at = row + j;
+      const uchar* sample = in + 3 * (j - pad);
+      const uint32_t b = sample[0], g = sample[1], r = sample[2];
       packed[at] = b | g << 8 | r << 16;
       blue[at] = static_cast<float>(b);
       green[at] = static_cast<float>(g);
@@ -173,6 +182,11 @@ int BandCount(int rows) {
 }
 
 constexpr int kTileCols = 256;  // the shared weights of a tile stay in the worker's cache
+// A band's planes are made and filtered this many columns at a time (whole
+// tiles, so the tiles and their sums are those of the whole band): each
+// worker's buffer is then about 1 MB whatever the photo's width, where a
+// band of a 12000-pixel-wide photo took 22 MB a worker.
+constexpr int kStripCols = 2 * kTileCols;
 
 void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
                          int borderType) {
@@ -187,7 +201,7 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
   thread_local cv::Mat bordered;
   if (aroundRegion) cv::copyMakeBorder(src, bordered, r, r, r, r, borderType);
   const BorderedView view = aroundRegion ? BorderedView(bordered, 0, borderType) : BorderedView(src, r, borderType);
-  const int stride = (src.cols + 4 * r + 16 + 7) / 8 * 8;
+  const int stride = (std::min(src.cols, kStripCols) + 4 * r + 16 + 7) / 8 * 8;
   const std::ptrdiff_t sharedStride = (kTileCols + 2 * r + 7) / 8 * 8 + 8;
   const std::size_t sharedFloats = ((r + 1) * t.ahead.size() + 1) * sharedStride;
 
@@ -202,10 +216,13 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
     for (int band = range.start; band < range.end; ++band) {
       const int top = static_cast<int>(static_cast<long long>(src.rows) * band / bands);
       const int rows = static_cast<int>(static_cast<long long>(src.rows) * (band + 1) / bands) - top;
-      bilateral::Planes planes = MakePlanes(view, top, rows + 2 * r, r, stride);
-      planes.origin = r * stride + 2 * r;
-      planes.rows = rows;
-      filterBand(planes, weights, src.cols, scratch, dst.ptr(top), dst.step);
+      for (int left = 0; left < src.cols; left += kStripCols) {
+        const int cols = std::min(kStripCols, src.cols - left);
+        bilateral::Planes planes = MakePlanes(view, top, rows + 2 * r, r, stride, left, cols + 2 * r);
+        planes.origin = r * stride + 2 * r;
+        planes.rows = rows;
+        filterBand(planes, weights, cols, scratch, dst.ptr(top) + 3 * left, dst.step);
+      }
     }
   });
 }

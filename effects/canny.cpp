@@ -8,6 +8,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "effects/row_parallel.h"
+
 namespace fx {
 namespace {
 
@@ -16,8 +18,13 @@ namespace {
 // and one the tracing has put on an edge.
 constexpr uchar kWeak = 0, kNone = 1, kStrong = 2, kEdge = 255;
 
-// Gradient rows made at a time from one window of the picture's rows.
-constexpr int kChunkRows = 64;
+// Gradient rows made at a time from one window of the picture's rows: 64,
+// or fewer (at least 16) for a wide picture on many workers, whose windows
+// would otherwise hold megabytes each (detail::BandRows). The derivatives,
+// 12 bytes a pixel, are made for about 32 K pixels of a window at a time.
+constexpr int kMostChunkRows = 64, kLeastChunkRows = 16;
+
+int DerivativeRows(int cols) { return std::clamp(32 * 1024 / std::max(cols, 1), 2, kMostChunkRows + 2); }
 
 // One row of the gradient. The magnitude has a zero on either side: the
 // suppression reads one pixel beyond the row, as the library's does.
@@ -113,14 +120,16 @@ void ClassifyRow(const int* up, const GradientRow& here, const int* down, int co
 // at a time (a chunk of rows and one more on either side, for the Sobel
 // kernel), the rows two windows share moved rather than asked for again;
 // the gradient is kept for three rows only.
-void ClassifyRows(const PictureRows& source, cv::Size size, int low, int high, int begin, int end,
+void ClassifyRows(const PictureRows& source, cv::Size size, int low, int high, int begin, int end, int chunkRows,
                   cv::Mat& map) {
   const int rows = size.height, cols = size.width;
   const size_t rowBytes = static_cast<size_t>(cols) * 3;
   GradientRow ring[3] = {GradientRow(cols), GradientRow(cols), GradientRow(cols)};
   const GradientRow outside(cols);  // beyond the picture's first and last rows
-  cv::Mat window(kChunkRows + 2, cols, CV_8UC3), dx3, dy3;
+  const int derivativeRows = DerivativeRows(cols);
+  cv::Mat window(chunkRows + 2, cols, CV_8UC3), dx3, dy3;
   int windowFirst = 0, windowEnd = 0, madeEnd = 0;
+  int derivedFirst = 0, derivedEnd = 0;  // the window's rows whose derivatives dx3 and dy3 hold
 
   const int gradientEnd = std::min(end + 1, rows);
   int next = std::max(begin - 1, 0);  // the next gradient row to make
@@ -128,7 +137,7 @@ void ClassifyRows(const PictureRows& source, cv::Size size, int low, int high, i
     for (; next < std::min(y + 2, rows); ++next) {
       if (next >= madeEnd) {
         const int first = std::max(next - 1, 0);
-        madeEnd = std::min(next + kChunkRows, gradientEnd);
+        madeEnd = std::min(next + chunkRows, gradientEnd);
         const int last = std::min(madeEnd + 1, rows);
         int kept = 0;
         if (first >= windowFirst && first < windowEnd) {
@@ -141,14 +150,22 @@ void ClassifyRows(const PictureRows& source, cv::Size size, int low, int high, i
         }
         windowFirst = first;
         windowEnd = last;
+        derivedFirst = derivedEnd = 0;
+      }
+      const int at = next - windowFirst;
+      if (at < derivedFirst || at >= derivedEnd) {
         // A header of its own: the kernel replicates the window's edge rows
         // rather than read the stale rows after them. Only at the picture's
-        // edges are those replicas used.
-        const cv::Mat held(last - first, cols, CV_8UC3, window.ptr(0));
-        cv::Sobel(held, dx3, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
-        cv::Sobel(held, dy3, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+        // edges are those replicas used; within it, the kernel reads the
+        // rows around the ones it derives, as for the whole window.
+        const cv::Mat held(windowEnd - windowFirst, cols, CV_8UC3, window.ptr(0));
+        derivedFirst = at;
+        derivedEnd = std::min(at + derivativeRows, held.rows);
+        const cv::Mat rowsToDerive = held.rowRange(derivedFirst, derivedEnd);
+        cv::Sobel(rowsToDerive, dx3, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+        cv::Sobel(rowsToDerive, dy3, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
       }
-      StrongestChannel(dx3.ptr<short>(next - windowFirst), dy3.ptr<short>(next - windowFirst), cols,
+      StrongestChannel(dx3.ptr<short>(at - derivedFirst), dy3.ptr<short>(at - derivedFirst), cols,
                        ring[next % 3]);
     }
     const int* up = y > 0 ? ring[(y - 1) % 3].mag() : outside.mag();
@@ -200,14 +217,15 @@ void CannyEdges(cv::Size size, const PictureRows& rows, double low, double high,
 
   // A stretch of rows per thread, each classified into its part of the map.
   constexpr long long kSerialPixels = 64 * 1024;
+  const int chunkRows = detail::BandRows(size.width, kLeastChunkRows, kMostChunkRows);
   const int tasks = static_cast<long long>(size.area()) < kSerialPixels
                         ? 1
-                        : std::max(1, std::min(cv::getNumThreads(), size.height / (2 * kChunkRows)));
+                        : std::max(1, std::min(cv::getNumThreads(), size.height / (2 * chunkRows)));
   auto classify = [&](const cv::Range& part) {
     for (int i = part.start; i < part.end; ++i) {
       const int begin = static_cast<int>(static_cast<long long>(size.height) * i / tasks);
       const int end = static_cast<int>(static_cast<long long>(size.height) * (i + 1) / tasks);
-      ClassifyRows(rows, size, lo, hi, begin, end, edges);
+      ClassifyRows(rows, size, lo, hi, begin, end, chunkRows, edges);
     }
   };
   if (tasks == 1) {

@@ -121,14 +121,16 @@ cv::Mat Cartoon(const cv::Mat& base) {
   // from the band's rows of the map and the dilation's reach around them:
   // the constant border taken beyond those rows is only used beyond the
   // photo, as for the whole map.
-  constexpr int kBandRows = 64, kReach = 2;
+  // Bands of 64 rows, fewer for a wide picture on many workers (at least 8).
+  constexpr int kReach = 2;
   const int rows = smooth.rows, cols = smooth.cols;
-  const int bands = (rows + kBandRows - 1) / kBandRows;
+  const int bandRows = detail::BandRows(cols, 8, 64);
+  const int bands = (rows + bandRows - 1) / bandRows;
   auto darken = [&](const cv::Range& range) {
     cv::Mat thin, thick, ones, softened;
     std::vector<uchar> q(static_cast<size_t>(cols) * 3);
     for (int band = range.start; band < range.end; ++band) {
-      const int begin = band * kBandRows, end = std::min(begin + kBandRows, rows);
+      const int begin = band * bandRows, end = std::min(begin + bandRows, rows);
       const int top = std::max(begin - kReach, 0), bottom = std::min(end + kReach, rows);
       const int above = std::max(top - kReach, 0), below = std::min(bottom + kReach, rows);
       UnpackBinaryRows(edgeBits, cols, above, below, thin);

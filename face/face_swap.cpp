@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include "face/poisson_clone.h"
 #include "imageio/heif_format.h"
 #include "imageio/image_io.h"
 
@@ -72,7 +73,7 @@ std::string UnreadablePhotoMessage(const std::string& path, const std::string& r
 // the box of 730 x 721 around it 0.2 s. The box stays one pixel inside the
 // photo, off the frame the clone clears.
 cv::Rect CloneBox(const cv::Rect& face, cv::Size photo, CloneSolve solve) {
-  if (solve == CloneSolve::kOnTheFace) return face;
+  if (solve == CloneSolve::kOnTheFace) return face;  // kQuick and kLargeFace grow it
   auto grow = [](int start, int length, int limit, int& outStart, int& outLength) {
     const int quick = cv::getOptimalDFTSize(length - 1) + 1;
     const int lo = std::max(1, start + length - quick), hi = std::min(start, limit - 1 - quick);
@@ -159,10 +160,18 @@ FaceSwapOutcome BlendDonorFace(const cv::Mat& working, const cv::Mat& donorPhoto
     }
 
     const cv::Point centre(solved.x + solved.width / 2, solved.y + solved.height / 2);
+    donor.release();
 
     canvas.convertTo(canvas, CV_8UC3, 1.0, 0.0);
     cv::Mat output;
-    cv::seamlessClone(canvas, target, mask, centre, output, cv::NORMAL_CLONE);
+    if (solve == CloneSolve::kLargeFace) {
+      output = target.clone();
+      cv::Mat box = output(solved);
+      const cv::Rect inPart = solved - part.tl();
+      SeamlessCloneInPlace(canvas(inPart), mask(inPart), box);
+    } else {
+      cv::seamlessClone(canvas, target, mask, centre, output, cv::NORMAL_CLONE);
+    }
     return FaceSwapOutcome{FaceSwapOutcome::Swapped, std::string(), output};
   } catch (const cv::Exception& e) {
     return Outcome(FaceSwapOutcome::Failed, e.what());
@@ -227,32 +236,31 @@ FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& dono
                      UnreadablePhotoMessage(donorPath, donorPhoto.empty() ? why : "it is not a JPEG, PNG, BMP, HEIC, AVIF, WebP or TIFF image"));
 
     if (working.type() != CV_8UC3) return Outcome(FaceSwapOutcome::Failed, kNeedsColourMessage);
-    std::vector<cv::Point2f> donorLandmarks, targetLandmarks;
-    {
-      // The search images go before the blend: beside a large photo and its
-      // result they would be a third of the memory again.
-      dlib::array2d<unsigned char> targetGray;
-      GraySearchImage(working, targetGray);
-
-      if (donorPhoto.empty()) {
-        out << "No image data \n";
-        return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
-      }
-      out << "image readed by opencv" << std::endl;
-      dlib::array2d<unsigned char> donorGray;
-      GraySearchImage(donorPhoto, donorGray);
-
-      const dlib::shape_predictor* model = nullptr;
-      try {
-        model = &LandmarkModel(modelPath);
-      } catch (const LandmarkModelError& e) {
-        return Outcome(FaceSwapOutcome::Failed, e.what());
-      }
-      FaceSwapOutcome found = FindBothFaces(targetGray, donorGray, *model, donorLandmarks, targetLandmarks);
-      if (found.kind != FaceSwapOutcome::Swapped) return found;
+    if (donorPhoto.empty()) {
+      out << "No image data \n";
+      return Outcome(FaceSwapOutcome::NoImageData, UnreadablePhotoMessage(donorPath, why));
     }
+    out << "image readed by opencv" << std::endl;
+    const dlib::shape_predictor* model = nullptr;
+    try {
+      model = &LandmarkModel(modelPath);
+    } catch (const LandmarkModelError& e) {
+      return Outcome(FaceSwapOutcome::Failed, e.what());
+    }
+    // Each search image is made and let go inside the search: beside a
+    // large photo and its result they would be a third of the memory again.
+    dlib::frontal_face_detector& detector = ThreadFaceDetector();
+    std::vector<cv::Point2f> donorLandmarks, targetLandmarks;
+    if (FindFaceLandmarksInPhoto(donorPhoto, *model, donorLandmarks, detector) == -1) {
+      FaceSwapOutcome outcome = Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
+      outcome.donorAtFault = true;
+      return outcome;
+    }
+    if (FindFaceLandmarksInPhoto(working, *model, targetLandmarks, detector) == -1)
+      return Outcome(FaceSwapOutcome::NoFace, kNoFaceMessage);
     FaceSwapOutcome swapped =
-        BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"");
+        BlendDonorFace(working, donorPhoto, donorLandmarks, targetLandmarks, "\"" + donorPath + "\"",
+                       SearchedOnShrunkCopies(working.size()) ? CloneSolve::kLargeFace : CloneSolve::kOnTheFace);
     if (swapped.kind == FaceSwapOutcome::Swapped) {
       swapped.donorPhoto = donorPhoto;
       swapped.donorLandmarks = std::move(donorLandmarks);

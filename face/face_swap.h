@@ -38,7 +38,9 @@ struct FaceSwapOutcome {
 // or not a JPEG, PNG, BMP, HEIC, AVIF, WebP or TIFF (nor dlib's DNG, which
 // the landmark search once read itself), gives Failed; one of those that cannot be decoded gives
 // NoImageData; both with a message naming the file and the reason. Two
-// progress lines go to `out`.
+// progress lines go to `out`. A photo (or donor) beyond 4096 x 3072 pixels
+// is searched as FindFaceLandmarksInPhoto searches it, and a working image
+// of that size is blended with CloneSolve::kLargeFace.
 FaceSwapOutcome SwapFaceFromFile(const cv::Mat& working, const std::string& donorPath,
                                  const std::string& modelPath, std::ostream& out = std::cout);
 
@@ -59,7 +61,11 @@ FaceSwapOutcome SwapLoadedFaces(const cv::Mat& working, const dlib::array2d<unsi
 // for a large face (on the saved photo), where a side of the wrong length
 // costs seconds. The larger box lets the colour correction fade out over
 // a few more pixels; the face itself is the same.
-enum class CloneSolve { kOnTheFace, kQuick };
+// kLargeFace solves on the quick box with a solver of our own
+// (SeamlessCloneInPlace), which holds a float per pixel and channel of the
+// box instead of the library's 80 bytes a pixel and runs on every worker:
+// for a face of megapixels, as orlena-fx meets in a photo beyond 4096 x 3072.
+enum class CloneSolve { kOnTheFace, kQuick, kLargeFace };
 
 // The blend of SwapLoadedFaces once both faces' landmarks are found (each
 // in the model's part order): the donor's face warped onto the target's and

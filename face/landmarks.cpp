@@ -82,13 +82,84 @@ std::vector<dlib::rectangle> FacesOnShrunkCopy(const dlib::array2d<unsigned char
   cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
   const double sx = static_cast<double>(image.nc()) / small.nc(), sy = static_cast<double>(image.nr()) / small.nr();
   std::vector<dlib::rectangle> faces;
-  for (const dlib::rectangle& r : detector(small))
+  // A detector keeps the features of its last scan, here tens of
+  // megabytes; a copy's go with it, before the blend needs the memory.
+  dlib::frontal_face_detector scanner = detector;
+  for (const dlib::rectangle& r : scanner(small))
     faces.push_back(dlib::rectangle(std::lround(r.left() * sx), std::lround(r.top() * sy),
                                     std::lround((r.right() + 1) * sx) - 1, std::lround((r.bottom() + 1) * sy) - 1));
   return faces;
 }
 
+// The copies a photo beyond the largest scanned is searched on first, in
+// turn: a face the detector finds on the first (80 pixels across) is 1200
+// pixels across in a 12000-pixel-wide photo, and its scan takes 30 ms, not
+// the larger copy's 700. The detector finds a face near the smallest size
+// it knows only now and then, so a face missed on one copy is looked for
+// on the next, and on the largest copy as before when none finds one.
+constexpr double kQuickScanPixels[] = {800.0 * 600.0, 1600.0 * 1200.0};
+
+// The grey search image of `bgr` shrunk by `factor`, through the colour
+// photo shrunk by area averaging: no grey copy of the whole photo is made.
+void ShrunkGraySearchImage(const cv::Mat& bgr, double factor, dlib::array2d<unsigned char>& gray) {
+  cv::Mat small;
+  cv::resize(bgr, small, cv::Size(std::max(1, static_cast<int>(std::lround(bgr.cols / factor))),
+                                  std::max(1, static_cast<int>(std::lround(bgr.rows / factor)))),
+             0, 0, cv::INTER_AREA);
+  GraySearchImage(small, gray);
+}
+
 }  // namespace
+
+bool SearchedOnShrunkCopies(cv::Size photo) {
+  return static_cast<double>(photo.width) * photo.height > kLargestScannedPixels;
+}
+
+int FindFaceLandmarksInPhoto(const cv::Mat& bgr, const dlib::shape_predictor& predictor,
+                             std::vector<cv::Point2f>& points, dlib::frontal_face_detector& detector) {
+  if (!SearchedOnShrunkCopies(bgr.size())) {
+    dlib::array2d<unsigned char> gray;
+    GraySearchImage(bgr, gray);
+    return FindFaceLandmarks(gray, predictor, points, detector);
+  }
+  std::vector<dlib::rectangle> faces;
+  // A detector keeps the features of its last scan; a copy's go with it.
+  dlib::frontal_face_detector scanner = detector;
+  for (const double pixels : kQuickScanPixels) {
+    dlib::array2d<unsigned char> small;
+    ShrunkGraySearchImage(bgr, std::sqrt(static_cast<double>(bgr.cols) * bgr.rows / pixels), small);
+    faces = scanner(small);
+    const double sx = static_cast<double>(bgr.cols) / small.nc(), sy = static_cast<double>(bgr.rows) / small.nr();
+    for (dlib::rectangle& r : faces)
+      r = dlib::rectangle(std::lround(r.left() * sx), std::lround(r.top() * sy), std::lround((r.right() + 1) * sx) - 1,
+                          std::lround((r.bottom() + 1) * sy) - 1);
+    if (!faces.empty()) break;
+  }
+  if (faces.empty()) {
+    // Too small a face for the quick copies: the search as it was.
+    dlib::array2d<unsigned char> gray;
+    GraySearchImage(bgr, gray);
+    return FindFaceLandmarks(gray, predictor, points, detector);
+  }
+  // The landmarks are placed on the photo itself, from a grey copy of the
+  // face with a face's width and height around it: the model reads pixels
+  // near the shape it fits, well inside that; where the copy meets the
+  // photo's edge, both read zero beyond it.
+  const dlib::rectangle& found = faces.front();
+  const cv::Rect face(static_cast<int>(found.left()), static_cast<int>(found.top()), static_cast<int>(found.width()),
+                      static_cast<int>(found.height()));
+  const cv::Rect around =
+      cv::Rect(face.x - face.width, face.y - face.height, 3 * face.width, 3 * face.height) & cv::Rect({}, bgr.size());
+  dlib::array2d<unsigned char> gray;
+  GraySearchImage(bgr(around), gray);
+  const dlib::full_object_detection shape =
+      predictor(gray, dlib::translate_rect(found, dlib::point(-around.x, -around.y)));
+  for (unsigned long i = 0; i < shape.num_parts(); ++i) {
+    const dlib::point& part = shape.part(i);
+    points.push_back(cv::Point2f(static_cast<float>(part.x() + around.x), static_cast<float>(part.y() + around.y)));
+  }
+  return 0;
+}
 
 int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       const dlib::shape_predictor& predictor,

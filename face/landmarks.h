@@ -46,6 +46,22 @@ int FindFaceLandmarks(const dlib::array2d<unsigned char>& image,
                       std::vector<cv::Point2f>& points,
                       dlib::frontal_face_detector& detector);
 
+// Whether FindFaceLandmarks searches `photo` on shrunk copies of it: one
+// of more than 4096 x 3072 pixels.
+bool SearchedOnShrunkCopies(cv::Size photo);
+
+// The landmarks of the most confident face of an 8-bit three-channel photo,
+// as FindFaceLandmarks gives them for its grey search image. A photo
+// searched on shrunk copies is searched first on copies of about 800 x 600
+// and 1600 x 1200 pixels, made from the colour photo, and only when no face
+// is found there as FindFaceLandmarks searches it; the points are placed on the photo
+// itself from a grey copy of the face and its surroundings. No grey copy of
+// the whole large photo is made then, and the scan takes a tenth of the
+// time; the face found can be another one than the larger copy would rank
+// first.
+int FindFaceLandmarksInPhoto(const cv::Mat& bgr, const dlib::shape_predictor& predictor,
+                             std::vector<cv::Point2f>& points, dlib::frontal_face_detector& detector);
+
 // This thread's face detector: the one StartPreparingFaceSwap built, for the
 // first thread that asks, or one built on first use. A detector holds no
 // result between searches, so reusing it changes nothing but the time.

@@ -61,13 +61,13 @@ TEST_F(BilateralFilterTest, OurKernelRunsWhereTheLibraryRunsItsAvx2Code) {
 // Uniform noise puts every colour distance in play, the denormal and zero
 // weights of distant colours among them. Widths sit on both sides of every
 // boundary the kernel has: its 8-, 16- and 24-pixel blocks, the library's
-// 32-pixel vectors after which another summation order begins, and the
-// kernel's 256-column tiles; heights around its bands; strips and images
-// smaller than the filter.
+// 32-pixel vectors after which another summation order begins, the
+// kernel's 256-column tiles and the 512-column strips its planes are made
+// in; heights around its bands; strips and images smaller than the filter.
 TEST_F(BilateralFilterTest, MatchesTheLibraryOnNoiseOfEveryShape) {
   std::vector<cv::Size> shapes = {{1, 1}, {1, 40}, {40, 1}, {2, 3}, {3, 3}, {5, 4}, {9, 14}, {14, 9}, {17, 2}};
   for (int width : {7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97, 127, 128, 129, 255,
-                    256, 257, 271, 272, 273, 289, 290})
+                    256, 257, 271, 272, 273, 289, 290, 511, 512, 513, 527, 1023, 1024, 1025, 1040, 2049})
     shapes.emplace_back(width, 11);
   for (int height : {47, 48, 49, 99, 100, 101, 160, 161, 203}) shapes.emplace_back(37, height);
   uint64_t seed = 1;

@@ -47,7 +47,8 @@ TEST(Canny, ARegionIsAnImageOfItsOwn) {
 TEST(Canny, NoiseOfManyShapes) {
   std::vector<cv::Size> sizes = fxtest::OddShapes();
   for (cv::Size s :
-       {cv::Size(8, 8), cv::Size(9, 65), cv::Size(203, 157), cv::Size(640, 481), cv::Size(97, 1200)})
+       {cv::Size(8, 8), cv::Size(9, 65), cv::Size(203, 157), cv::Size(640, 481), cv::Size(97, 1200),
+        cv::Size(4500, 70), cv::Size(9000, 41)})  // wide: windows of fewer rows, derived a few rows at a time
     sizes.push_back(s);
   for (const cv::Size& size : sizes) {
     const cv::Mat noise = fxtest::RandomImage(size.height, size.width, CV_8UC3, size.area());

@@ -64,16 +64,20 @@ TEST_P(FastMatchesPlain, OnAPhotoAndARegionOfIt) {
 
 // Cartoon finds its edges a window of rows at a time, a stretch of rows per
 // thread, and darkens in bands: a tall photo crosses all those edges, at
-// several thread counts.
+// several thread counts; a wide one, whose windows and bands hold fewer
+// rows (and whose smoothing runs in strips of columns), too.
 TEST(FastMatchesPlainEverywhere, CartoonAcrossBandsAndThreads) {
   cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/astronaut.png", cv::IMREAD_COLOR);
   ASSERT_FALSE(photo.empty());
-  cv::Mat tall;
+  cv::Mat tall, wide;
   cv::resize(photo, tall, cv::Size(263, 1097), 0, 0, cv::INTER_CUBIC);
-  const cv::Mat expected = fx::plain::Cartoon(tall);
-  for (int threads : {1, 2, 3, 7}) {
-    fxtest::WorkerThreads use(threads);
-    EXPECT_EQ(FirstDifference(fx::Cartoon(tall), expected), "") << threads << " threads";
+  cv::resize(photo, wide, cv::Size(5000, 150), 0, 0, cv::INTER_CUBIC);
+  for (const cv::Mat& picture : {tall, wide}) {
+    const cv::Mat expected = fx::plain::Cartoon(picture);
+    for (int threads : {1, 2, 3, 7}) {
+      fxtest::WorkerThreads use(threads);
+      EXPECT_EQ(FirstDifference(fx::Cartoon(picture), expected), "") << picture.size() << ", " << threads << " threads";
+    }
   }
 }
 

@@ -159,6 +159,27 @@ TEST(BlendDonorFace, SolvedQuicklyIsTheSameFaceInTheSamePlace) {
   }
 }
 
+// The large face's solve is the quick box's, by our own solver: the same
+// face in the same place as the library's clone of that box, a level apart
+// at most, and the photo beyond the box as it was.
+TEST(BlendDonorFace, SolvedForALargeFaceIsTheQuickBoxsClone) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png"), mona = ReadPhoto("mona.png");
+  const std::vector<cv::Point2f> target = Landmarks(astronaut), donor = Landmarks(mona);
+  ASSERT_FALSE(target.empty());
+  const face::FaceSwapOutcome quick =
+      face::BlendDonorFace(astronaut, mona, donor, target, "the donor", face::CloneSolve::kQuick);
+  const face::FaceSwapOutcome large =
+      face::BlendDonorFace(astronaut, mona, donor, target, "the donor", face::CloneSolve::kLargeFace);
+  ASSERT_EQ(large.kind, face::FaceSwapOutcome::Swapped) << large.message;
+  EXPECT_LE(cv::norm(large.image, quick.image, cv::NORM_INF), 1.0);
+  EXPECT_GE(cv::PSNR(large.image, quick.image), 55.0);
+  cv::Mat changed;
+  cv::cvtColor(large.image != quick.image, changed, cv::COLOR_BGR2GRAY);
+  const cv::Rect box = cv::boundingRect(target);
+  changed(cv::Rect(box.x - 8, box.y - 8, box.width + 16, box.height + 16)) = 0;
+  EXPECT_EQ(cv::countNonZero(changed), 0);
+}
+
 // JPEG bytes with an EXIF block that asks viewers to turn the picture a
 // quarter right.
 std::string WithQuarterTurnExif(const std::vector<uchar>& jpeg) {

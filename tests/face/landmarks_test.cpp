@@ -201,4 +201,48 @@ TEST_F(FindFaceLandmarks, OfAPhotoTooLargeToScanAreThoseOfTheFaceEnlarged) {
     EXPECT_LT(cv::norm(points[i] - small[i] * scale), 0.05 * faceWidth) << "landmark " << i;
 }
 
+// From the colour photo: a photo small enough to scan as it is gets the
+// points of its grey search image, byte for byte; a large one, whose face
+// the quick copies find, points near those of that search (its face's box
+// comes from a smaller copy), with no grey copy of the whole photo.
+TEST_F(FindFaceLandmarks, InAPhotoAreThoseOfItsSearchImageOrNearThem) {
+  const cv::Mat astronaut = ReadPhoto("astronaut.png"), mona = ReadPhoto("mona.png");
+  cv::Mat large;
+  cv::resize(astronaut, large, cv::Size(), 8.0, 8.0, cv::INTER_CUBIC);  // 4096 x 4096
+  const struct {
+    const char* what;
+    cv::Mat photo;
+    double within;  // of the face's width; 0 for the same points
+  } cases[] = {{"astronaut", astronaut, 0}, {"mona", mona, 0}, {"astronaut enlarged 8 times", large, 0.02}};
+  dlib::frontal_face_detector& detector = face::ThreadFaceDetector();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<cv::Point2f> searched, inPhoto;
+    ASSERT_EQ(face::FindFaceLandmarks(Gray(c.photo), model_, searched, detector), 0);
+    ASSERT_EQ(face::FindFaceLandmarksInPhoto(c.photo, model_, inPhoto, detector), 0);
+    ASSERT_EQ(inPhoto.size(), searched.size());
+    if (c.within == 0) {
+      EXPECT_EQ(inPhoto, searched);
+      continue;
+    }
+    const double faceWidth = cv::boundingRect(searched).width;
+    for (size_t i = 0; i < inPhoto.size(); ++i)
+      EXPECT_LT(cv::norm(inPhoto[i] - searched[i]), c.within * faceWidth) << "landmark " << i;
+  }
+}
+
+// A face too small for the quick copies of a large photo is looked for as
+// before, and found where it was.
+TEST_F(FindFaceLandmarks, InALargePhotoWithASmallFaceAreThoseOfTheSearchAsBefore) {
+  cv::Mat portrait;
+  cv::resize(ReadPhoto("astronaut.png"), portrait, cv::Size(), 1.25, 1.25, cv::INTER_CUBIC);
+  cv::Mat photo(3200, 4800, CV_8UC3, cv::Scalar(90, 110, 120));  // above 4096 x 3072
+  portrait.copyTo(photo(cv::Rect(2900, 1500, portrait.cols, portrait.rows)));
+  dlib::frontal_face_detector& detector = face::ThreadFaceDetector();
+  std::vector<cv::Point2f> searched, inPhoto;
+  ASSERT_EQ(face::FindFaceLandmarks(Gray(photo), model_, searched, detector), 0);
+  ASSERT_EQ(face::FindFaceLandmarksInPhoto(photo, model_, inPhoto, detector), 0);
+  EXPECT_EQ(inPhoto, searched);
+}
+
 }  // namespace
