@@ -28,6 +28,7 @@ cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas) {
 }
 
 cv::Mat ScaleLikeLive(const cv::Mat& frame, cv::Size size) {
+  if (frame.empty() || size.empty()) return {};
   cv::Mat scaled;
   cv::resize(frame, scaled, size, 0, 0, cv::INTER_LINEAR);
   return scaled;

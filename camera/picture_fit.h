@@ -17,7 +17,7 @@ cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas);
 
 // `frame` scaled to `size` as the live picture is, before its effects: a
 // picture taken is scaled the same way, so that the main window's filters
-// see it as the live filter saw it.
+// see it as the live filter saw it. Empty when either is.
 cv::Mat ScaleLikeLive(const cv::Mat& frame, cv::Size size);
 
 // Three channels for the colour video writer; one-channel pictures (the grey
