@@ -5,8 +5,11 @@
 void COrlenaDlg::OnCamera() {
   if (m_cameraDlg.DoModal() != IDOK) return;
   if (!AskBeforeLosingChanges()) return;
-  StartPhoto(ImageState::FromCamera(m_cameraDlg.m_matPicture.clone(),
-                                    cv::Size(m_rcPicture.Width(), m_rcPicture.Height())));
+  // The filters run on it at the size the live picture had, so that a
+  // filter's lines keep the weight the user saw.
+  const cv::Mat picture = m_cameraDlg.m_matPicture.clone();
+  StartPhoto(ImageState::FromCamera(picture, cv::Size(m_rcPicture.Width(), m_rcPicture.Height()),
+                                    m_cameraDlg.ScaledAsLive(picture)));
   // No file holds it yet: it counts as unsaved until it is saved somewhere.
   m_original.Forget();
   m_nSavedEdit = 0;

@@ -18,8 +18,9 @@ struct EditStep {
   Kind kind = Kind::kFilter;
   const fx::Effect* effect = nullptr;  // none for "None" and strokes
   fx::EffectArgs args;  // the face swap's hold the faces it blended, the donor's pixels shared
-  // What the step worked on in the window (for a filter, the filter base)
-  // and what it made of it; their pixels are the states' own, shared.
+  // What the step worked on in the window (for a filter, the filter base,
+  // or a camera picture at its live size) and what it made of it; their
+  // pixels are the states' own, shared.
   cv::Mat before;
   cv::Mat after;
   // A stroke: the mosaic it paints from, and the brush squares in its

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <set>
 
+#include "effects/carry_edit.h"
 #include "effects/mosaic.h"
 
 ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata metadata) {
@@ -19,8 +20,9 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
   return state;
 }
 
-ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area) {
+ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive) {
   ImageState state = Opened(std::move(picture), std::string());
+  state.m_matSeenLive = std::move(seenLive);
   state.FitTo(area);
   return state;
 }
@@ -75,10 +77,27 @@ void ImageState::SetWorking(cv::Mat image, Canvas canvas) {
   }
 }
 
+const cv::Mat& ImageState::FilterInput(const fx::Effect& filter) const {
+  // A filter that makes each pixel from that pixel alone looks the same at
+  // any scale, and runs on the photo itself at "Save".
+  const bool scaleMatters = filter.fullSize == fx::FullSize::Carried;
+  return scaleMatters && !m_matSeenLive.empty() ? m_matSeenLive : m_matFilterBase;
+}
+
 void ImageState::ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args) {
-  SetWorking(index == 0 ? m_matFilterBase.clone() : std::move(result));
+  if (index == 0 || !filter) {
+    SetWorking(m_matFilterBase.clone());
+    m_nFilterIndex = index;
+    AddStep({EditStep::Kind::kFilter, nullptr, args, m_matFilterBase, m_matWorking, {}, {}});
+    return;
+  }
+  // The step keeps what the filter ran on and made of it, so "Save" carries
+  // the look from the scale it was made at.
+  const cv::Mat& input = FilterInput(*filter);
+  cv::Mat picture = input.size() == m_matFilterBase.size() ? result : fx::CarryEdit(input, result, m_matFilterBase);
+  AddStep({EditStep::Kind::kFilter, filter, args, input, result, {}, {}});
+  SetWorking(std::move(picture));
   m_nFilterIndex = index;
-  AddStep({EditStep::Kind::kFilter, index == 0 ? nullptr : filter, args, m_matFilterBase, m_matWorking, {}, {}});
 }
 
 void ImageState::ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result) {
@@ -171,8 +190,8 @@ std::size_t BufferBytes(const cv::Mat& m) { return m.u ? m.u->size : m.total() *
 
 // The photo is left out: every state of it shares it, the one on screen too.
 std::vector<const cv::Mat*> ImageState::Pictures() const {
-  std::vector<const cv::Mat*> pictures = {&m_matWorking, &m_matFilterBase, &m_matMosaicSource, &m_matMosaicTiles,
-                                          &m_matMosaicPainted};
+  std::vector<const cv::Mat*> pictures = {&m_matWorking,      &m_matFilterBase,  &m_matSeenLive,
+                                          &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted};
   for (const auto& step : m_steps) {
     pictures.push_back(&step->before);
     pictures.push_back(&step->after);
@@ -212,6 +231,7 @@ bool ImageState::operator==(const ImageState& o) const {
   return m_strImagePath == o.m_strImagePath && m_nOrigWidth == o.m_nOrigWidth &&
          m_nOrigHeight == o.m_nOrigHeight && m_nFilterIndex == o.m_nFilterIndex &&
          MosaicActive() == o.MosaicActive() && SameBytes(m_matWorking, o.m_matWorking) &&
-         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_matMosaicSource, o.m_matMosaicSource) &&
+         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_matSeenLive, o.m_matSeenLive) &&
+         SameBytes(m_matMosaicSource, o.m_matMosaicSource) &&
          SameBytes(m_matMosaicTiles, o.m_matMosaicTiles) && SameBytes(m_matMosaicPainted, o.m_matMosaicPainted);
 }

@@ -27,8 +27,12 @@ class ImageState {
   // and "Save" puts `metadata` back into the file.
   static ImageState Opened(cv::Mat photo, std::string path, PhotoMetadata metadata = {});
   // A still picture from the camera, fitted to `area`: no file yet; it is
-  // saved at the camera's own size.
-  static ImageState FromCamera(cv::Mat picture, cv::Size area);
+  // saved at the camera's own size. `seenLive` is the picture scaled as the
+  // camera window scaled its live picture: the "Filter:" list's filters run
+  // on it, at the scale the live filter was seen at, and are carried to the
+  // fitted picture and to the camera's size from there. Empty: they run on
+  // the fitted picture, as for an opened photo.
+  static ImageState FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive = {});
 
   bool HasPhoto() const { return m_matWorking.data != nullptr; }
   const cv::Mat& Working() const { return m_matWorking; }
@@ -64,8 +68,13 @@ class ImageState {
   // brush's canvas is gone with the old ones. "Save" carries the change
   // over to the photo's size as it carries an effect's.
   void ReplaceWorking(cv::Mat image);
-  // A choice in the "Filter:" list: the result of `filter`, which ran on the
-  // filter base, or the filter base for "None" (index 0, no filter).
+  // What a filter of the "Filter:" list runs on: the filter base, or a
+  // camera picture at its live size where the filter's look depends on the
+  // scale (it is carried over, not run on the photo).
+  const cv::Mat& FilterInput(const fx::Effect& filter) const;
+  // A choice in the "Filter:" list: the result of `filter`, which ran on
+  // FilterInput(*filter) and is brought to the filter base's size, or the
+  // filter base for "None" (index 0, no filter).
   void ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args = {});
   // The result of `effect` run with `args` on what its row says it starts
   // from: a filter's replaces the picture (as oil painting's does); another
@@ -128,6 +137,7 @@ class ImageState {
   EditSteps m_steps;
   cv::Mat m_matWorking;
   cv::Mat m_matFilterBase;
+  cv::Mat m_matSeenLive;  // a camera picture at its live size; empty otherwise
   int m_nOrigWidth = 0;
   int m_nOrigHeight = 0;
   int m_nFilterIndex = 0;

@@ -87,7 +87,7 @@ void COrlenaDlg::OnFilterSelChange() {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   Change([&](ImageState& next) {
     const fx::Effect* filter = i == 0 ? nullptr : filters[i - 1];
-    next.ApplyFilter(i, filter, filter ? m_runEffect(*filter, next.FilterBase(), {}) : cv::Mat());
+    next.ApplyFilter(i, filter, filter ? m_runEffect(*filter, next.FilterInput(*filter), {}) : cv::Mat());
   });
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }

@@ -78,6 +78,7 @@ bool CameraDlg::OnCommand(int id, UINT notification) {
 BOOL CameraDlg::OnInitDialog() {
   m_bNoCameraReported = false;
   m_sourceSize = cv::Size();
+  m_liveSize = cv::Size();
   CDialogEx::OnInitDialog();
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
@@ -192,11 +193,17 @@ void CameraDlg::OnTimer(UINT_PTR) {
   CRect area;
   m_videoArea.GetClientRect(&area);
   if (area.Width() <= 0 || area.Height() <= 0) return;
-  cv::Mat fitted;
-  cv::resize(frame, fitted, cv::Size(area.Width(), area.Height()), 0, 0, cv::INTER_LINEAR);
+  const cv::Mat fitted = ScaleLikeLive(frame, cv::Size(area.Width(), area.Height()));
+  m_liveSize = fitted.size();
   m_matFrame = m_live.Apply(fitted);
   m_view.Show(m_matFrame);
   if (m_bRecording) RecordFrame();
+}
+
+cv::Size CameraDlg::LiveSize() const {
+  if (!m_liveSize.empty()) return m_liveSize;
+  // No picture shown yet: the size the first would have had.
+  return cv::Size(m_rcVideo.Width(), m_rcVideo.Height());
 }
 
 void CameraDlg::OnTakePicture() {

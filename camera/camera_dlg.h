@@ -10,6 +10,7 @@
 
 #include "camera/camera_devices.h"
 #include "camera/live_effects.h"
+#include "camera/picture_fit.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 
@@ -34,6 +35,12 @@ class CameraDlg : public CDialogEx {
   // The "Filter:" item chosen for the live picture, 0 for "None"; the main
   // window applies the same to a picture taken.
   int LiveFilter() const { return m_live.filter; }
+  // The size at which the live filter ran on the last picture shown (the
+  // picture area's), and `frame` scaled to it as that picture was: where
+  // the main window runs the filter on a picture taken, so that its lines
+  // and strokes have the weight they had live.
+  cv::Size LiveSize() const;
+  cv::Mat ScaledAsLive(const cv::Mat& frame) const { return ScaleLikeLive(frame, LiveSize()); }
   // Frames in the recording under way (or the last one), counting the
   // repeats that keep it in real time.
   int FramesWritten() const { return m_nFramesWritten; }
@@ -94,6 +101,7 @@ class CameraDlg : public CDialogEx {
   CameraOpener m_openCamera;
   std::string m_strLiveCamera;  // identity of the camera shown; empty for none chosen
   cv::Size m_sourceSize;        // of the camera's pictures; empty until known
+  cv::Size m_liveSize;          // of the last live picture; empty until one is shown
   ImageView m_view;  // "video", in the picture area
   cv::Size m_writerSize;
   std::string m_strRecordingTemp;    // being written; empty when no recording is open

@@ -27,6 +27,13 @@ cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas) {
   return out;
 }
 
+cv::Mat ScaleLikeLive(const cv::Mat& frame, cv::Size size) {
+  if (frame.empty() || size.empty()) return {};
+  cv::Mat scaled;
+  cv::resize(frame, scaled, size, 0, 0, cv::INTER_LINEAR);
+  return scaled;
+}
+
 cv::Mat AsColour(const cv::Mat& picture) {
   if (picture.channels() != 1) return picture;
   cv::Mat colour;

@@ -15,6 +15,11 @@ cv::Rect FitCentred(cv::Size source, const cv::Rect& area);
 // returned as it is.
 cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas);
 
+// `frame` scaled to `size` as the live picture is, before its effects: a
+// picture taken is scaled the same way, so that the main window's filters
+// see it as the live filter saw it. Empty when either is.
+cv::Mat ScaleLikeLive(const cv::Mat& frame, cv::Size size);
+
 // Three channels for the colour video writer; one-channel pictures (the grey
 // filters) are spread over blue, green and red.
 cv::Mat AsColour(const cv::Mat& picture);

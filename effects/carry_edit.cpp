@@ -150,6 +150,12 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
   CV_Assert(edited.channels() == 1 || edited.channels() == 3);
   CV_Assert(small.size() == edited.size());
   if (small.size() == full.size()) return edited.clone();
+  if (full.cols <= small.cols && full.rows <= small.rows) {
+    // Nothing finer than the edit's pixels to bring back: the edit, shrunk.
+    cv::Mat shrunk;
+    cv::resize(edited, shrunk, full.size(), 0, 0, cv::INTER_AREA);
+    return shrunk;
+  }
 
   const int channels = edited.channels();
   // The guide each output channel is fitted against: the same channel, or

@@ -7,7 +7,8 @@
 
 namespace fx {
 
-// `edited` is what an edit made of `small`, a scaled-down copy of `full`.
+// `edited` is what an edit made of `small`, a scaled copy of `full`
+// (mostly a scaled-down one).
 // Returns the same edit made on `full`, of `edited`'s type at `full`'s size:
 //
 //   out = up(edited) + up(a) * (full - up(small))
@@ -23,9 +24,11 @@ namespace fx {
 // picture keeps the edit's look, since the small picture is the base, and
 // gets back the detail finer than its pixels as far as the edit let detail
 // through: all of it where the edit kept the picture (a = 1), none where it
-// flattened it (a = 0). Equal sizes give `edited` itself. `small` and
-// `full` are 8-bit with one or three channels alike; `edited` is 8-bit with
-// one or three channels.
+// flattened it (a = 0). Equal sizes give `edited` itself; a `full` no larger
+// than `small` either way (an edit seen on a picture larger than the photo)
+// gets `edited` shrunk to its size by area. `small` and `full` are 8-bit
+// with one or three channels alike; `edited` is 8-bit with one or three
+// channels.
 cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full);
 
 // Paints brush squares `squares` of `tiles`, a mosaic made of a scaled-down

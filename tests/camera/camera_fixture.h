@@ -3,6 +3,7 @@
 // in for cameras and a list of the test's own for the system's cameras.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
@@ -65,6 +66,13 @@ class CameraTest : public ::testing::Test {
     CRect r;
     camera().m_videoArea.GetClientRect(&r);
     return cv::Size(r.Width(), r.Height());
+  }
+  // An item of one of the camera window's lists chosen as the user picks
+  // it: the list's activation, which sends the choice.
+  void ChooseItem(int list, int item) {
+    auto* box = qobject_cast<QComboBox*>(camera().GetDlgItem(list)->m_hWnd);
+    box->setCurrentIndex(item);
+    emit box->activated(item);
   }
   // "Record" pressed, until the recording holds a frame, however slow the
   // machine; "Stop" is the caller's.

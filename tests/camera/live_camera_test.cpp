@@ -58,13 +58,6 @@ cv::Rect Disc(const cv::Mat& picture) {
 
 QComboBox* List(CameraDlg& dlg, int id) { return qobject_cast<QComboBox*>(dlg.GetDlgItem(id)->m_hWnd); }
 
-// As the user picks an item: the list's activation, which sends the choice.
-void Choose(CameraDlg& dlg, int id, int item) {
-  QComboBox* list = List(dlg, id);
-  list->setCurrentIndex(item);
-  emit list->activated(item);
-}
-
 QStringList Items(QComboBox* list) {
   QStringList items;
   for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
@@ -106,7 +99,7 @@ TEST_F(LiveCameraTest, SwitchingCamerasWhileRecordingKeepsTheFileAndTheShapes) {
     EXPECT_NEAR(double(recorded.width) / recorded.height, 4.0 / 3.0, 0.01);
     Button(IDC_RECORD)->click();
     Pump(500);
-    Choose(camera(), IDC_CAMERA_LIST, 1);
+    ChooseItem(IDC_CAMERA_LIST, 1);
     ASSERT_TRUE(WaitUntil([&] { return std::abs(double(AreaSize().width) / AreaSize().height - 16.0 / 9.0) < 0.01; }));
     ASSERT_TRUE(WaitUntil([&] { return camera().m_matFrame.size() == AreaSize(); }));
     wideArea = AreaSize();
@@ -149,7 +142,7 @@ TEST_F(LiveCameraTest, TheLiveFilterIsRecordedAsSeen) {
   InCamera([&] {
     EXPECT_EQ(Items(List(camera(), IDC_LIVE_FILTER)).size(), int(fx::FilterListEffects().size()) + 1);
     EXPECT_EQ(List(camera(), IDC_LIVE_FILTER)->itemText(0), "None");
-    Choose(camera(), IDC_LIVE_FILTER, sketch);
+    ChooseItem(IDC_LIVE_FILTER, sketch);
     ASSERT_TRUE(WaitUntil([&] { return camera().m_matFrame.channels() == 1; }));
     area = AreaSize();
     Button(IDC_RECORD)->click();
@@ -179,7 +172,7 @@ TEST_F(LiveCameraTest, APictureTakenGetsTheLiveFilterInTheMainWindow) {
   testing_support::RunInDialog(main, [&] {
     testing_support::WhenModal(camera(), [&] {
       Pump(200);
-      Choose(camera(), IDC_LIVE_FILTER, nostalgic);
+      ChooseItem(IDC_LIVE_FILTER, nostalgic);
       Button(IDOK)->click();
     });
     main.OnCamera();
@@ -224,7 +217,7 @@ TEST_F(LiveCameraTest, CamerasComeAndGoWhileTheWindowIsOpen) {
               "program, or choose another camera in the list.");
     EXPECT_EQ(Items(list), QStringList{"Plugged Camera"});
     EXPECT_TRUE(camera().m_bRecording);
-    Choose(camera(), IDC_CAMERA_LIST, 0);
+    ChooseItem(IDC_CAMERA_LIST, 0);
     ASSERT_TRUE(WaitUntil([&] { return camera().m_matFrame.size() == AreaSize() &&
                                        std::abs(double(AreaSize().width) / AreaSize().height - 16.0 / 9.0) < 0.01; }));
     Pump(200);
