@@ -18,7 +18,8 @@ class PhotoMetadata {
 
   // The metadata of the photo file `bytes` (the whole file, as
   // ReadPhotoFile gives it). Never throws: when the metadata is there but
-  // cannot be read, the value is empty and Problem() says why.
+  // cannot be read, none of it is kept but a JPEG's JFIF density (which
+  // needs no reading), and Problem() says why.
   static PhotoMetadata Read(const std::vector<uchar>& bytes);
 
   // Nothing to keep.

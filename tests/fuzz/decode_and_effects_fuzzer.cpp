@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,9 +29,13 @@ namespace {
 // Effects cost grows with the area; larger photos add time, not paths.
 constexpr int kMaxEffectPixels = 256 * 256;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// A broken promise says which one before the fuzzer records the input.
+void CheckThat(bool ok, const char* what, int line) {
+  if (ok) return;
+  std::fprintf(stderr, "decode_and_effects_fuzzer.cpp:%d: %s does not hold\n", line, what);
+  std::abort();
 }
+#define Check(ok) CheckThat((ok), #ok, __LINE__)
 
 void SmoothAndMosaic(const cv::Mat& image) {
   cv::Mat smoothed = image.clone();
@@ -56,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(photo.type() == CV_8UC3 && photo.rows > 0 && photo.cols > 0);
   const PhotoMetadata metadata = PhotoMetadata::Read(bytes);
-  Check(metadata.Problem().empty() || metadata.Empty());
+  // Metadata that cannot be read keeps nothing of what it says (only a
+  // JPEG's JFIF density, which needs no reading).
+  Check(metadata.Problem().empty() ||
+        (metadata.Warning().empty() && metadata.ExifOrientation() == 0 && metadata.XmpOrientation() == 0));
   const cv::Mat unturned = DecodePhoto(bytes, &error, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   Check(unturned.type() == CV_8UC3 && unturned.total() == photo.total());
   if (photo.total() > static_cast<size_t>(kMaxEffectPixels)) return 0;
