@@ -116,32 +116,18 @@ void AddFaceSwapSaveRows(const std::string& dataDir, cv::Size photoSize, cv::Siz
   table.Add(plain);
 
   // The memory of that Save, in a process of its own.
-  char self[4096];
-  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-  double ms = -1.0, peakKb = -1.0, photoKb = -1.0;
-  if (selfLength > 0) {
-    self[selfLength] = '\0';
-    const std::string command = std::string(self) + " --face-swap-save-memory '" + photoPath + "' '" + donorPath +
-                                "' " + std::to_string(pictureArea.width) + " " + std::to_string(pictureArea.height);
-    if (std::FILE* child = popen(command.c_str(), "r")) {
-      if (std::fscanf(child, "%lf %lf %lf", &ms, &peakKb, &photoKb) != 3) ms = -1.0;
-      if (pclose(child) != 0) ms = -1.0;
-    }
-  }
+  const FreshProcessPeak peak =
+      MeasureInFreshProcess("--face-swap-save-memory '" + photoPath + "' '" + donorPath + "' " +
+                            std::to_string(pictureArea.width) + " " + std::to_string(pictureArea.height));
   Row memory{"Save after \"Face swap\", its memory (fresh process)", size};
-  memory.oursMs = ms;
-  if (ms >= 0) {
-    char what[96];
-    std::snprintf(what, sizeof what, "peak %.0f MB above the window's = %.1fx the photo", peakKb / 1024.0,
-                  peakKb / photoKb);
-    memory.peer = what;
-  }
+  memory.oursMs = peak.ms;
+  memory.peer = peak.Text("the window's");
   // The result is one picture of the photo's size; the clone's float
   // buffers take about 80 bytes a pixel of the face's box, another 1.2x
   // the photo for a face a sixth of its width and a quarter of its height;
   // then the encoder's.
   memory.goal = "peak <= 3x the photo";
-  memory.met = ms >= 0 && peakKb <= 3.0 * photoKb;
+  memory.met = peak.Within(3.0);
   table.Add(memory);
   if (!ok) table.Note("A face swap Save failed: its row's time is not that of a written photo.");
   for (const std::string& file : {photoPath, photoPath + ".saved.jpg", donorPath}) unlink(file.c_str());

@@ -152,10 +152,6 @@ int SaveMemory(const std::string& path, cv::Size pictureArea) {
 
 void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& sizes, cv::Size pictureArea,
                        const std::string& tempDir, Table& table) {
-  char self[4096];
-  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (selfLength <= 0) return;
-  self[selfLength] = '\0';
   for (const cv::Size size : sizes) {
     const std::string path = tempDir + "/memory-" + SizeText(size) + ".jpg";
     {
@@ -163,24 +159,15 @@ void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& size
       cv::resize(fixture, big, size, 0, 0, cv::INTER_CUBIC);
       if (!cv::imwrite(path, big)) continue;
     }
-    const std::string command = std::string(self) + " --save-memory '" + path + "' " +
-                                std::to_string(pictureArea.width) + " " + std::to_string(pictureArea.height);
-    double ms = -1.0, peakKb = -1.0, photoKb = -1.0;
-    if (std::FILE* child = popen(command.c_str(), "r")) {
-      if (std::fscanf(child, "%lf %lf %lf", &ms, &peakKb, &photoKb) != 3) ms = -1.0;
-      if (pclose(child) != 0) ms = -1.0;
-    }
+    const FreshProcessPeak peak = MeasureInFreshProcess("--save-memory '" + path + "' " +
+                                                        std::to_string(pictureArea.width) + " " +
+                                                        std::to_string(pictureArea.height));
     std::remove(path.c_str());
     Row row{"Open, \"Face Orlena\", Save at full size (fresh process)", SizeText(size) + " JPEG"};
-    row.oursMs = ms;
-    if (ms >= 0) {
-      char what[96];
-      std::snprintf(what, sizeof what, "peak %.0f MB above start = %.1fx the photo", peakKb / 1024.0,
-                    peakKb / photoKb);
-      row.peer = what;
-    }
+    row.oursMs = peak.ms;
+    row.peer = peak.Text("start");
     row.goal = "peak <= 6x the photo";
-    row.met = ms >= 0 && peakKb <= 6.0 * photoKb;
+    row.met = peak.Within(6.0);
     table.Add(row);
   }
 }

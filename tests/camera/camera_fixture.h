@@ -21,6 +21,15 @@
 
 inline const std::string kVideo = std::string(ORLENA_TEST_DATA) + "/tree.avi";
 
+// A camera that shows one still picture, long enough for any test (the
+// window reads one picture a tick): `picture` written 600 times as a
+// Motion-JPEG file at `path`, which is returned.
+inline std::string WriteStillVideo(const std::string& path, const cv::Mat& picture) {
+  cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, picture.size(), true);
+  for (int i = 0; i < 600; ++i) writer.write(picture);
+  return path;
+}
+
 // Every camera, device or not, is a video file here.
 inline void OpenAsVideoFile(cv::VideoCapture& capture, const CameraChoice& camera) {
   capture.open(camera.source, cv::CAP_FFMPEG);

@@ -21,17 +21,13 @@ using testing_support::WaitUntil;
 
 namespace {
 
-// A camera that shows one still picture, long enough for any test (the
-// window reads one picture a tick): a white disc on grey in a frame of
-// `size`, a circle whatever the frame's shape.
+// A camera that shows a white disc on grey in a frame of `size`, a circle
+// whatever the frame's shape.
 std::string StillVideo(const QTemporaryDir& dir, const std::string& name, cv::Size size) {
   cv::Mat picture(size, CV_8UC3, cv::Scalar(90, 90, 90));
   cv::circle(picture, {size.width / 2, size.height / 2}, std::min(size.width, size.height) / 3,
              cv::Scalar(255, 255, 255), cv::FILLED);
-  const std::string path = dir.path().toStdString() + "/" + name;
-  cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, size, true);
-  for (int i = 0; i < 600; ++i) writer.write(picture);
-  return path;
+  return WriteStillVideo(dir.path().toStdString() + "/" + name, picture);
 }
 
 cv::Mat FirstFrame(const std::string& video) {

@@ -22,10 +22,7 @@ std::string StillCamera(const QTemporaryDir& dir, cv::Size size) {
   const cv::Mat photo = cv::imread(std::string(ORLENA_TEST_DATA) + "/baboon.jpg");
   cv::Mat frame;
   cv::resize(photo(cv::Rect(0, 112, 512, 288)), frame, size, 0, 0, cv::INTER_AREA);
-  const std::string path = dir.path().toStdString() + "/camera-" + std::to_string(size.width) + ".avi";
-  cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 20.0, size, true);
-  for (int i = 0; i < 600; ++i) writer.write(frame);
-  return path;
+  return WriteStillVideo(dir.path().toStdString() + "/camera-" + std::to_string(size.width) + ".avi", frame);
 }
 
 // What the camera gives once it is steady: the decoder's first one or two
