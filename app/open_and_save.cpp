@@ -140,7 +140,7 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
           s.written = Written::kCancelled;
           return s;
         }
-        const bool written = original.Write(path, [&](const BeforeReplacing& beforeReplacing) {
+        const bool written = original.Write([&](const BeforeReplacing& beforeReplacing) {
           return WriteImageAtomically(path, picture, &s.error, metadata, &s.dropped, beforeReplacing, cancel);
         });
         s.written = written ? Written::kYes : cancel() ? Written::kCancelled : Written::kFailed;

@@ -4,9 +4,9 @@
 // file manager brings it back; later saves replace the program's own output
 // and keep nothing more.
 #include <string>
-#include <sys/types.h>
 
 #include "imageio/image_io.h"
+#include "imageio/original_to_trash.h"
 
 class OpenedOriginal {
  public:
@@ -15,17 +15,13 @@ class OpenedOriginal {
   // The photo has no file of its own any more (a camera picture).
   void Forget();
 
-  // Runs `write`, which replaces the file at `path` in one step and calls
-  // the hook it is given once the new file is complete. When that replaces
+  // Runs `write`, which replaces a file in one step and calls the hook it
+  // is given once the new file is complete. When that replaces
   // the original, the original goes to the Trash then, or is simply
   // replaced where no trash can take it; should the write fail after all,
   // it comes back. Returns what `write` returned.
-  bool Write(const std::string& path, const std::function<bool(const BeforeReplacing&)>& write);
+  bool Write(const std::function<bool(const BeforeReplacing&)>& write);
 
  private:
-  bool IsAt(const std::string& path) const;
-
-  bool m_bKnown = false;
-  dev_t m_device = 0;
-  ino_t m_inode = 0;
+  FileIdentity m_identity;
 };

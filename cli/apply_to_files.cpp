@@ -9,6 +9,7 @@
 
 #include "cli/trash_loader.h"
 #include "imageio/image_io.h"
+#include "imageio/original_to_trash.h"
 #include "imageio/paths.h"
 
 namespace cli {
@@ -18,26 +19,6 @@ const char kTool[] = "orlena-fx: ";
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// The file itself, not its name: `a.png`, `./a.png`, a symbolic link to it
-// and a hard link of it are all the same file.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  static FileIdentity Of(const std::string& path) {
-    struct stat st;
-    FileIdentity id;
-    id.known = ::stat(path.c_str(), &st) == 0;
-    id.device = id.known ? st.st_dev : 0;
-    id.inode = id.known ? st.st_ino : 0;
-    return id;
-  }
-  bool SameAs(const FileIdentity& other) const {
-    return known && other.known && device == other.device && inode == other.inode;
-  }
-};
-
 // Writes `result` to `output`. Should that replace the input itself, the
 // input goes to the Trash at the last moment, once the new file is complete,
 // so that it can be restored; where no trash can take it, it is replaced as
@@ -46,23 +27,20 @@ struct FileIdentity {
 bool WriteResult(const std::string& input, const FileIdentity& inputId, const std::string& output,
                  const cv::Mat& result, const PhotoMetadata& metadata, std::string* dropped, std::string* failure,
                  std::vector<std::string>* notes) {
-  std::string why, trashed, target, problem;
-  bool replacedInput = false;
-  const auto setAsideInput = [&](const std::string& replaced) {
-    if (!FileIdentity::Of(replaced).SameAs(inputId)) return;
-    replacedInput = true;
-    target = replaced;
-    trashed = MoveToTrashThroughModule(replaced, &problem);
-  };
-  const bool written = WriteImageAtomically(output, result, &why, metadata, dropped, setAsideInput);
-  if (!written) {
+  std::string why, problem;
+  const TrashWay trash{[&problem](const std::string& path) { return MoveToTrashThroughModule(path, &problem); },
+                       RestoreFromTrashThroughModule};
+  const OverOriginal over = WriteOverOriginal(inputId, trash, [&](const BeforeReplacing& beforeReplacing) {
+    return WriteImageAtomically(output, result, &why, metadata, dropped, beforeReplacing);
+  });
+  if (!over.written) {
     *failure = "cannot write " + Quoted(output) + ": " + why;
-    if (!trashed.empty() && !RestoreFromTrashThroughModule(trashed, target))
-      *failure += "; the original " + Quoted(input) + " is in the Trash, at " + Quoted(trashed);
+    if (over.restoreFailed)
+      *failure += "; the original " + Quoted(input) + " is in the Trash, at " + Quoted(over.trashed);
     return false;
   }
-  if (!replacedInput) return true;
-  if (!trashed.empty()) {
+  if (!over.replacedOriginal) return true;
+  if (!over.trashed.empty()) {
     notes->push_back("the original " + Quoted(input) + " is in the Trash");
   } else {
     // Replaced as asked, but never silently.

@@ -100,7 +100,7 @@ TEST_F(OriginalInTrash, AFailedReplacementBringsTheOriginalBack) {
   const std::string original = ReadBytes(photo);
   OpenedOriginal opened;
   opened.Remember(photo);
-  const bool written = opened.Write(photo, [&](const BeforeReplacing& beforeReplacing) {
+  const bool written = opened.Write([&](const BeforeReplacing& beforeReplacing) {
     beforeReplacing(photo);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(photo))) << "not moved to the Trash";
     return false;
