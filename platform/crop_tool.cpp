@@ -39,13 +39,19 @@ class CropOverlay : public QWidget {
     setGeometry(view->rect());
     view->installEventFilter(this);
 
+    // The list is read by its label, as the window's own lists are.
+    auto* label = new QLabel(QStringLiteral("&Ratio:"), this);
+    label->setAutoFillBackground(true);
+    label->setMargin(2);
     m_ratios = new QComboBox(this);
     m_ratios->setObjectName(QStringLiteral("crop ratio"));
-    m_ratios->setAccessibleName(QStringLiteral("Crop ratio"));
     m_ratios->setToolTip(QStringLiteral("The shape the crop keeps"));
+    label->setBuddy(m_ratios);
     for (const CropRatio& r : CropRatios()) m_ratios->addItem(QString::fromUtf8(r.name));
     m_ratios->adjustSize();
-    m_ratios->move(kMargin, kMargin);
+    label->adjustSize();
+    label->move(kMargin, kMargin + (m_ratios->height() - label->height()) / 2);
+    m_ratios->move(kMargin + label->width(), kMargin);
     m_ratios->installEventFilter(this);
     connect(m_ratios, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
       m_frame.SetRatio(index);
@@ -236,20 +242,21 @@ class CropOverlay : public QWidget {
             f.bottomRight(), {c.x(), f.bottom()}, f.bottomLeft(), {f.left(), c.y()}};
   }
 
+  // On a frame smaller than two grips the nearer side wins, so that each
+  // corner of even a tiny frame can still be taken.
   CropGrip GripAt(const QPoint& p) const {
     const QRectF f = ViewRect();
-    const bool nearLeft = std::abs(p.x() - f.left()) <= kGrip, nearRight = std::abs(p.x() - f.right()) <= kGrip;
-    const bool nearTop = std::abs(p.y() - f.top()) <= kGrip, nearBottom = std::abs(p.y() - f.bottom()) <= kGrip;
+    const double dl = std::abs(p.x() - f.left()), dr = std::abs(p.x() - f.right());
+    const double dt = std::abs(p.y() - f.top()), db = std::abs(p.y() - f.bottom());
+    const int side = std::min(dl, dr) > kGrip ? 0 : dl < dr ? -1 : 1;  // left, neither, right
+    const int end = std::min(dt, db) > kGrip ? 0 : dt < db ? -1 : 1;   // top, neither, bottom
     const bool acrossX = p.x() >= f.left() - kGrip && p.x() <= f.right() + kGrip;
     const bool acrossY = p.y() >= f.top() - kGrip && p.y() <= f.bottom() + kGrip;
-    if (nearTop && nearLeft) return CropGrip::TopLeft;
-    if (nearTop && nearRight) return CropGrip::TopRight;
-    if (nearBottom && nearLeft) return CropGrip::BottomLeft;
-    if (nearBottom && nearRight) return CropGrip::BottomRight;
-    if (nearLeft && acrossY) return CropGrip::Left;
-    if (nearRight && acrossY) return CropGrip::Right;
-    if (nearTop && acrossX) return CropGrip::Top;
-    if (nearBottom && acrossX) return CropGrip::Bottom;
+    if (side != 0 && end != 0)
+      return end < 0 ? (side < 0 ? CropGrip::TopLeft : CropGrip::TopRight)
+                     : (side < 0 ? CropGrip::BottomLeft : CropGrip::BottomRight);
+    if (side != 0 && acrossY) return side < 0 ? CropGrip::Left : CropGrip::Right;
+    if (end != 0 && acrossX) return end < 0 ? CropGrip::Top : CropGrip::Bottom;
     return f.contains(p) ? CropGrip::Inside : CropGrip::None;
   }
 
