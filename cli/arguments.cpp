@@ -34,8 +34,8 @@ const std::vector<OptionSpec>& Options() {
         {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", Kind::OutDir},
         {"--strip", nullptr, "write no metadata: no camera, dates, GPS position, author or profile", Kind::Strip},
         {"--long-side", "N",
-         "scale each result so that its longest side is N pixels (" + std::to_string(kMinLongSide) + " to " +
-             std::to_string(kMaxLongSide) + "), the other in proportion, averaging when reducing",
+         "scale each result to a longest side of N pixels (" + std::to_string(kMinLongSide) + " to " +
+             std::to_string(kMaxLongSide) + "), averaged when reducing",
          Kind::LongSide},
     };
     for (const fx::Effect& e : fx::Effects())
