@@ -16,17 +16,8 @@
 #include <opencv2/core.hpp>
 
 #include "platform/crop_frame.h"
+#include "platform/photo_on_view.h"
 #include "platform/win_types.h"
-
-// Where the photo is on the view: a view pixel is photo pixel x scale - pan,
-// for continuous coordinates (the photo spans 0..width, 0..height).
-struct PhotoOnView {
-  double scaleX = 1;
-  double scaleY = 1;
-  cv::Point2d pan;
-  cv::Point2d ToView(cv::Point2d photo) const { return {photo.x * scaleX - pan.x, photo.y * scaleY - pan.y}; }
-  cv::Point2d ToPhoto(cv::Point2d view) const { return {(view.x + pan.x) / scaleX, (view.y + pan.y) / scaleY}; }
-};
 
 class CropTool {
  public:
