@@ -50,8 +50,10 @@ class CropOverlay : public QWidget {
     for (const CropRatio& r : CropRatios()) m_ratios->addItem(QString::fromUtf8(r.name));
     m_ratios->adjustSize();
     label->adjustSize();
-    label->move(kMargin, kMargin + (m_ratios->height() - label->height()) / 2);
-    m_ratios->move(kMargin + label->width(), kMargin);
+    // Clear of the grips of a frame on the whole photo, as it starts.
+    constexpr int kInset = 3 * kGrip;
+    label->move(kInset, kInset + (m_ratios->height() - label->height()) / 2);
+    m_ratios->move(kInset + label->width(), kInset);
     m_ratios->installEventFilter(this);
     connect(m_ratios, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
       m_frame.SetRatio(index);

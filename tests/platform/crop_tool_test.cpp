@@ -179,7 +179,7 @@ TEST_F(CropToolTest, TheOutsideIsDarkenedAndTheFrameLeftClear) {
   const QImage shot = view.grab().toImage();
   const auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
   EXPECT_EQ(grey(200, 150), 255);  // inside
-  for (const QPoint& outside : {QPoint(50, 250), QPoint(350, 150), QPoint(200, 50)})
+  for (const QPoint& outside : {QPoint(50, 250), QPoint(350, 150), QPoint(200, 250), QPoint(380, 20)})
     EXPECT_NEAR(grey(outside.x(), outside.y()), 127, 2) << outside.x() << "," << outside.y();
 }
 
