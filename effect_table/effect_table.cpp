@@ -64,38 +64,38 @@ const std::vector<Effect>& Effects() {
   using N = EffectName;
   using F = FullSize;
   static const std::vector<Effect> effects = {
-      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, false, N::Smooth},
+      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
       // pixel; run on the photo, it keeps the photo's detail (fine print
       // stays readable) where carrying the fitted picture's softening over
       // would blur it by four photo pixels.
-      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>, {}, false, false, N::Unnamed, F::RunOnPhoto},
+      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
-      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>, {}, false, false, N::Unnamed, F::RunOnPhoto},
+      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
       {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
       {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
       {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
       {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
       {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
-      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>, {}, false, false, N::Unnamed, F::RunOnPhoto},
-      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>, {}, false, false, N::Unnamed, F::RunOnPhoto},
+      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>, {}, false, N::Unnamed, F::RunOnPhoto},
+      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>, {}, false, N::Unnamed, F::RunOnPhoto},
       {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
-      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>, {}, false, false, N::Unnamed, F::RunOnPhoto},
+      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>, {}, false, N::Unnamed, F::RunOnPhoto},
       {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
-       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, false, N::Oil},
+       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, {}, true, false, N::FaceSwap, F::RemadeFromFaces},
+       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces},
       // Moved pixels, never resampled; the window's turn, mirror and crop.
       {nullptr, "rotate-left", "the photo turned a quarter turn anticlockwise (\"Rotate Left\")", I::Working,
-       Geometric<GeometryEdit::RotateLeft>, {}, false, false, N::RotateLeft, F::Geometric},
+       Geometric<GeometryEdit::RotateLeft>, {}, false, N::RotateLeft, F::Geometric},
       {nullptr, "rotate-right", "the photo turned a quarter turn clockwise (\"Rotate Right\")", I::Working,
-       Geometric<GeometryEdit::RotateRight>, {}, false, false, N::RotateRight, F::Geometric},
+       Geometric<GeometryEdit::RotateRight>, {}, false, N::RotateRight, F::Geometric},
       {nullptr, "flip", "the photo mirrored left to right (\"Flip\")", I::Working, Geometric<GeometryEdit::Flip>,
-       {}, false, false, N::Flip, F::Geometric},
+       {}, false, N::Flip, F::Geometric},
       {nullptr, "crop", "the part of the photo that --rect X,Y,W,H gives, in its own pixels (\"Crop\")",
-       I::Working, Crop, {}, false, true, N::Crop, F::Geometric},
+       I::Working, Crop, {}, false, N::Crop, F::Geometric, true},
   };
   return effects;
 }

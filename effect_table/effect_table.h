@@ -90,9 +90,9 @@ struct Effect {
   cv::Mat (*run)(const cv::Mat& photo, const EffectArgs& args);
   std::vector<const IntSetting*> settings = {};  // declared beside the effect
   bool needsDonor = false;
-  bool needsRect = false;  // the crop: EffectArgs::rect
   EffectName name = EffectName::Unnamed;
   FullSize fullSize = FullSize::Carried;
+  bool needsRect = false;  // the crop: EffectArgs::rect
 };
 
 // The face swap brings dlib and the landmark model with it, so each program
