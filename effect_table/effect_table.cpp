@@ -1,6 +1,7 @@
 #include "effect_table/effect_table.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "effects/filters.h"
 #include "effects/mosaic.h"
@@ -31,6 +32,20 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   cv::Mat tiles;
   MakeMosaic(photo, tiles, kMosaicCellSize);
   return tiles;
+}
+
+template <GeometryEdit (*kEdit)()>
+cv::Mat Geometric(const cv::Mat& photo, const EffectArgs&) {
+  return Apply(kEdit(), photo);
+}
+
+cv::Mat Crop(const cv::Mat& photo, const EffectArgs& args) {
+  try {
+    return Apply(GeometryEdit::Crop(args.rect), photo);
+  } catch (const std::invalid_argument& e) {
+    // A rectangle that misses the photo is the user's to mend.
+    throw EffectRefused(e.what());
+  }
 }
 
 FaceSwapFunction g_faceSwap = nullptr;
@@ -72,6 +87,15 @@ const std::vector<Effect>& Effects() {
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
        I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces},
+      // Moved pixels, never resampled; the window's turn, mirror and crop.
+      {nullptr, "rotate-left", "the photo turned a quarter turn anticlockwise (\"Rotate Left\")", I::Working,
+       Geometric<GeometryEdit::RotateLeft>, {}, false, N::RotateLeft, F::Geometric},
+      {nullptr, "rotate-right", "the photo turned a quarter turn clockwise (\"Rotate Right\")", I::Working,
+       Geometric<GeometryEdit::RotateRight>, {}, false, N::RotateRight, F::Geometric},
+      {nullptr, "flip", "the photo mirrored left to right (\"Flip\")", I::Working, Geometric<GeometryEdit::Flip>,
+       {}, false, N::Flip, F::Geometric},
+      {nullptr, "crop", "the part of the photo that --rect X,Y,W,H gives, in its own pixels (\"Crop\")",
+       I::Working, Crop, {}, false, N::Crop, F::Geometric, true},
   };
   return effects;
 }
@@ -87,6 +111,16 @@ const Effect& NamedEffect(EffectName name) {
     for (const Effect& e : Effects())
       if (e.name == name) return e;
   throw std::logic_error("no effect has that name");
+}
+
+GeometryEdit GeometryOf(const Effect& row, const EffectArgs& args) {
+  switch (row.name) {
+    case EffectName::RotateLeft: return GeometryEdit::RotateLeft();
+    case EffectName::RotateRight: return GeometryEdit::RotateRight();
+    case EffectName::Flip: return GeometryEdit::Flip();
+    case EffectName::Crop: return GeometryEdit::Crop(args.rect);
+    default: throw std::logic_error(std::string(row.cliName) + " is no geometric edit");
+  }
 }
 
 const std::vector<const Effect*>& FilterListEffects() {
