@@ -13,7 +13,10 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   const struct {
     fx::EffectName name;
     const char* cliName;
-  } named[] = {{fx::EffectName::Smooth, "smooth"}, {fx::EffectName::Oil, "oil"}, {fx::EffectName::FaceSwap, "faceswap"}};
+  } named[] = {{fx::EffectName::Smooth, "smooth"},
+               {fx::EffectName::SkinOnly, "smooth"},
+               {fx::EffectName::Oil, "oil"},
+               {fx::EffectName::FaceSwap, "faceswap"}};
   for (const auto& n : named) {
     EXPECT_STREQ(fx::NamedEffect(n.name).cliName, n.cliName);
     int rows = 0;

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SmoothAndMosaic(photo);
   for (const fx::Effect& effect : fx::Effects()) {
-    if (effect.needsDonor) continue;  // a second photo and the landmark model: not bytes
+    if (effect.findsFaces) continue;  // the landmark model (and a second photo): not bytes
     // Once with the defaults, then every value of each setting.
     std::vector<fx::EffectArgs> runs(1);
     for (const fx::IntSetting* setting : effect.settings)
