@@ -94,10 +94,10 @@ cv::Mat SmoothedSkin(const cv::Mat& photo) {
 
 cv::Mat SmoothedSkinWhere(const cv::Mat& photo, cv::Rect box, const cv::Mat& weight) {
   CheckSmoothable(photo);
-  const cv::Rect whole(cv::Point(), photo.size());
-  CV_Assert(weight.type() == CV_8UC1 && weight.size() == box.size() && (box & whole) == box);
   cv::Mat out = photo.clone();
   if (box.empty()) return out;
+  const cv::Rect whole(cv::Point(), photo.size());
+  CV_Assert(weight.type() == CV_8UC1 && weight.size() == box.size() && (box & whole) == box);
   // The box with the filter's reach around it, smoothed as the whole photo
   // is: its borders are the photo's own wherever it meets them.
   const cv::Rect reach =

@@ -170,7 +170,9 @@ TEST(SkinMask, CutsOutEachFeatureAndFadesInAtEveryEdge) {
   ASSERT_EQ(mask.weight.size(), mask.box.size());
   // Every landmark of the eyes, brows, lips and nose's lower end is kept as the photo.
   for (int i = 17; i < 68; ++i)
-    if (i < 27 || i > 29) EXPECT_EQ(WeightAt(mask, p[i]), 0) << "point " << i;
+    if (i < 27 || i > 29) {
+      EXPECT_EQ(WeightAt(mask, p[i]), 0) << "point " << i;
+    }
   // Full weight on the cheeks and the forehead above the brows.
   EXPECT_EQ(WeightAt(mask, {120, 300}), 255);
   EXPECT_EQ(WeightAt(mask, {280, 300}), 255);
