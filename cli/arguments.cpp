@@ -42,7 +42,7 @@ const std::vector<OptionSpec>& Options() {
     for (const fx::Effect& e : fx::Effects())
       if (e.cliSwitch && !FindOptionIn(list, e.cliSwitch))
         list.push_back({e.cliSwitch, nullptr,
-                        std::string("after ") + e.cliName + ", runs \"" + e.cliName + " " + e.cliSwitch + "\" above",
+                        std::string("picks the effect \"") + e.cliName + " " + e.cliSwitch + "\" above",
                         Kind::RowSwitch});
     return list;
   }();
