@@ -60,6 +60,7 @@ void LiveFaceTracker::StartSearch(const cv::Mat& bgr) {
     return s;
   });
   m_framesSinceSearch = 0;
+  m_searched = true;
 }
 
 void LiveFaceTracker::TakeSearch() {
@@ -96,8 +97,10 @@ void LiveFaceTracker::Follow(const std::vector<cv::Point2f>& points) {
 
 std::vector<cv::Point2f> LiveFaceTracker::Track(const cv::Mat& bgr) {
   TakeSearch();
+  // With or without a face the search waits its turn: searching every
+  // frame for a face that is not there would keep a processor busy.
   ++m_framesSinceSearch;
-  if (!m_search.valid() && (!m_hasFace || m_framesSinceSearch >= m_detectEvery)) StartSearch(bgr);
+  if (!m_search.valid() && (!m_searched || m_framesSinceSearch >= m_detectEvery)) StartSearch(bgr);
   if (!m_hasFace || !m_model) return {};
 
   // The model reads only pixels near the face: a grey copy of the box with

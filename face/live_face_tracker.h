@@ -14,8 +14,8 @@ namespace face {
 
 class LiveFaceTracker {
  public:
-  // The detector looks for the face every `detectEvery` frames (every frame
-  // while none is known) on a copy of the frame no wider than
+  // The detector looks for the face on the first frame and then every
+  // `detectEvery` frames, on a copy of the frame no wider than
   // `detectionWidth`, in the background; in between, the landmarks of each
   // frame are fitted where the face was last seen. The model at
   // `modelPath` is loaded in the background too.
@@ -47,6 +47,7 @@ class LiveFaceTracker {
   std::future<Search> m_search;
   const dlib::shape_predictor* m_model = nullptr;
   int m_framesSinceSearch = 0;
+  bool m_searched = false;
   bool m_hasFace = false;
   dlib::drectangle m_box;  // where the model fits the face in the next frame
   // The box as the detector placed it, relative to the landmarks' centre
