@@ -23,6 +23,8 @@ class COrlenaDlg : public CDialogEx {
 
   // Handlers of the window's actions (main_window_actions.cpp).
   void OnSmoothSkin();
+  // "Skin only": the same smoothing on the face's skin alone.
+  void OnSmoothSkinOnly();
   void OnOpen();
   void OnCamera();
   void OnFilterSelChange();

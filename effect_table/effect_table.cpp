@@ -7,6 +7,7 @@
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/smooth_skin.h"
+#include "effect_table/skin_only.h"
 
 namespace fx {
 
@@ -55,9 +56,17 @@ cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
   return g_faceSwap(photo, args);
 }
 
+LandmarkFinder g_findLandmarks = nullptr;
+
+cv::Mat SkinOnly(const cv::Mat& photo, const EffectArgs&) {
+  if (!g_findLandmarks) throw std::runtime_error("this program was built without the face's landmarks");
+  return SmoothedSkinOnly(photo, g_findLandmarks(photo));
+}
+
 }  // namespace
 
 void UseFaceSwap(FaceSwapFunction swap) { g_faceSwap = swap; }
+void UseLandmarkFinder(LandmarkFinder find) { g_findLandmarks = find; }
 
 const std::vector<Effect>& Effects() {
   using I = EffectInput;
@@ -65,6 +74,10 @@ const std::vector<Effect>& Effects() {
   using F = FullSize;
   static const std::vector<Effect> effects = {
       {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
+      // Carried over at the photo's size as "Face Orlena" is: where the
+      // mask kept the picture, the carry keeps the photo's own pixels.
+      {nullptr, "smooth", "the same smoothing on the face's skin alone, found by its landmarks (\"Skin only\")",
+       I::Working, SkinOnly, {}, false, N::SkinOnly, F::Carried, false, "--skin-only", true},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
       // pixel; run on the photo, it keeps the photo's detail (fine print
       // stays readable) where carrying the fitted picture's softening over
@@ -86,7 +99,7 @@ const std::vector<Effect>& Effects() {
        WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
       {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces},
+       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces, false, nullptr, true},
       // Moved pixels, never resampled; the window's turn, mirror and crop.
       {nullptr, "rotate-left", "the photo turned a quarter turn anticlockwise (\"Rotate Left\")", I::Working,
        Geometric<GeometryEdit::RotateLeft>, {}, false, N::RotateLeft, F::Geometric},
@@ -102,7 +115,13 @@ const std::vector<Effect>& Effects() {
 
 const Effect* FindEffect(const std::string& cliName) {
   for (const Effect& e : Effects())
-    if (cliName == e.cliName) return &e;
+    if (cliName == e.cliName && !e.cliSwitch) return &e;
+  return nullptr;
+}
+
+const Effect* FindEffect(const std::string& cliName, const std::string& cliSwitch) {
+  for (const Effect& e : Effects())
+    if (cliName == e.cliName && e.cliSwitch && cliSwitch == e.cliSwitch) return &e;
   return nullptr;
 }
 

@@ -78,11 +78,11 @@ enum class EffectInput { FilterBase, Working };
 enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces, Geometric };
 
 // The rows the window reaches by name; filters are reached through the list.
-enum class EffectName { Unnamed, Smooth, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
+enum class EffectName { Unnamed, Smooth, SkinOnly, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
 
 struct Effect {
   const char* listItem;  // text in the "Filter:" list; nullptr for effects with a button of their own
-  const char* cliName;   // as typed after orlena-fx
+  const char* cliName;   // as typed after orlena-fx; with cliSwitch, the row it varies
   const char* summary;   // one line for orlena-fx --help
   EffectInput input;
   // Returns a new image and leaves `photo` alone. Throws EffectRefused when
@@ -93,13 +93,25 @@ struct Effect {
   EffectName name = EffectName::Unnamed;
   FullSize fullSize = FullSize::Carried;
   bool needsRect = false;  // the crop: EffectArgs::rect
+  // The switch that picks this row over the one of the same cliName
+  // ("smooth --skin-only"); nullptr for a row of its own name.
+  const char* cliSwitch = nullptr;
+  // It finds faces with the landmark model, through a hook each program
+  // sets (UseFaceSwap, UseLandmarkFinder); without it it cannot run.
+  bool findsFaces = false;
 };
 
-// The face swap brings dlib and the landmark model with it, so each program
-// says how to reach it: the window links it (face_swap_effect.h), orlena-fx
-// opens it as a module only when it is asked for. Until then its row throws.
+// The face swap and "Skin only" bring dlib and the landmark model with
+// them, so each program says how to reach them: the window links them
+// (face_swap_effect.h, face_landmarks_effect.h), orlena-fx opens them as a
+// module only when one is asked for. Until then their rows throw.
 using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& args);
 void UseFaceSwap(FaceSwapFunction swap);
+// The landmarks of the most confident face of an 8-bit photo of one or
+// three channels, in the model's part order; throws EffectRefused when it
+// has none.
+using LandmarkFinder = std::vector<cv::Point2f> (*)(const cv::Mat& photo);
+void UseLandmarkFinder(LandmarkFinder find);
 
 // In the order orlena-fx lists them; the filters among them in list order.
 // A new filter is a function of effects/ and one row here: the "Filter:"
@@ -107,8 +119,10 @@ void UseFaceSwap(FaceSwapFunction swap);
 // filter tests, which name every filter, want a line for it too).
 const std::vector<Effect>& Effects();
 
-// The row typed as `cliName`; nullptr when there is none.
+// The row typed as `cliName` alone; nullptr when there is none.
 const Effect* FindEffect(const std::string& cliName);
+// The row typed as `cliName` with `cliSwitch`; nullptr when there is none.
+const Effect* FindEffect(const std::string& cliName, const std::string& cliSwitch);
 
 // The row of that name; every name but Unnamed has one.
 const Effect& NamedEffect(EffectName name);

@@ -9,10 +9,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/image_state.h"
 #include "effect_table/effect_table.h"
+#include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
@@ -253,4 +255,29 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   EXPECT_GE(cv::PSNR(savedSmall, smoothed.Working()), 32.0);
   ChooseFilter(state, 3);  // "Nostalgic", which runs on the photo
   EXPECT_EQ(cv::norm(state.RenderForSave(), fx::FilterListEffects()[2]->run(photo, {}), cv::NORM_INF), 0.0);
+}
+
+// "Skin only" is carried over to the photo's size as "Face Orlena" is: the
+// look of the preview, and where the mask kept the picture (the eyes, the
+// lips) the photo's own pixels, sharper than the preview enlarged.
+TEST(FullSizeRender, SkinOnlyKeepsThePhotosEyesAndLipsAtItsSize) {
+  fx::UseLandmarkFinder(&fx::LandmarksOrRefusal);
+  cv::Mat photo;
+  cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(cv::Size(560, 560));
+  state.MakeFilterBase();
+  RunNamed(state, fx::EffectName::SkinOnly);
+  ASSERT_GT(cv::norm(state.Working(), state.FilterBase(), cv::NORM_INF), 0);
+  const cv::Mat saved = state.RenderForSave();
+  ASSERT_EQ(saved.size(), photo.size());
+  cv::Mat savedSmall;
+  cv::resize(saved, savedSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
+  EXPECT_GE(cv::PSNR(savedSmall, state.Working()), 32.0);
+  // The features' boxes, from the landmarks of the photo itself.
+  const std::vector<cv::Point2f> p = fx::LandmarksOrRefusal(photo);
+  for (const auto& [first, last] : {std::pair{36, 41}, std::pair{42, 47}, std::pair{48, 59}}) {
+    const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(p.begin() + first, p.begin() + last + 1));
+    EXPECT_GE(cv::PSNR(saved(box), photo(box)), 38.0) << box;
+  }
 }

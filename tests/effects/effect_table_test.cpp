@@ -13,9 +13,14 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   const struct {
     fx::EffectName name;
     const char* cliName;
-  } named[] = {{fx::EffectName::Smooth, "smooth"}, {fx::EffectName::Oil, "oil"}, {fx::EffectName::FaceSwap, "faceswap"},
-               {fx::EffectName::RotateLeft, "rotate-left"}, {fx::EffectName::RotateRight, "rotate-right"},
-               {fx::EffectName::Flip, "flip"}, {fx::EffectName::Crop, "crop"}};
+  } named[] = {{fx::EffectName::Smooth, "smooth"},
+               {fx::EffectName::SkinOnly, "smooth"},
+               {fx::EffectName::Oil, "oil"},
+               {fx::EffectName::FaceSwap, "faceswap"},
+               {fx::EffectName::RotateLeft, "rotate-left"},
+               {fx::EffectName::RotateRight, "rotate-right"},
+               {fx::EffectName::Flip, "flip"},
+               {fx::EffectName::Crop, "crop"}};
   for (const auto& n : named) {
     EXPECT_STREQ(fx::NamedEffect(n.name).cliName, n.cliName);
     int rows = 0;
