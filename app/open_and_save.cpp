@@ -68,8 +68,6 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   m_state = std::move(state);
   ShowFilterOfState();
   ShowState(Fit::kYes);
-  // The filters start from the photo as it was fitted.
-  m_state.MakeFilterBase();
 }
 
 void COrlenaDlg::FitToPicture() {
@@ -114,7 +112,6 @@ void COrlenaDlg::OnSaveAs() {
   if (!WritePhoto(path)) return;
   // From now on "Save" writes there, whichever step undo brings back.
   m_state.MoveTo(path);
-  m_history.MoveTo(path);
   RememberPhotoFolder(path);
 }
 
@@ -197,7 +194,7 @@ bool COrlenaDlg::SaveCameraPicture() {
 bool COrlenaDlg::HasUnsavedChanges() const {
   if (!m_state.HasPhoto() || m_state.EditId() == m_nSavedEdit) return false;
   // Edits that lead back to the saved picture ("None" after a filter) lose nothing.
-  const ImageState* saved = m_history.Find(m_nSavedEdit);
+  const std::optional<ImageState> saved = m_history.Find(m_nSavedEdit, m_state);
   return !(saved && saved->SamePicture(m_state));
 }
 

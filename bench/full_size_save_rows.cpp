@@ -70,7 +70,6 @@ std::vector<WindowEdit> WindowEdits() {
 ImageState FittedState(const cv::Mat& photo, cv::Size area) {
   ImageState state = ImageState::Opened(photo, "photo.jpg");
   state.FitTo(area);
-  state.MakeFilterBase();
   return state;
 }
 

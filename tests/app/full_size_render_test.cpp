@@ -166,7 +166,6 @@ struct Rendered {
 Rendered EditAndRender(const cv::Mat& photo, const Edit& edit, cv::Size area = kPictureArea) {
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(area);
-  state.MakeFilterBase();
   edit.apply(state);
   return {state.Working(), state.RenderForSave()};
 }
@@ -218,7 +217,6 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(cv::Size(560, 560));  // the face about 100 fitted pixels wide, as the detector needs
-  state.MakeFilterBase();
   fx::EffectArgs args;
   args.donor = std::string(ORLENA_TEST_DATA) + "/mona.png";
   const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);

@@ -66,7 +66,6 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
     EXPECT_LE(dlg.State().Working().rows, dlg.m_rcPicture.Height());
     EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.State().Working().cols);
     EXPECT_EQ(cv::norm(dlg.State().Working(), dlg.State().FilterBase(), cv::NORM_INF), 0);
-    EXPECT_NE(dlg.State().Working().data, dlg.State().FilterBase().data);
 
     // "Save" twice: the file keeps the decoded size both times.
     for (int i = 0; i < 2; ++i) {
