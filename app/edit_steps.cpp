@@ -71,12 +71,27 @@ class Renderer {
   cv::Mat PreviewBefore(std::size_t i, const RenderRequest& r) { return Render({i, r.preview, r.preview}); }
   cv::Mat PreviewAfter(std::size_t i, const RenderRequest& r) { return Render({i + 1, r.preview, r.preview}); }
 
+  // The step's settings for a picture of the request's size, when its row
+  // scales them.
+  static fx::EffectArgs ArgsAt(const EditStep& step, const RenderRequest& r) {
+    fx::EffectArgs args = step.args;
+    if (step.effect->fullSize != fx::FullSize::ScaledSettings || r.size == r.preview) return args;
+    const double scale = static_cast<double>(r.size.width) / r.preview.width;
+    for (const fx::IntSetting* setting : step.effect->settings)
+      args.Set(*setting, setting->ScaledBy(scale, step.args.Get(*setting)));
+    return args;
+  }
+
+  static bool RunsAtAnySize(const fx::Effect& effect) {
+    return effect.fullSize == fx::FullSize::RunOnPhoto || effect.fullSize == fx::FullSize::ScaledSettings;
+  }
+
   cv::Mat Filter(std::size_t i, const RenderRequest& r) {
     if (m_cancelled && m_cancelled()) throw RenderCancelled();
     const EditStep& step = *m_steps[i];
     const cv::Mat base = Base(r.size);
     if (!step.effect) return base;  // "None"
-    if (step.effect->fullSize == fx::FullSize::RunOnPhoto) return step.effect->run(base, step.args);
+    if (RunsAtAnySize(*step.effect)) return step.effect->run(base, ArgsAt(step, r));
     // A camera picture's list filter runs at the scale it was seen live at.
     if (step.effect->listItem && !m_source.seenLive.empty()) {
       const cv::Mat& live = m_source.seenLive;
@@ -93,8 +108,7 @@ class Renderer {
       case EditStep::Kind::kFilter:
         return Filter(i, r);
       case EditStep::Kind::kEffect:
-        if (r.size == r.preview || step.effect->fullSize == fx::FullSize::RunOnPhoto)
-          return step.effect->run(sofar, step.args);
+        if (r.size == r.preview || RunsAtAnySize(*step.effect)) return step.effect->run(sofar, ArgsAt(step, r));
         if (step.effect->fullSize == fx::FullSize::RemadeFromFaces && step.args.faces) {
           try {
             return step.effect->run(sofar, step.args);

@@ -18,6 +18,7 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
   state.m_fitted = photo.size();
   state.m_matWorking = photo;
   state.m_matFilterBase = photo;
+  state.m_cache = std::make_shared<RenderCache>(RenderBudget(photo.size()));
   state.m_source = std::make_shared<PhotoSource>(PhotoSource{std::move(photo), cv::Mat()});
   return state;
 }

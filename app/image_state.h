@@ -35,9 +35,10 @@ class ImageState {
   // the fitted picture, as for an opened photo.
   static ImageState FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive = {});
 
-  // What the render cache of a photo may hold: a few full-size renders of
-  // a large photo, and the screen-size ones undo goes back to.
-  static constexpr std::size_t kRenderBudget = std::size_t{400} << 20;
+  // What the render cache of a photo may hold: two renders at the photo's
+  // size (the 100 % view's and Save's, and one on the way) and the
+  // screen-size ones undo goes back to.
+  static std::size_t RenderBudget(cv::Size photo) { return 2 * std::size_t(photo.area()) * 3 + (std::size_t{96} << 20); }
 
   bool HasPhoto() const { return m_matWorking.data != nullptr; }
   const cv::Mat& Working() const { return m_matWorking; }
@@ -158,7 +159,7 @@ class ImageState {
   PhotoMetadata m_metadata;
   // Shared by every state of the photo, never changed.
   std::shared_ptr<const PhotoSource> m_source = std::make_shared<PhotoSource>();
-  std::shared_ptr<RenderCache> m_cache = std::make_shared<RenderCache>(kRenderBudget);
+  std::shared_ptr<RenderCache> m_cache = std::make_shared<RenderCache>(RenderBudget({}));
   EditSteps m_steps;
   cv::Size m_fitted;  // the working image's size, where looks are judged
   cv::Mat m_matWorking;

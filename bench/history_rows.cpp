@@ -96,6 +96,15 @@ void AddHistoryRows(const cv::Mat& photo, Table& table) {
   memory.goal = "< 100 MB";
   memory.met = memory.oursMs < 100.0;
   table.Add(memory);
+  // The renders kept for undo, redo and Save beside them, within the
+  // photo's budget (ImageState::RenderBudget).
+  Row renders{"renders kept after 50 steps, MB", SizeText(large.size()) + " fitted to " + SizeText(photo.size())};
+  big.RenderForSave();
+  const double budget = static_cast<double>(ImageState::RenderBudget(large.size())) / (1 << 20);
+  renders.oursMs = static_cast<double>(big.Renders().Bytes()) / (1 << 20);
+  renders.goal = "<= " + std::to_string(static_cast<int>(budget)) + " MB";
+  renders.met = renders.oursMs <= budget;
+  table.Add(renders);
 }
 
 }  // namespace bench

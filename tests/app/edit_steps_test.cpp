@@ -173,3 +173,40 @@ TEST(EditSteps, UndoRedoAndSaveReuseTheRendersKept) {
   }
   EXPECT_EQ(state.RenderForSave().data, saved.data);
 }
+
+namespace {
+
+// A row whose setting is a pixel distance, as a row of the table declares one.
+const fx::IntSetting kRadius = {"radius", "--radius", 1, 10, 2, fx::SettingUnit::kPixels};
+
+cv::Mat BoxBlur(const cv::Mat& photo, const fx::EffectArgs& args) {
+  const int r = args.Get(kRadius);
+  cv::Mat out;
+  cv::blur(photo, out, cv::Size(2 * r + 1, 2 * r + 1));
+  return out;
+}
+
+const fx::Effect kBlurRow = {nullptr, "blur", "a box blur", fx::EffectInput::Working, BoxBlur, {&kRadius},
+                             false, fx::EffectName::Unnamed, fx::FullSize::ScaledSettings};
+
+}  // namespace
+
+// A row with pixel distances runs at any size with them scaled: at four
+// times the fit the blur reaches four times as far, on the photo itself.
+TEST(EditSteps, PixelDistancesScaleWithTheRender) {
+  const cv::Mat photo = Photo();
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(cv::Size(300, 225));
+  fx::EffectArgs args;
+  args.Set(kRadius, 3);
+  state.ApplyEffect(kBlurRow, args, BoxBlur(state.Working(), args));
+  for (const int times : {1, 2, 4}) {
+    SCOPED_TRACE(times);
+    fx::EffectArgs scaled;
+    scaled.Set(kRadius, 3 * times);
+    const cv::Size size(300 * times, 225 * times);
+    EXPECT_TRUE(Same(state.RenderAt(size), BoxBlur(PhotoAt({photo, {}}, size), scaled)));
+  }
+  EXPECT_EQ(kRadius.ScaledBy(0.1, 3), 1) << "never below the setting's least";
+  EXPECT_EQ(kRadius.ScaledBy(8.0, 3), 24) << "past its greatest, which is the user's";
+}
