@@ -35,23 +35,13 @@ ImageState ImageState::AtSteps(const EditSteps& steps, std::size_t count, std::u
   ImageState state = *this;
   state.m_steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
   state.m_nEdit = editId;
-  state.EndMosaic();
   state.Rerender();
-  if (brush && brush->fitted == m_fitted && brush->sourceSteps <= count) {
-    const cv::Mat working = state.m_matWorking;
-    state.m_matWorking = RenderSteps(*m_source, state.m_steps, {brush->sourceSteps, m_fitted, m_fitted}, m_cache.get());
-    state.StartMosaic(brush->cell);
-    state.m_nMosaicSourceSteps = brush->sourceSteps;
-    state.m_matMosaicPainted = working.clone();
-    state.m_matWorking = state.m_matMosaicPainted;
-  }
+  const bool fits = brush && brush->fitted == m_fitted && brush->sourceSteps <= count;
+  state.m_brush = fits ? brush : std::nullopt;
   return state;
 }
 
-std::optional<ImageState::Brush> ImageState::BrushInUse() const {
-  if (!MosaicActive()) return std::nullopt;
-  return Brush{m_nMosaicSourceSteps, m_nMosaicCell, m_matMosaicSource.size()};
-}
+std::optional<ImageState::Brush> ImageState::BrushInUse() const { return m_brush; }
 
 cv::Size ImageState::FittedSize(cv::Size area) const {
   const int W = area.width;
@@ -107,16 +97,10 @@ void ImageState::ReplaceWorking(cv::Mat image) {
 }
 
 void ImageState::SetWorking(cv::Mat image, Canvas canvas) {
-  const bool painting = canvas == Canvas::kKeeps && MosaicActive();
   m_matWorking = std::move(image);
-  m_cache->Put(RenderCache::KeyOf(m_steps, {m_steps.size(), m_fitted, m_fitted}), m_matWorking);
-  if (painting) {
-    // The canvas paints in place: on pixels of its own, not the render kept.
-    m_matMosaicPainted = m_matWorking.clone();
-    m_matWorking = m_matMosaicPainted;
-  } else {
-    EndMosaic();
-  }
+  if (m_matWorking.size() == m_fitted)
+    m_cache->Put(RenderCache::KeyOf(m_steps, {m_steps.size(), m_fitted, m_fitted}), m_matWorking);
+  if (canvas == Canvas::kEnds) EndMosaic();
 }
 
 const cv::Mat& ImageState::FilterInput(const fx::Effect& filter) const {
@@ -203,46 +187,25 @@ std::pair<std::uint64_t, std::size_t> ImageState::RenderKey() const {
   return {m_nEdit, StrokeUnderWay(m_steps) ? m_steps.back()->stroke->squares.size() : 0};
 }
 
-void ImageState::StartMosaic(int cell) {
-  cv::Mat tiles;
-  fx::MakeMosaic(m_matWorking, tiles, cell);
-  m_matMosaicSource = m_matWorking;
-  m_matMosaicTiles = tiles;
-  m_matMosaicPainted = m_matMosaicSource.clone();
-  m_nMosaicSourceSteps = m_steps.size();
-  m_nMosaicCell = cell;
-  // From here on the strokes are in the working image, and so in "Save".
-  m_matWorking = m_matMosaicPainted;
+void ImageState::TakeUpBrush(int cell) { m_brush = Brush{m_steps.size(), cell, m_fitted}; }
+
+cv::Mat ImageState::RenderedAfter(std::size_t count) const {
+  return RenderSteps(*m_source, m_steps, {count, m_fitted, m_fitted}, m_cache.get());
 }
 
-bool ImageState::MosaicActive() const {
-  return !m_matMosaicTiles.empty() && m_matMosaicPainted.data == m_matWorking.data;
-}
-
-void ImageState::EndMosaic() {
-  m_matMosaicSource.release();
-  m_matMosaicTiles.release();
-  m_matMosaicPainted.release();
-}
-
-void ImageState::BeginStroke() {
-  m_matMosaicPainted = m_matMosaicPainted.clone();
-  m_matWorking = m_matMosaicPainted;
+void ImageState::AddStroke(MosaicStroke stroke, cv::Mat canvas) {
   EditStep step;
   step.kind = EditStep::Kind::kMosaicStroke;
-  step.stroke = std::make_shared<MosaicStroke>();
-  step.stroke->cell = m_nMosaicCell;
-  step.stroke->brushHalfWidth = fx::kMosaicBrushHalfWidth;
-  step.stroke->paintedOn = m_matMosaicSource.size();
-  step.stroke->sourceSteps = m_nMosaicSourceSteps;
+  step.stroke = std::make_shared<MosaicStroke>(std::move(stroke));
   AddStep(std::move(step));
+  m_matWorking = std::move(canvas);
 }
 
-void ImageState::PaintMosaic(const cv::Rect& brush) {
-  fx::PaintMosaic(m_matMosaicPainted, m_matMosaicTiles, brush);
-  // The stroke's squares grow with its canvas, which it paints in place.
-  if (StrokeUnderWay(m_steps))
-    m_steps.back()->stroke->squares.push_back(PhotoMapping{SaveSize(), m_matMosaicSource.size()}.ToPhoto(brush));
+void ImageState::AddSquare(const cv::Rect& square) {
+  // The stroke's squares grow with its canvas, which its tool paints in place.
+  if (!StrokeUnderWay(m_steps)) return;
+  MosaicStroke& stroke = *m_steps.back()->stroke;
+  stroke.squares.push_back(PhotoMapping{SaveSize(), stroke.paintedOn}.ToPhoto(square));
 }
 
 namespace {
@@ -256,6 +219,11 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return true;
 }
 
+bool SameBrush(const std::optional<ImageState::Brush>& a, const std::optional<ImageState::Brush>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->sourceSteps == b->sourceSteps && a->cell == b->cell && a->fitted == b->fitted;
+}
+
 }  // namespace
 
 bool ImageState::SamePicture(const ImageState& other) const { return SameBytes(m_matWorking, other.m_matWorking); }
@@ -263,8 +231,6 @@ bool ImageState::SamePicture(const ImageState& other) const { return SameBytes(m
 bool ImageState::operator==(const ImageState& o) const {
   return m_strImagePath == o.m_strImagePath && m_nOrigWidth == o.m_nOrigWidth &&
          m_nOrigHeight == o.m_nOrigHeight && FilterIndex() == o.FilterIndex() &&
-         MosaicActive() == o.MosaicActive() && SameBytes(m_matWorking, o.m_matWorking) &&
-         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_source->seenLive, o.m_source->seenLive) &&
-         SameBytes(m_matMosaicSource, o.m_matMosaicSource) &&
-         SameBytes(m_matMosaicTiles, o.m_matMosaicTiles) && SameBytes(m_matMosaicPainted, o.m_matMosaicPainted);
+         SameBrush(m_brush, o.m_brush) && SameBytes(m_matWorking, o.m_matWorking) &&
+         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_source->seenLive, o.m_source->seenLive);
 }

@@ -6,8 +6,8 @@
 //
 // The pictures a state shows are renders of its steps (RenderSteps),
 // shared with the photo's render cache, and are never changed in place,
-// except the mosaic canvas during a stroke, which BeginStroke first gives
-// pixels of its own (and the stroke's squares, which grow with it).
+// except the mosaic canvas during a stroke, which the brush's tool gives
+// pixels of its own first (and the stroke's squares, which grow with it).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -124,22 +124,24 @@ class ImageState {
   // the squares of a stroke under way.
   std::pair<std::uint64_t, std::size_t> RenderKey() const;
 
-  // The mosaic brush: the pixelated copy of the picture with cells of
-  // `cell` pixels, and a canvas that the strokes paint on, which is the
-  // working image from then on.
-  void StartMosaic(int cell);
-  bool MosaicActive() const;
+  // The mosaic brush as data: taken up on the picture as it is now, with
+  // cells of `cell` pixels; the images it paints with are its tool's
+  // (MosaicTool), made from this.
+  void TakeUpBrush(int cell);
+  bool MosaicActive() const { return m_brush.has_value(); }
   // The brush is put away; the picture keeps its strokes.
-  void EndMosaic();
-  const cv::Mat& MosaicSource() const { return m_matMosaicSource; }
-  // Before a stroke: the canvas gets pixels of its own, so that the state
-  // before the stroke keeps its picture.
-  void BeginStroke();
-  // Paints the brush square `brush` of the mosaic onto the canvas.
-  void PaintMosaic(const cv::Rect& brush);
+  void EndMosaic() { m_brush.reset(); }
+  // The fitted picture after the first `count` steps (what a brush was
+  // taken up on).
+  cv::Mat RenderedAfter(std::size_t count) const;
+  // A stroke begins: its step, with `canvas` as the picture, which the
+  // brush's tool paints in place until the stroke ends.
+  void AddStroke(MosaicStroke stroke, cv::Mat canvas);
+  // A square the stroke under way painted, in the picture's pixels.
+  void AddSquare(const cv::Rect& square);
 
-  // Equal pictures, bases, sizes, paths, list items and canvases, byte for
-  // byte; the edit id is no content.
+  // Equal pictures and bases, byte for byte, sizes, paths, list items and
+  // brushes; the edit id is no content.
   bool operator==(const ImageState& other) const;
   bool operator!=(const ImageState& other) const { return !(*this == other); }
 
@@ -149,9 +151,9 @@ class ImageState {
   void AddStep(EditStep step);
   // The working image and filter base rendered again at the fit.
   void Rerender();
-  // New pixels for the picture, no step: the brush's canvas goes with the
-  // old ones (a refit, a filter) or, with kKeeps, a mosaic brush in
-  // use goes on painting on them (smoothing).
+  // New pixels for the picture, no step: the brush is put away with the
+  // old ones (a filter) or, with kKeeps, a mosaic brush in use goes on
+  // painting on them (smoothing).
   enum class Canvas { kEnds, kKeeps };
   void SetWorking(cv::Mat image, Canvas canvas = Canvas::kEnds);
 
@@ -167,9 +169,5 @@ class ImageState {
   int m_nOrigWidth = 0;
   int m_nOrigHeight = 0;
   std::uint64_t m_nEdit = 0;
-  std::size_t m_nMosaicSourceSteps = 0;  // the steps the brush's mosaic was made after
-  int m_nMosaicCell = 0;
-  cv::Mat m_matMosaicSource;
-  cv::Mat m_matMosaicTiles;
-  cv::Mat m_matMosaicPainted;
+  std::optional<Brush> m_brush;
 };

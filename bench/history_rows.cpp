@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/edit_history.h"
+#include "app/mosaic_tool.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -41,12 +42,13 @@ void FiftyChanges(EditHistory& history, ImageState& state) {
         Step(history, state, [&](ImageState& s) { s.ApplyEffect(smooth, {}, smooth.run(s.Working(), {})); });
         break;
       default: {
-        state.StartMosaic(fx::kMosaicCellSize);
+        if (!state.MosaicActive()) state.TakeUpBrush(fx::kMosaicCellSize);
+        MosaicTool tool = *MosaicTool::For(state);
         const cv::Size size = state.Working().size();
         Step(history, state, [&](ImageState& s) {
-          s.BeginStroke();
+          tool.BeginStroke(s);
           for (int k = 0; k < 100; ++k)
-            s.PaintMosaic(fx::MosaicBrushRect(k * size.width / 100, size.height / 2, size.width, size.height,
+            tool.Paint(s, fx::MosaicBrushRect(k * size.width / 100, size.height / 2, size.width, size.height,
                                               fx::kMosaicBrushHalfWidth));
         });
       }

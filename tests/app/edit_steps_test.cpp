@@ -11,6 +11,7 @@
 
 #include "app/edit_history.h"
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "app/photo_mapping.h"
 #include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
@@ -44,11 +45,12 @@ void Oil(ImageState& s) {
 
 // A stroke across the picture, with the brush taken up first unless it is.
 void Stroke(ImageState& s) {
-  if (!s.MosaicActive()) s.StartMosaic(fx::kMosaicCellSize);
-  s.BeginStroke();
+  if (!s.MosaicActive()) s.TakeUpBrush(fx::kMosaicCellSize);
+  MosaicTool tool = *MosaicTool::For(s);
+  tool.BeginStroke(s);
   const cv::Size size = s.Working().size();
   for (int x = 3; x < size.width; x += 7)
-    s.PaintMosaic(fx::MosaicBrushRect(x, size.height / 3 + x % 29, size.width, size.height, fx::kMosaicBrushHalfWidth));
+    tool.Paint(s, fx::MosaicBrushRect(x, size.height / 3 + x % 29, size.width, size.height, fx::kMosaicBrushHalfWidth));
 }
 
 struct Chain {

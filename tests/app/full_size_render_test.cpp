@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "effect_table/effect_table.h"
 #include "effect_table/face_swap_effect.h"
 #include "effects/mosaic.h"
@@ -127,11 +128,12 @@ void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args
 }
 
 void MosaicStroke(ImageState& state) {
-  state.StartMosaic(fx::kMosaicCellSize);
-  state.BeginStroke();
-  const cv::Size size = state.MosaicSource().size();
+  state.TakeUpBrush(fx::kMosaicCellSize);
+  MosaicTool tool = *MosaicTool::For(state);
+  tool.BeginStroke(state);
+  const cv::Size size = tool.Source().size();
   for (int x = 10; x < size.width - 10; x += 6)
-    state.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
+    tool.Paint(state, fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
                                           fx::kMosaicBrushHalfWidth));
 }
 
