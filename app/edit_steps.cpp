@@ -58,6 +58,7 @@ class Renderer {
 
  private:
   cv::Mat Base(cv::Size size) {
+    if (size == m_source.photo.size()) return m_source.photo;  // kept anyway: no budget for it
     const RenderRequest photoAlone{0, size, size};
     if (m_cache)
       if (cv::Mat kept = m_cache->Find(RenderCache::KeyOf(m_steps, photoAlone)); kept.data) return kept;

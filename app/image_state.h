@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <utility>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "app/edit_steps.h"
@@ -36,8 +36,8 @@ class ImageState {
   static ImageState FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive = {});
 
   // What the render cache of a photo may hold: two renders at the photo's
-  // size (the 100 % view's and Save's, and one on the way) and the
-  // screen-size ones undo goes back to.
+  // size (the 100 % view's, which Save finds, and one more on the way) and
+  // the screen-size ones undo goes back to.
   static std::size_t RenderBudget(cv::Size photo) { return 2 * std::size_t(photo.area()) * 3 + (std::size_t{96} << 20); }
 
   bool HasPhoto() const { return m_matWorking.data != nullptr; }
@@ -87,8 +87,8 @@ class ImageState {
   // changes. The save size stays.
   void FitTo(cv::Size area);
   // New pixels from an edit the state knows nothing more of (a test's);
-  // the mosaic brush's canvas is gone with the old ones. Other sizes carry
-  // the change over as they carry an effect's.
+  // the mosaic brush is put away. Other sizes carry the change over as
+  // they carry an effect's.
   void ReplaceWorking(cv::Mat image);
   // What a filter of the "Filter:" list runs on: the filter base, or a
   // camera picture at its live size where the filter's look depends on the
