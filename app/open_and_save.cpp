@@ -126,7 +126,7 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   // the window keeps its own, untouched until the job is done.
   const WorkOutcome<Saved> saved = RunWithProgress(
       *this, Doing("Saving", path), Cancel::kOffered,
-      [state = m_state, original = m_original, metadata, path](const CancelCheck& cancel) mutable {
+      [state = m_state.ForRendering(), original = m_original, metadata, path](const CancelCheck& cancel) mutable {
         Saved s;
         cv::Mat picture;
         try {
