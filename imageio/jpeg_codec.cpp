@@ -174,7 +174,7 @@ struct Compressor {
   ~Compressor() { jpeg_destroy_compress(&info); }
 };
 
-bool WriteRows(Compressor& c, const cv::Mat& image) {
+bool WriteRows(Compressor& c, const cv::Mat& image, int quality) {
   j_compress_ptr info = &c.info;
   if (setjmp(c.error.jump)) return false;
   info->image_width = static_cast<JDIMENSION>(image.cols);
@@ -184,7 +184,7 @@ bool WriteRows(Compressor& c, const cv::Mat& image) {
   info->in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(info);
   info->restart_interval = 0;
-  jpeg_set_quality(info, 95, TRUE /* baseline tables */);
+  jpeg_set_quality(info, quality, TRUE /* baseline tables */);
   jpeg_start_compress(info, TRUE);
   for (int y = 0; y < image.rows; ++y) {
     JSAMPROW row = const_cast<uchar*>(image.ptr<uchar>(y));
@@ -196,7 +196,7 @@ bool WriteRows(Compressor& c, const cv::Mat& image) {
 
 }  // namespace
 
-bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded) {
+bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded, int quality) {
   Compressor c;
   c.info.err = jpeg_std_error(&c.error.pub);
   c.error.pub.error_exit = ErrorExit;
@@ -210,7 +210,7 @@ bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded) {
   c.dest.pub.next_output_byte = c.dest.buffer.data();
   c.dest.pub.free_in_buffer = c.dest.buffer.size();
   c.info.dest = &c.dest.pub;
-  if (!WriteRows(c, image)) return false;
+  if (!WriteRows(c, image, quality)) return false;
   encoded->swap(out);
   return true;
 }

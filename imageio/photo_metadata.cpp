@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "imageio/exif_thumbnail.h"
 #include "imageio/metadata_presence.h"
 #include "imageio/modules.h"
 #include "imageio/other_formats.h"
@@ -13,11 +14,14 @@ namespace {
 
 using ReadFn = int (*)(const std::vector<uchar>*, void**, std::string*);
 using FreeFn = void (*)(void*);
-using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::string*);
+using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, const imageio::ExifThumbnail*,
+                         std::string*);
 using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
-using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
+using ToBlocksFn = void (*)(const void*, int, int, int, const imageio::ExifThumbnail*, imageio::MetadataBlocks*,
+                            std::string*);
 using WarningFn = void (*)(const void*, std::string*);
 using OrientationFn = void (*)(const void*, int*, int*);
+using ThumbnailRoomFn = void (*)(const void*, std::size_t*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -27,6 +31,7 @@ struct Module {
   ToBlocksFn toBlocks = nullptr;
   WarningFn warning = nullptr;
   OrientationFn orientation = nullptr;
+  ThumbnailRoomFn thumbnailRoom = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -41,6 +46,7 @@ const Module& TheModule() {
     void* toBlocks = nullptr;
     void* warning = nullptr;
     void* orientation = nullptr;
+    void* thumbnailRoom = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
@@ -48,7 +54,8 @@ const Module& TheModule() {
                                     {"orlena_metadata_from_blocks", &fromBlocks},
                                     {"orlena_metadata_to_blocks", &toBlocks},
                                     {"orlena_metadata_warning", &warning},
-                                    {"orlena_metadata_orientation", &orientation}},
+                                    {"orlena_metadata_orientation", &orientation},
+                                    {"orlena_metadata_thumbnail_room", &thumbnailRoom}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
@@ -57,6 +64,7 @@ const Module& TheModule() {
     m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
     m.warning = reinterpret_cast<WarningFn>(warning);
     m.orientation = reinterpret_cast<OrientationFn>(orientation);
+    m.thumbnailRoom = reinterpret_cast<ThumbnailRoomFn>(thumbnailRoom);
     return m;
   }();
   return module;
@@ -96,6 +104,14 @@ std::vector<uchar> JfifDensityOf(const std::vector<uchar>& b) {
   if (!HasJfifHeader(b)) return {};
   std::vector<uchar> density(b.begin() + kJfifDensityAt, b.begin() + kJfifDensityAt + kJfifDensitySize);
   return std::equal(density.begin(), density.end(), kEncoders) ? std::vector<uchar>() : density;
+}
+
+// A new EXIF thumbnail of `written` where the source had one, in no more
+// room than the old one took where it can; none where it had none.
+imageio::ExifThumbnail ThumbnailFor(const void* read, const cv::Mat& written) {
+  std::size_t room = 0;
+  TheModule().thumbnailRoom(read, &room);
+  return room == 0 ? imageio::ExifThumbnail() : imageio::MakeExifThumbnail(written, room);
 }
 
 }  // namespace
@@ -178,7 +194,8 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
     std::copy(m_jfifDensity.begin(), m_jfifDensity.end(), encoded->begin() + kJfifDensityAt);
   if (!m_contents || !m_contents->read) return "";
   std::string problem;
-  TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &problem);
+  const imageio::ExifThumbnail thumbnail = ThumbnailFor(m_contents->read, written);
+  TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &thumbnail, &problem);
   return problem;
 }
 
@@ -186,6 +203,7 @@ std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBl
   *blocks = imageio::MetadataBlocks();
   if (!m_contents || !m_contents->read) return "";
   std::string problem;
-  TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), blocks, &problem);
+  const imageio::ExifThumbnail thumbnail = ThumbnailFor(m_contents->read, written);
+  TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), &thumbnail, blocks, &problem);
   return problem;
 }

@@ -41,8 +41,9 @@ class PhotoMetadata {
   // cv::imencode made it, as far as its format can hold it (BMP holds
   // none). What would now be untrue is adjusted: the orientation becomes
   // upright (the decoder turned the pixels upright), the pixel dimensions
-  // become the written ones, the thumbnails of the original are left out,
-  // and a colour profile goes only into an image of its colour space.
+  // become the written ones, an EXIF thumbnail is made again from `written`
+  // (other thumbnails of the original are left out), and a colour profile
+  // goes only into an image of its colour space.
   // Returns an empty string, or why the metadata could not be put in; then
   // `encoded` is as it was. Never throws.
   std::string EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const;

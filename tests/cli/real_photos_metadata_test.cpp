@@ -43,6 +43,16 @@ const RealPhotoCase kCases[] = {
      {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
     {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
     {"NikonMakerNotes", "nikon-e950.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"OlympusMakerNotes", "olympus-c8080wz.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"FujifilmMakerNotes", "fujifilm-finepix-s2pro.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PanasonicMakerNotes", "panasonic-dmc-fz5.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    // (exiftool reads no tags in this camera's maker notes; their bytes are
+    // checked below.)
+    {"SonyExif", "sony-dsc-w7.jpg", "out.jpg", {"EXIF:IFD0", "EXIF:ExifIFD"}, ""},
+    {"SigmaMakerNotes", "sigma-d10.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PentaxMakerNotes", "pentax-k70.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"CanonMakerNotesToPng", "canon-powershot-s40.jpg", "out.png", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PentaxMakerNotesToPng", "pentax-k70.jpg", "out.png", {"MakerNotes", "EXIF:ExifIFD"}, ""},
 };
 
 void PrintTo(const RealPhotoCase& c, std::ostream* os) { *os << c.what; }
@@ -113,6 +123,34 @@ TEST_F(OrlenaFx, UnparsedXmpIsWrittenBackAsItWas) {
     ASSERT_EQ(Tool({"dark", source, Path(output)}).status, 0) << output;
     EXPECT_TRUE(RunCommand("exiftool -b -XMP " + Quoted(Path(output)), true) == packet) << output;
   }
+}
+
+// A camera's maker notes come back as the camera wrote them, byte for byte:
+// their offsets may point anywhere in the EXIF block, so the block is
+// updated where it stands rather than laid out anew. The values that went
+// wrong when it was laid out anew are pinned by name.
+TEST_F(OrlenaFx, MakerNotesComeBackByteForByte) {
+  const std::vector<const char*> cameras = {"canon-powershot-s40.jpg", "nikon-e950.jpg", "olympus-c8080wz.jpg",
+                                            "fujifilm-finepix-s2pro.jpg", "panasonic-dmc-fz5.jpg", "sony-dsc-w7.jpg",
+                                            "sigma-d10.jpg", "pentax-k70.jpg"};
+  for (const char* camera : cameras) {
+    SCOPED_TRACE(camera);
+    const std::string source = std::string(ORLENA_TEST_DATA "/") + camera;
+    const std::string notes = RunCommand("exiftool -b -MakerNotes " + Quoted(source), true);
+    ASSERT_GT(notes.size(), 100u);
+    ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+    EXPECT_TRUE(RunCommand("exiftool -b -MakerNotes " + Quoted(Path("out.jpg")), true) == notes);
+  }
+  const std::string canon = RunCommand("exiftool -Canon:MacroMode -S " + Quoted(ORLENA_TEST_DATA "/canon-powershot-s40.jpg"), true);
+  ASSERT_EQ(canon, "MacroMode: Normal\n");
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/canon-powershot-s40.jpg", Path("canon.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand("exiftool -Canon:MacroMode -S " + Quoted(Path("canon.jpg")), true), canon);
+  const std::string matrices = "exiftool -Pentax:ColorMatrixA2 -Pentax:ColorMatrixB2 -S ";
+  const std::string pentax = RunCommand(matrices + Quoted(ORLENA_TEST_DATA "/pentax-k70.jpg"), true);
+  ASSERT_EQ(pentax, "ColorMatrixA2: 5857 2334 0 0 8192 0 0 335 7856\n"
+                    "ColorMatrixB2: 13952 -4416 -1344 -1472 13792 -4128 128 -2816 10880\n");
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/pentax-k70.jpg", Path("pentax.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand(matrices + Quoted(Path("pentax.jpg")), true), pentax);
 }
 
 }  // namespace
