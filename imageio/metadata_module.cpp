@@ -564,3 +564,9 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_thumbnail
     if (HasJpegThumbnail(c.exif)) *bytes = static_cast<std::size_t>(Exiv2::ExifThumbC(c.exif).copy().size_);
   });
 }
+
+// The source's colour profile as stored; empty when it has none.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_icc_profile(const void* contents,
+                                                                                 std::vector<uchar>* profile) {
+  *profile = static_cast<const Contents*>(contents)->iccProfile;
+}

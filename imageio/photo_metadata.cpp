@@ -22,6 +22,7 @@ using ToBlocksFn = void (*)(const void*, int, int, int, const imageio::ExifThumb
 using WarningFn = void (*)(const void*, std::string*);
 using OrientationFn = void (*)(const void*, int*, int*);
 using ThumbnailRoomFn = void (*)(const void*, std::size_t*);
+using ProfileFn = void (*)(const void*, std::vector<uchar>*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -32,6 +33,7 @@ struct Module {
   WarningFn warning = nullptr;
   OrientationFn orientation = nullptr;
   ThumbnailRoomFn thumbnailRoom = nullptr;
+  ProfileFn profile = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -47,6 +49,7 @@ const Module& TheModule() {
     void* warning = nullptr;
     void* orientation = nullptr;
     void* thumbnailRoom = nullptr;
+    void* profile = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
@@ -55,7 +58,8 @@ const Module& TheModule() {
                                     {"orlena_metadata_to_blocks", &toBlocks},
                                     {"orlena_metadata_warning", &warning},
                                     {"orlena_metadata_orientation", &orientation},
-                                    {"orlena_metadata_thumbnail_room", &thumbnailRoom}},
+                                    {"orlena_metadata_thumbnail_room", &thumbnailRoom},
+                                    {"orlena_metadata_icc_profile", &profile}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
@@ -65,6 +69,7 @@ const Module& TheModule() {
     m.warning = reinterpret_cast<WarningFn>(warning);
     m.orientation = reinterpret_cast<OrientationFn>(orientation);
     m.thumbnailRoom = reinterpret_cast<ThumbnailRoomFn>(thumbnailRoom);
+    m.profile = reinterpret_cast<ProfileFn>(profile);
     return m;
   }();
   return module;
@@ -122,6 +127,7 @@ struct PhotoMetadata::Contents {
   std::string problem;
   std::string warning;
   int exifOrientation = 0, xmpOrientation = 0;
+  std::vector<uchar> iccProfile;
 
   ~Contents() {
     if (read) TheModule().free(read);
@@ -169,6 +175,7 @@ PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) 
   if (status == 0 && culprit.empty()) return metadata;
   if (contents->read) {
     module.orientation(contents->read, &contents->exifOrientation, &contents->xmpOrientation);
+    module.profile(contents->read, &contents->iccProfile);
     std::string more;
     module.warning(contents->read, &more);
     if (!more.empty()) contents->warning += (contents->warning.empty() ? "" : "; ") + more;
@@ -184,6 +191,11 @@ std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->pro
 std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->warning : std::string(); }
 
 int PhotoMetadata::ExifOrientation() const { return m_contents ? m_contents->exifOrientation : 0; }
+
+const std::vector<uchar>& PhotoMetadata::IccProfile() const {
+  static const std::vector<uchar> kNone;
+  return m_contents ? m_contents->iccProfile : kNone;
+}
 
 int PhotoMetadata::XmpOrientation() const { return m_contents ? m_contents->xmpOrientation : 0; }
 

@@ -37,6 +37,10 @@ class PhotoMetadata {
   int ExifOrientation() const;
   int XmpOrientation() const;
 
+  // The colour profile of the source, as stored; empty when it has none.
+  // What the window converts the photo's numbers from for the screen.
+  const std::vector<uchar>& IccProfile() const;
+
   // Puts the metadata into `encoded`, an image file of `written` as
   // cv::imencode made it, as far as its format can hold it (BMP holds
   // none). What would now be untrue is adjusted: the orientation becomes
