@@ -1,6 +1,7 @@
 // Colours through their profiles: a CMYK JPEG decoded through the profile it
 // carries, and a wide-gamut photo converted for the screen, both against
 // LittleCMS's own jpgicc; and which profiles need no conversion at all.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,28 @@ TEST_F(ColourProfile, CmykJpegIsDecodedThroughItsProfile) {
   const cv::Mat ours = ReadPhoto(source, &error);
   ASSERT_FALSE(ours.empty()) << error;
   const cv::Mat reference = AsJpgiccConverts(source);
+  ASSERT_EQ(ours.size(), reference.size());
+  EXPECT_GE(cv::PSNR(ours, reference), 30.0);
+}
+
+// A CMYK TIFF made from a photo with lcms's tificc and the CMYK profile of
+// the JPEG above, against tificc's own conversion back.
+TEST_F(ColourProfile, CmykTiffIsDecodedThroughItsProfile) {
+  const std::vector<uchar> profile = ProfileOf(ORLENA_TEST_DATA "/cmyk-with-profile.jpg");
+  ASSERT_EQ(imageio::SpaceOf(profile), imageio::ProfileSpace::Cmyk);
+  {
+    std::ofstream out(Path("cmyk.icc"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(profile.data()), static_cast<std::streamsize>(profile.size()));
+  }
+  const auto run = [](const std::string& command) { RunCommand(command + " >/dev/null 2>&1", true); };
+  run("convert " + Quoted(ORLENA_TEST_DATA "/baboon.jpg") + " -resize 200x -depth 8 -type TrueColor " +
+      Quoted(Path("rgb.tif")));
+  run("tificc -o" + Quoted(Path("cmyk.icc")) + " -e " + Quoted(Path("rgb.tif")) + " " + Quoted(Path("cmyk.tif")));
+  run("tificc " + Quoted(Path("cmyk.tif")) + " " + Quoted(Path("back.tif")));
+  std::string error;
+  const cv::Mat ours = ReadPhoto(Path("cmyk.tif"), &error);
+  ASSERT_FALSE(ours.empty()) << error;
+  const cv::Mat reference = cv::imread(Path("back.tif"), cv::IMREAD_COLOR);
   ASSERT_EQ(ours.size(), reference.size());
   EXPECT_GE(cv::PSNR(ours, reference), 30.0);
 }
