@@ -286,8 +286,9 @@ void KeepUnparsedXmp(const std::string& packet, Contents& c) {
   }
   if (status == 0) return;  // a packet with nothing in it
   c.xmpPacket = packet;
-  c.warning = "its XMP cannot be read (" + (why.empty() ? "XMP parser status " + std::to_string(status) : why) +
-              ") and is kept as it was, its orientation and sizes unadjusted";
+  if (!c.warning.empty()) c.warning += "; ";
+  c.warning += "its XMP cannot be read (" + (why.empty() ? "XMP parser status " + std::to_string(status) : why) +
+               ") and is kept as it was, its orientation and sizes unadjusted";
 }
 
 // The Photoshop image resources of a JPEG's APP13 segments, joined as Exiv2
@@ -331,6 +332,24 @@ std::vector<uchar> StoredJpegExif(const std::vector<uchar>& bytes) {
     return std::vector<uchar>(from + kHeader, from + static_cast<std::ptrdiff_t>(part.size));
   }
   return {};
+}
+
+// Keeps a JPEG's EXIF block as stored, to be updated where it stands; but
+// not one that Exiv2 reads only in part (cut short, offsets beyond its
+// end), which would stay broken: what can be read of it is laid out anew,
+// and the warning says so.
+void KeepStoredExif(const std::vector<uchar>& bytes, Contents& c) {
+  std::vector<uchar> stored = StoredJpegExif(bytes);
+  if (stored.empty()) return;
+  Exiv2::ExifData probe;
+  const std::string damage = ErrorsOf(
+      [&] { Exiv2::ExifParser::decode(probe, BytesOf(stored), static_cast<std::uint32_t>(stored.size())); });
+  if (damage.empty()) {
+    c.storedExif = std::move(stored);
+    return;
+  }
+  if (!c.warning.empty()) c.warning += "; ";
+  c.warning += "its EXIF is damaged (" + damage + ") and only what can be read of it is kept";
 }
 
 // The encoder's JPEG with the source's stored EXIF block in an APP1 segment
@@ -391,7 +410,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_read(const
     image->readMetadata();
     read->exif = image->exifData();
     read->byteOrder = image->byteOrder();
-    if (image->imageType() == Exiv2::ImageType::jpeg && !read->exif.empty()) read->storedExif = StoredJpegExif(*bytes);
+    if (image->imageType() == Exiv2::ImageType::jpeg && !read->exif.empty()) KeepStoredExif(*bytes, *read);
     read->iptc = image->iptcData();
     read->xmp = image->xmpData();
     KeepUnparsedXmp(image->xmpPacket(), *read);

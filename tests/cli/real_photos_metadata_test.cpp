@@ -39,6 +39,9 @@ const RealPhotoCase kCases[] = {
      "its EXIF cannot be read (Failed to read image data) and is left out"},
     {"CutExifToJpeg", "reagan-cut-exif.png", "out.jpg", {"ICC_Profile", "XMP", "IPTC"},
      "its EXIF cannot be read (Failed to read image data) and is left out"},
+    {"CutExifInJpeg", "nikon-e950-cut-exif.jpg", "out.jpg", {"EXIF:IFD0", "JFIF"},
+     "its EXIF is damaged (Directory Image: Next pointer is out of bounds; ignored.) and only what can be read of it "
+     "is kept"},
     {"PhotoshopResourcesToJpeg", "reagan-photoshop.jpg", "out.jpg",
      {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
     {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
@@ -123,6 +126,32 @@ TEST_F(OrlenaFx, UnparsedXmpIsWrittenBackAsItWas) {
     ASSERT_EQ(Tool({"dark", source, Path(output)}).status, 0) << output;
     EXPECT_TRUE(RunCommand("exiftool -b -XMP " + Quoted(Path(output)), true) == packet) << output;
   }
+}
+
+// What can be read of an EXIF block cut short is written anew, whole: no
+// reader finds the output's EXIF broken.
+TEST_F(OrlenaFx, CutExifIsWrittenAnewWhole) {
+  const std::string source = ORLENA_TEST_DATA "/nikon-e950-cut-exif.jpg";
+  const std::string warnings = "exiftool -a -S -Warning ";
+  ASSERT_NE(RunCommand(warnings + Quoted(source), true), "");
+  ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand(warnings + Quoted(Path("out.jpg")), true), "");
+  EXPECT_EQ(RunCommand("exiftool -S -Make -Model " + Quoted(Path("out.jpg")), true), "Make: NIKON\nModel: E950\n");
+}
+
+// A grey photo's grey profile stays with a grey result in every format
+// that holds a profile; a colour result gets none, as it would not fit.
+TEST_F(OrlenaFx, GreyProfileStaysWithAGreyPicture) {
+  const std::string source = ORLENA_TEST_DATA "/grey-with-profile.jpg";
+  const std::string profile = RunCommand("exiftool -b -ICC_Profile " + Quoted(source), true);
+  ASSERT_EQ(RunCommand("exiftool -S -ColorSpaceData " + Quoted(source), true), "ColorSpaceData: GRAY\n");
+  for (const char* output : {"grey.jpg", "grey.png", "grey.tif"}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(Tool({"sketch", source, Path(output)}).status, 0);
+    EXPECT_TRUE(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path(output)), true) == profile);
+  }
+  ASSERT_EQ(Tool({"nostalgic", source, Path("colour.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path("colour.jpg")), false), "");
 }
 
 // A camera's maker notes come back as the camera wrote them, byte for byte:
