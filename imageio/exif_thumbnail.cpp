@@ -11,6 +11,7 @@
 namespace imageio {
 namespace {
 
+// Floating-point samples run from 0 to 1, as OpenCV keeps them.
 cv::Mat EightBitColourOrGrey(const cv::Mat& picture) {
   cv::Mat eight = picture;
   if (picture.depth() == CV_16U) picture.convertTo(eight, CV_8U, 1.0 / 257);
@@ -19,24 +20,32 @@ cv::Mat EightBitColourOrGrey(const cv::Mat& picture) {
   return eight;
 }
 
+// `picture` with its longest side at most `side`, never enlarged.
+cv::Mat Shrunk(const cv::Mat& picture, int side) {
+  const double scale = double(side) / std::max(picture.cols, picture.rows);
+  if (scale >= 1) return picture;
+  const cv::Size size(std::max(1, int(std::lround(picture.cols * scale))),
+                      std::max(1, int(std::lround(picture.rows * scale))));
+  cv::Mat small;
+  cv::resize(picture, small, size, 0, 0, cv::INTER_AREA);
+  return small;
+}
+
 }  // namespace
 
 ExifThumbnail MakeExifThumbnail(const cv::Mat& picture, std::size_t budget) {
-  ExifThumbnail thumbnail, unfitting;
+  ExifThumbnail unfitting;
   if (picture.empty() || (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4))
-    return thumbnail;
-  const cv::Mat eight = EightBitColourOrGrey(picture);
+    return unfitting;
+  // Shrunk before anything else, so that a large photo costs one resize.
+  cv::Mat small = EightBitColourOrGrey(Shrunk(picture, 160));
   for (int side = 160; side >= 40; side /= 2) {
-    const double scale = std::min(1.0, double(side) / std::max(eight.cols, eight.rows));
-    const cv::Size size(std::max(1, int(std::lround(eight.cols * scale))), std::max(1, int(std::lround(eight.rows * scale))));
-    cv::Mat small;
-    cv::resize(eight, small, size, 0, 0, cv::INTER_AREA);
+    small = Shrunk(small, side);
     for (const int quality : {85, 70, 55, 40, 25}) {
-      std::vector<uchar> jpeg;
-      if (!EncodeJpeg(small, &jpeg, quality)) return thumbnail;
-      thumbnail = {std::move(jpeg), small.cols, small.rows};
+      ExifThumbnail thumbnail{{}, small.cols, small.rows};
+      if (!EncodeJpeg(small, &thumbnail.jpeg, quality)) return {};
       if (thumbnail.jpeg.size() <= budget) return thumbnail;
-      if (unfitting.jpeg.empty() && quality == 70) unfitting = thumbnail;
+      if (unfitting.jpeg.empty() && quality == 70) unfitting = std::move(thumbnail);
     }
   }
   return unfitting;
