@@ -170,8 +170,8 @@ Exiv2::Blob EncodedExif(const Contents& c, const Exiv2::ExifData& exif) {
       return Exiv2::Blob(updated.begin(), updated.end());
     if (!blob.empty()) return blob;
   }
-  Exiv2::ExifParser::encode(blob, nullptr, 0, c.byteOrder == Exiv2::invalidByteOrder ? Exiv2::littleEndian : c.byteOrder,
-                            exif);
+  const Exiv2::ByteOrder order = c.byteOrder == Exiv2::invalidByteOrder ? Exiv2::littleEndian : c.byteOrder;
+  Exiv2::ExifParser::encode(blob, nullptr, 0, order, exif);
   return blob;
 }
 
@@ -334,12 +334,11 @@ std::vector<uchar> StoredJpegExif(const std::vector<uchar>& bytes) {
   return {};
 }
 
-// Keeps a JPEG's EXIF block as stored, to be updated where it stands; but
-// not one that Exiv2 reads only in part (cut short, offsets beyond its
-// end), which would stay broken: what can be read of it is laid out anew,
-// and the warning says so.
-void KeepStoredExif(const std::vector<uchar>& bytes, Contents& c) {
-  std::vector<uchar> stored = StoredJpegExif(bytes);
+// Keeps the EXIF block as stored, to be updated where it stands; but not
+// one that Exiv2 reads only in part (cut short, offsets beyond its end),
+// which would stay broken: what can be read of it is laid out anew, and the
+// warning says so.
+void KeepStoredExif(std::vector<uchar> stored, Contents& c) {
   if (stored.empty()) return;
   Exiv2::ExifData probe;
   const std::string damage = ErrorsOf(
@@ -410,7 +409,8 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_read(const
     image->readMetadata();
     read->exif = image->exifData();
     read->byteOrder = image->byteOrder();
-    if (image->imageType() == Exiv2::ImageType::jpeg && !read->exif.empty()) KeepStoredExif(*bytes, *read);
+    if (image->imageType() == Exiv2::ImageType::jpeg && !read->exif.empty())
+      KeepStoredExif(StoredJpegExif(*bytes), *read);
     read->iptc = image->iptcData();
     read->xmp = image->xmpData();
     KeepUnparsedXmp(image->xmpPacket(), *read);
@@ -510,7 +510,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_from_block
     if (!blocks->exif.empty()) {
       read->byteOrder =
           Exiv2::ExifParser::decode(read->exif, BytesOf(blocks->exif), static_cast<uint32_t>(blocks->exif.size()));
-      read->storedExif = blocks->exif;
+      KeepStoredExif(blocks->exif, *read);
     }
     KeepUnparsedXmp(std::string(blocks->xmp.begin(), blocks->xmp.end()), *read);
     read->iccProfile = blocks->iccProfile;

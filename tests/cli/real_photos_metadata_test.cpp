@@ -170,10 +170,11 @@ TEST_F(OrlenaFx, MakerNotesComeBackByteForByte) {
     ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
     EXPECT_TRUE(RunCommand("exiftool -b -MakerNotes " + Quoted(Path("out.jpg")), true) == notes);
   }
-  const std::string canon = RunCommand("exiftool -Canon:MacroMode -S " + Quoted(ORLENA_TEST_DATA "/canon-powershot-s40.jpg"), true);
+  const std::string macro = "exiftool -Canon:MacroMode -S ";
+  const std::string canon = RunCommand(macro + Quoted(ORLENA_TEST_DATA "/canon-powershot-s40.jpg"), true);
   ASSERT_EQ(canon, "MacroMode: Normal\n");
   ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/canon-powershot-s40.jpg", Path("canon.jpg")}).status, 0);
-  EXPECT_EQ(RunCommand("exiftool -Canon:MacroMode -S " + Quoted(Path("canon.jpg")), true), canon);
+  EXPECT_EQ(RunCommand(macro + Quoted(Path("canon.jpg")), true), canon);
   const std::string matrices = "exiftool -Pentax:ColorMatrixA2 -Pentax:ColorMatrixB2 -S ";
   const std::string pentax = RunCommand(matrices + Quoted(ORLENA_TEST_DATA "/pentax-k70.jpg"), true);
   ASSERT_EQ(pentax, "ColorMatrixA2: 5857 2334 0 0 8192 0 0 335 7856\n"
