@@ -16,6 +16,7 @@
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
+#include "imageio/photo_samples.h"
 #include "imageio/unnamed_file.h"
 
 namespace {
@@ -193,9 +194,11 @@ bool EncodeHeifFile(const std::string& extension, const cv::Mat& image, const Ph
 }
 
 // The file `extension` names, with `metadata` in it as far as the format
-// holds it (what could not go in is said in `dropped`).
-bool EncodeImage(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+// holds it (what could not go in is said in `dropped`); depth and channels
+// it does not hold are brought to ones it does.
+bool EncodeImage(const std::string& extension, const cv::Mat& given, const PhotoMetadata& metadata,
                  std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  const cv::Mat image = imageio::FitToFormat(extension, given);
   if (extension.empty()) {
     SetError(error, "no image format is known for the file name's extension");
     return false;
@@ -428,13 +431,20 @@ int OrientationLeft(const std::vector<uchar>& bytes, OwnTurn turn, const PhotoMe
   return metadata.XmpOrientation();
 }
 
-cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known) {
+// With `samples`, also the photo's samples where they hold more than its
+// colour picture (imageio/photo_samples.h), turned alike.
+cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known,
+               cv::Mat* samples = nullptr) {
   OwnTurn turn;
   cv::Mat photo = DecodeAsDecoderTurns(bytes, error, flags, &turn);
   // Other flags are cv::imdecode's, which turns by what it finds itself.
   if (photo.empty() || flags != cv::IMREAD_COLOR) return photo;
   try {
-    imageio::ApplyOrientation(OrientationLeft(bytes, turn, known), photo);
+    const int left = OrientationLeft(bytes, turn, known);
+    imageio::ApplyOrientation(left, photo);
+    // libtiff turns a TIFF's samples as it turns its colour; a PNG's eXIf
+    // is the native decoder's to apply, to both alike.
+    if (samples) *samples = imageio::DecodeSamplesBeyondColour(bytes, photo, {true, left});
   } catch (const cv::Exception& e) {
     SetError(error, "the photo cannot be turned upright (" + e.err + ")");
     return {};
@@ -451,12 +461,12 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
   return Decode(bytes, error, flags, nullptr);
 }
 
-cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata) {
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata, cv::Mat* samples) {
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(path, &bytes, error)) return {};
   // Read first: it says how to turn the photo upright too.
   const PhotoMetadata read = metadata ? PhotoMetadata::Read(bytes) : PhotoMetadata();
-  cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr);
+  cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr, samples);
   if (metadata && !photo.empty()) *metadata = read;
   return photo;
 }
