@@ -205,24 +205,23 @@ cv::Mat SamplesToWrite(const cv::Mat& samples, const cv::Mat& colour, const cv::
 cv::Mat FitToFormat(const std::string& extension, const cv::Mat& image) {
   const std::string ext = Lowered(extension);
   const bool png = ext == "png";
-  const bool tiff = OneOf(ext, {"tif", "tiff"});
   const bool eightBitsOnly = OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib", "webp", "heic", "heif", "avif"});
-  const bool holdsAlpha = png || tiff || ext == "webp";
   cv::Mat out = image;
   if (out.depth() == CV_32F && (png || eightBitsOnly)) {
     out.convertTo(out, png ? CV_16U : CV_8U, png ? 65535.0 : 255.0);
   } else if (out.depth() == CV_16U && eightBitsOnly) {
     out.convertTo(out, CV_8U, 1.0 / 257.0);
   }
+  // Alpha where the format holds none: over white, as grey or colour.
+  if ((out.channels() == 2 || out.channels() == 4) && out.depth() == CV_8U &&
+      OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib", "heic", "heif", "avif"}))
+    out = OverWhite(out);
   if (out.channels() == 2 && !png) {
     cv::Mat bgra(out.size(), CV_MAKETYPE(out.depth(), 4));
     const int pairs[] = {0, 0, 0, 1, 0, 2, 1, 3};
     cv::mixChannels(&out, 1, &bgra, 1, pairs, 4);
     out = bgra;
   }
-  if (out.channels() == 4 && !holdsAlpha && out.depth() == CV_8U &&
-      OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib", "heic", "heif", "avif"}))
-    out = OverWhite(out);
   return out;
 }
 

@@ -34,6 +34,9 @@ class ImageView {
   void Release();
   void Resize(int width, int height);
   void Show(const cv::Mat& image);
+  // `image` with the transparency `alpha` (8-bit, its size; empty for none),
+  // shown over a checkerboard.
+  void Show(const cv::Mat& image, const cv::Mat& alpha);
   // Until a picture is shown, the view's area shows `text` instead: one
   // line, centred, in the window's text colour on its background. The first
   // Show takes it away.
@@ -67,7 +70,8 @@ class ImageView {
   // the arrow keys, as it does while strokes go somewhere.
   void SetPannable(bool pannable);
 
-  // The picture last shown, as given to Show.
+  // The picture last shown, as drawn (over the checkerboard where it has
+  // transparency).
   const cv::Mat& Shown() const { return m_shown; }
   // The embedded drawing area (null when not embedded), for tests that send
   // it real mouse events.
