@@ -61,11 +61,13 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   PhotoMetadata metadata;
   const FileIdentity inputId = FileIdentity::Of(input);
   cv::Mat samples;
-  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples);
+  std::string unkept;
+  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples, &unkept);
   if (photo.empty()) {
     *failure = "cannot read " + Quoted(input) + ": " + why;
     return false;
   }
+  if (!unkept.empty()) notes->push_back(Quoted(input) + " is " + unkept);
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imageio/file_kinds.h"
 #include "imageio/heif_format.h"
 #include "imageio/metadata_presence.h"
 #include "imageio/native_codecs.h"
@@ -65,6 +66,9 @@ struct Layout {
   bool endsEarly = false;  // the file stops before the picture's end
   long width = 0, height = 0;  // as the header claims; 0 when unknown
   int components = 0;  // of a JPEG frame; 0 when unknown
+  // What a valid file is that the decoder cannot read (a 12-bit or lossless
+  // JPEG), said when it refuses; empty otherwise.
+  std::string unreadableKind;
 };
 
 unsigned BigEndian16(const std::vector<uchar>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
@@ -102,6 +106,14 @@ Layout JpegLayout(const std::vector<uchar>& b) {
       layout.height = BigEndian16(b, at + 3);
       layout.width = BigEndian16(b, at + 5);
       layout.components = b[at + 7];
+      const int precision = b[at + 2];
+      const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+      if (lossless) {
+        layout.unreadableKind = "the file is a lossless JPEG photo, which cannot be read";
+      } else if (precision != 8) {
+        layout.unreadableKind =
+            "the file is a JPEG photo of " + std::to_string(precision) + "-bit samples, which cannot be read";
+      }
     }
     if (marker == 0xDA) {
       static const uchar kEnd[] = {0xFF, 0xD9};
@@ -372,7 +384,7 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
           if (native.orientation != 0) *turn = OwnTurn::Found;
           else if (StartsWith(bytes, "\xFF\xD8", 2)) *turn = OwnTurn::OwnsExif;
           return native.image;
-        case imageio::Decoded::Failed: SetError(error, damaged); return {};
+        case imageio::Decoded::Failed: SetError(error, layout.unreadableKind.empty() ? damaged : layout.unreadableKind); return {};
         case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
         case imageio::Decoded::NotHandled: break;
       }
@@ -391,7 +403,12 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
                                       : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
     switch (other.status) {
       case imageio::OtherFormatsResult::Ok: return photo;
-      case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
+      case imageio::OtherFormatsResult::Empty:
+        // A valid file of a kind that cannot be read is named, not called damaged.
+        SetError(error, !imageio::LooksLikeHeif(bytes) && !other.error.empty()
+                            ? "the file is " + other.error + ", which cannot be read"
+                            : damaged);
+        return {};
       case imageio::OtherFormatsResult::TooLarge:
         SetError(error, other.error.empty() ? tooLarge : "the photo is too large to open (" + other.error + " pixels)");
         return {};
@@ -461,9 +478,17 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
   return Decode(bytes, error, flags, nullptr);
 }
 
-cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata, cv::Mat* samples) {
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata, cv::Mat* samples,
+                  std::string* note) {
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(path, &bytes, error)) return {};
+  if (note && imageio::IsAnimatedWebp(bytes)) {
+    const std::size_t frames = imageio::WebpFrameCount(bytes);
+    *note = "an animated WebP: its first frame is kept, " +
+            (frames > 1 ? "its other " + std::to_string(frames - 1) + (frames == 2 ? " is" : " are")
+                        : std::string("any others are")) +
+            " not";
+  }
   // Read first: it says how to turn the photo upright too.
   const PhotoMetadata read = metadata ? PhotoMetadata::Read(bytes) : PhotoMetadata();
   cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr, samples);

@@ -19,9 +19,11 @@
 // With `samples`, also the photo's pixels as decoded, turned alike, where
 // they hold more than the colour picture (16-bit samples, grey, an alpha
 // plane; imageio/photo_samples.h), else empty: what is written back where
-// nothing changed a pixel.
+// nothing changed a pixel. With `note`, what the file is where not all of
+// it is kept ("an animated WebP: its first frame is kept, its other 3 are
+// not"), else left alone.
 cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata = nullptr,
-                  cv::Mat* samples = nullptr);
+                  cv::Mat* samples = nullptr, std::string* note = nullptr);
 
 // The bytes of the file at `path`. Refuses, without blocking, what is not a
 // regular file (a folder, a pipe, a device), and says why in `error`.
