@@ -152,7 +152,11 @@ cv::Mat DecodeSamplesBeyondColour(const std::vector<uchar>& bytes, const cv::Mat
     if (StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
       if (!PngHoldsMore(bytes)) return {};
       samples = DecodeNativeSamples(bytes, turn.pngOwnExif);
-    } else if (StartsWith(bytes, "BM", 2) || LooksLikeHeif(bytes) || PlainLossyWebp(bytes)) {
+    } else if (LooksLikeHeif(bytes)) {
+      // libheif turns the alpha with the colour, by the file's own transformations.
+      if (DecodeHeifWithAlpha(bytes, &samples).status != OtherFormatsResult::Ok) return {};
+      return samples.size() == colour.size() ? samples : cv::Mat();
+    } else if (StartsWith(bytes, "BM", 2) || PlainLossyWebp(bytes)) {
       return {};
     } else if (DecodeOtherFormat(bytes, cv::IMREAD_UNCHANGED, &samples).status != OtherFormatsResult::Ok) {
       return {};
@@ -214,7 +218,7 @@ cv::Mat FitToFormat(const std::string& extension, const cv::Mat& image) {
   }
   // Alpha where the format holds none: over white, as grey or colour.
   if ((out.channels() == 2 || out.channels() == 4) && out.depth() == CV_8U &&
-      OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib", "heic", "heif", "avif"}))
+      OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib"}))
     out = OverWhite(out);
   if (out.channels() == 2 && !png) {
     cv::Mat bgra(out.size(), CV_MAKETYPE(out.depth(), 4));

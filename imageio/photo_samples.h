@@ -39,9 +39,9 @@ cv::Mat SamplesToWrite(const cv::Mat& samples, const cv::Mat& colour, const cv::
 // `image` in a form the format of `extension` holds: its own where the
 // format takes it; 16-bit and floating-point samples brought to 8 bits where
 // it holds no more (JPEG, BMP, WebP, HEIC, AVIF), floating point to 16 bits
-// for PNG; grey with alpha as BGRA where two channels are not held, and
-// alpha composited over white where none is (JPEG, BMP), so that no colour
-// hidden under transparent pixels comes out.
+// for PNG; grey with alpha as BGRA where two channels are not held (all
+// but PNG), and alpha composited over white where none is (JPEG, BMP), so
+// that no colour hidden under transparent pixels comes out.
 cv::Mat FitToFormat(const std::string& extension, const cv::Mat& image);
 
 }  // namespace imageio

@@ -12,6 +12,7 @@
 
 #include "effect_table/effect_table.h"
 #include "tests/cli/orlena_fx_fixture.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 
@@ -138,5 +139,33 @@ TEST_F(OrlenaFx, TransparentPixelsComeOutWhiteWhereNoAlphaIsHeld) {
     EXPECT_GE(hidden[1], 250) << out;
     EXPECT_GE(shown[0], 250) << out;
     EXPECT_LE(shown[2], 5) << out;
+  }
+}
+
+// HEIC and AVIF hold the alpha in an image of its own; libheif's own
+// converter finds it there, as it was within the encoder's loss, and so
+// does reading the file again.
+TEST_F(OrlenaFx, HeicAndAvifKeepTheAlpha) {
+  cv::Mat photo(64, 96, CV_8UC4, cv::Scalar(40, 140, 220, 0));
+  for (int y = 0; y < photo.rows; ++y)
+    for (int x = 0; x < photo.cols; ++x) photo.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(x < 48 ? 255 : y * 4);
+  ASSERT_TRUE(cv::imwrite(Path("in.png"), photo));
+  for (const char* out : {"out.heic", "out.avif"}) {
+    const ToolRun run = Tool({"dark", Path("in.png"), Path(out)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    testing_support::RunCommand("heif-convert " + testing_support::Quoted(Path(out)) + " " +
+                                    testing_support::Quoted(Path("back.png")) + " >/dev/null 2>&1",
+                                true);
+    const cv::Mat back = cv::imread(Path("back.png"), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(back.type(), CV_8UC4) << out;
+    cv::Mat difference;
+    cv::absdiff(Alpha(back), Alpha(photo), difference);
+    EXPECT_LT(cv::mean(difference)[0], 3) << out;
+
+    // Read back, its alpha goes on as it is.
+    ASSERT_EQ(Tool({"mosaic", Path(out), Path("again.png")}).status, 0);
+    const cv::Mat again = cv::imread(Path("again.png"), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(again.type(), CV_8UC4) << out;
+    EXPECT_EQ(cv::norm(Alpha(again), Alpha(back), cv::NORM_INF), 0) << out;
   }
 }

@@ -7,8 +7,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "imageio/image_io.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -26,67 +25,6 @@ const std::string kData = ORLENA_TEST_DATA;
 std::vector<uchar> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Put(std::vector<uchar>& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<uchar>(v >> (8 * i)));
-}
-
-void PutChunk(std::vector<uchar>& b, const char* tag, const std::vector<uchar>& data) {
-  b.insert(b.end(), tag, tag + 4);
-  Put(b, static_cast<uint32_t>(data.size()), 4);
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.size() % 2) b.push_back(0);
-}
-
-// An animation of `frames`, each a lossless WebP's bitstream in a frame
-// chunk of its own, over the whole canvas.
-std::vector<uchar> AnimatedWebp(const std::vector<cv::Mat>& frames) {
-  const cv::Size size = frames.front().size();
-  std::vector<uchar> body = {'W', 'E', 'B', 'P'};
-  std::vector<uchar> header = {0x02, 0, 0, 0};  // animation, no alpha
-  Put(header, static_cast<uint32_t>(size.width - 1), 3);
-  Put(header, static_cast<uint32_t>(size.height - 1), 3);
-  PutChunk(body, "VP8X", header);
-  PutChunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
-  for (const cv::Mat& frame : frames) {
-    std::vector<uchar> still;
-    EXPECT_TRUE(cv::imencode(".webp", frame, still, {cv::IMWRITE_WEBP_QUALITY, 101}));
-    std::vector<uchar> anmf(6, 0);  // at 0, 0
-    Put(anmf, static_cast<uint32_t>(size.width - 1), 3);
-    Put(anmf, static_cast<uint32_t>(size.height - 1), 3);
-    Put(anmf, 100, 3);  // milliseconds
-    anmf.push_back(0x02);  // no blending
-    anmf.insert(anmf.end(), still.begin() + 12, still.end());  // its VP8L chunk
-    PutChunk(body, "ANMF", anmf);
-  }
-  std::vector<uchar> file = {'R', 'I', 'F', 'F'};
-  Put(file, static_cast<uint32_t>(body.size()), 4);
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
-}
-
-// A little-endian TIFF of one strip, its tags given as (tag, type, value)
-// with the value inline (SHORT or LONG).
-std::vector<uchar> Tiff(const std::vector<std::array<uint32_t, 3>>& tags, const std::vector<uchar>& pixels) {
-  std::vector<uchar> b = {'I', 'I', 42, 0};
-  const uint32_t ifd = 8 + static_cast<uint32_t>(pixels.size() + (pixels.size() & 1));
-  Put(b, ifd, 4);
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  if (pixels.size() & 1) b.push_back(0);
-  std::vector<std::array<uint32_t, 3>> all = tags;
-  all.push_back({273, 4, 8});                                       // strip offset
-  all.push_back({279, 4, static_cast<uint32_t>(pixels.size())});  // strip bytes
-  std::sort(all.begin(), all.end());
-  Put(b, static_cast<uint32_t>(all.size()), 2);
-  for (const auto& [tag, type, value] : all) {
-    Put(b, tag, 2);
-    Put(b, type, 2);
-    Put(b, 1, 4);
-    Put(b, value, 4);
-  }
-  Put(b, 0, 4);
-  return b;
 }
 
 class OddFiles : public testing_support::ScratchFolder {
@@ -222,7 +160,7 @@ TEST_F(OddFiles, AnAnimatedWebpGivesItsFirstFrameAndSaysSo) {
   third.setTo(cv::Scalar(255, 0, 0));
   cv::Mat samples;
   std::string error, note;
-  const cv::Mat colour = Read(AnimatedWebp({first, second, third}), "anim.webp", &samples, &error, &note);
+  const cv::Mat colour = Read(testing_support::AnimatedWebp({first, second, third}), "anim.webp", &samples, &error, &note);
   ASSERT_FALSE(colour.empty()) << error;
   EXPECT_EQ(cv::norm(colour, first, cv::NORM_INF), 0);
   EXPECT_TRUE(samples.empty()) << "opaque frames: the colour is all";
@@ -232,21 +170,11 @@ TEST_F(OddFiles, AnAnimatedWebpGivesItsFirstFrameAndSaysSo) {
 // Valid files of kinds that cannot be read are named, and never called
 // damaged: a TIFF of 4-bit CMYK, a JPEG of 12-bit samples.
 TEST_F(OddFiles, WhatCannotBeReadIsNamedForWhatItIs) {
-  const std::vector<uchar> pixels(4 * 2 * 4 / 2, 0x5A);  // 4 x 2 pixels of four 4-bit samples
   std::string error;
-  // Width, height, bits, no compression, CMYK, four samples, the rows of its strip.
-  const std::vector<uchar> tiff =
-      Tiff({{256, 3, 4}, {257, 3, 2}, {258, 3, 4}, {259, 3, 1}, {262, 3, 5}, {277, 3, 4}, {278, 3, 2}}, pixels);
-  EXPECT_TRUE(Read(tiff, "cmyk.tif", nullptr, &error).empty());
+  EXPECT_TRUE(Read(testing_support::CmykTiffOf4Bits(), "cmyk.tif", nullptr, &error).empty());
   EXPECT_EQ(error, "the file is a CMYK TIFF image of 4-bit whole-number samples, 4 to a pixel, which cannot be read");
 
-  std::vector<uchar> jpeg;
-  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(8, 8, CV_8UC3, cv::Scalar(1, 2, 3)), jpeg));
-  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 4] = 12;  // the frame's sample precision
-      break;
-    }
+  const std::vector<uchar> jpeg = testing_support::JpegOf12BitSamples();
   EXPECT_TRUE(Read(jpeg, "twelve.jpg", nullptr, &error).empty());
   EXPECT_EQ(error, "the file is a JPEG photo of 12-bit samples, which cannot be read");
 }

@@ -55,4 +55,12 @@ std::string PrintablePrefix(const std::string& name);
 
 void PrintTo(const PhotoFixture& fixture, std::ostream* os);
 
+// An animated WebP of `frames` (8-bit BGR, one size), each a lossless
+// frame over the whole canvas.
+std::vector<uchar> AnimatedWebp(const std::vector<cv::Mat>& frames);
+// Valid files that cannot be read: a TIFF of 4-bit CMYK samples, and a JPEG
+// whose frame says 12-bit samples.
+std::vector<uchar> CmykTiffOf4Bits();
+std::vector<uchar> JpegOf12BitSamples();
+
 }  // namespace testing_support
