@@ -208,18 +208,24 @@ cv::Mat SamplesToWrite(const cv::Mat& samples, const cv::Mat& colour, const cv::
 
 cv::Mat FitToFormat(const std::string& extension, const cv::Mat& image) {
   const std::string ext = Lowered(extension);
-  const bool png = ext == "png";
-  const bool eightBitsOnly = OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib", "webp", "heic", "heif", "avif"});
+  const bool png = ext == "png", tiff = OneOf(ext, {"tif", "tiff"});
+  const bool alphaAt8Bits = OneOf(ext, {"webp", "heic", "heif", "avif"});
+  // Any other format gets what every writer took before samples were kept:
+  // 8-bit grey or colour.
+  const bool holdsAlpha = png || tiff || alphaAt8Bits;
   cv::Mat out = image;
-  if (out.depth() == CV_32F && (png || eightBitsOnly)) {
+  if (out.depth() == CV_32F && !tiff) {
     out.convertTo(out, png ? CV_16U : CV_8U, png ? 65535.0 : 255.0);
-  } else if (out.depth() == CV_16U && eightBitsOnly) {
+  } else if (out.depth() == CV_16U && !png && !tiff) {
     out.convertTo(out, CV_8U, 1.0 / 257.0);
   }
   // Alpha where the format holds none: over white, as grey or colour.
-  if ((out.channels() == 2 || out.channels() == 4) && out.depth() == CV_8U &&
-      OneOf(ext, {"jpg", "jpeg", "jpe", "bmp", "dib"}))
-    out = OverWhite(out);
+  if ((out.channels() == 2 || out.channels() == 4) && !holdsAlpha) out = OverWhite(out);
+  // A grey photo kept grey where its colour picture went before; PPM is colour only.
+  if (out.channels() == 1 && ext == "ppm") {
+    const cv::Mat planes[] = {out, out, out};
+    cv::merge(planes, 3, out);
+  }
   if (out.channels() == 2 && !png) {
     cv::Mat bgra(out.size(), CV_MAKETYPE(out.depth(), 4));
     const int pairs[] = {0, 0, 0, 1, 0, 2, 1, 3};

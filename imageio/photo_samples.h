@@ -36,12 +36,12 @@ cv::Mat AlphaPlane(const cv::Mat& samples);
 // without samples or at another size.
 cv::Mat SamplesToWrite(const cv::Mat& samples, const cv::Mat& colour, const cv::Mat& rendered);
 
-// `image` in a form the format of `extension` holds: its own where the
-// format takes it; 16-bit and floating-point samples brought to 8 bits where
-// it holds no more (JPEG, BMP, WebP, HEIC, AVIF), floating point to 16 bits
-// for PNG; grey with alpha as BGRA where two channels are not held (all
-// but PNG), and alpha composited over white where none is (JPEG, BMP), so
-// that no colour hidden under transparent pixels comes out.
+// `image` in a form the format of `extension` holds: PNG 8 or 16 bits,
+// grey, colour, either with alpha (floating point becomes 16 bits); TIFF
+// all of that and floating point, grey with alpha as BGRA; WebP, HEIC and
+// AVIF 8 bits, with alpha as BGRA; JPEG, BMP and any other format 8-bit
+// grey or colour (PPM colour only), alpha composited over white, so that no
+// colour hidden under transparent pixels comes out.
 cv::Mat FitToFormat(const std::string& extension, const cv::Mat& image);
 
 }  // namespace imageio

@@ -185,6 +185,8 @@ TEST(FitToFormat, GivesEachFormatADepthAndChannelsItHolds) {
       {".tif", CV_16UC2, CV_16UC4}, {".tif", CV_32FC3, CV_32FC3},  {".webp", CV_16UC4, CV_8UC4},
       {".webp", CV_8UC2, CV_8UC4},  {".jpg", CV_16UC1, CV_8UC1},   {".jpg", CV_8UC4, CV_8UC3},
       {".JPG", CV_16UC2, CV_8UC1},  {".bmp", CV_8UC4, CV_8UC3},    {".heic", CV_16UC3, CV_8UC3},
+      {".avif", CV_8UC2, CV_8UC4},  {".ppm", CV_16UC4, CV_8UC3},   {".ppm", CV_8UC1, CV_8UC3},
+      {".pgm", CV_16UC1, CV_8UC1},
   };
   for (const auto& fit : kFits) {
     const cv::Mat image(2, 2, fit.given, cv::Scalar::all(0));
