@@ -133,7 +133,8 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   // the window keeps its own, untouched until the job is done.
   const WorkOutcome<Saved> saved = RunWithProgress(
       *this, Doing("Saving", path), Cancel::kOffered,
-      [state = m_state, original = m_original, samples = m_photoSamples, metadata, path](const CancelCheck& cancel) mutable {
+      [state = m_state, original = m_original, samples = m_photoSamples, metadata,
+       path](const CancelCheck& cancel) mutable {
         Saved s;
         cv::Mat picture;
         try {

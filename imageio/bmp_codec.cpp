@@ -41,8 +41,8 @@ struct Field {
 // header, where the larger headers hold them too.
 Decoded DecodeOddBitFields16(const std::vector<uchar>& b, long offset, long width, long signedHeight) {
   Decoded result;
-  const uint32_t red = static_cast<uint32_t>(LittleEndian32(b, 54)), green = static_cast<uint32_t>(LittleEndian32(b, 58)),
-                 blue = static_cast<uint32_t>(LittleEndian32(b, 62));
+  const auto mask = [&](std::size_t at) { return static_cast<uint32_t>(LittleEndian32(b, at)); };
+  const uint32_t red = mask(54), green = mask(58), blue = mask(62);
   const bool known = blue == 0x1F && ((red == 0x7C00 && green == 0x3E0) || (red == 0xF800 && green == 0x7E0));
   if (known || (red | green | blue) == 0 || ((red | green | blue) >> 16) != 0) return result;
   const long height = signedHeight < 0 ? -signedHeight : signedHeight;

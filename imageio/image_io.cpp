@@ -384,7 +384,9 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
           if (native.orientation != 0) *turn = OwnTurn::Found;
           else if (StartsWith(bytes, "\xFF\xD8", 2)) *turn = OwnTurn::OwnsExif;
           return native.image;
-        case imageio::Decoded::Failed: SetError(error, layout.unreadableKind.empty() ? damaged : layout.unreadableKind); return {};
+        case imageio::Decoded::Failed:
+          SetError(error, layout.unreadableKind.empty() ? damaged : layout.unreadableKind);
+          return {};
         case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
         case imageio::Decoded::NotHandled: break;
       }

@@ -157,7 +157,13 @@ bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
           image.ptr<float>(static_cast<int>(y))[x * channels + to] = inverted && colour ? 1.0f - v : v;
           continue;
         }
-        double v = l.bits == 32 ? reinterpret_cast<const uint32_t*>(row.data())[i] : PackedSample(row.data(), i, l.bits);
+        uint32_t whole;
+        if (l.bits == 32) {
+          std::memcpy(&whole, row.data() + 4 * i, 4);  // libtiff gives them in the machine's order
+        } else {
+          whole = PackedSample(row.data(), i, l.bits);
+        }
+        double v = whole;
         if (inverted && colour) v = top - v;
         const double scaled = v * range / top + 0.5;
         if (depth == CV_8U)
@@ -215,7 +221,9 @@ int DecodeOddTiff(const std::vector<uchar>& bytes, int flags, cv::Mat* image, st
     return 1;
   }
   if (l.width == 0 || l.height == 0) return 1;
-  if (l.width > (1u << 20) || l.height > (1u << 20) || static_cast<unsigned long long>(l.width) * l.height > (1ull << 30)) {
+  // OpenCV's decoders' default limits.
+  const unsigned long long pixels = static_cast<unsigned long long>(l.width) * l.height;
+  if (l.width > (1u << 20) || l.height > (1u << 20) || pixels > (1ull << 30)) {
     *error = std::to_string(l.width) + " x " + std::to_string(l.height);
     return 3;
   }

@@ -28,7 +28,9 @@ unsigned long BigEndian32(const uchar* b) {
 bool PngHoldsMore(const std::vector<uchar>& bytes) {
   if (bytes.size() < 33) return false;
   const int depth = bytes[24], colourType = bytes[25];
-  if (colourType == 3 ? false : depth != 8 || colourType != 2) return true;
+  // A palette's colours are 8-bit colour, whatever its depth of indices.
+  const bool palette = colourType == 3, rgb8 = colourType == 2 && depth == 8;
+  if (!palette && !rgb8) return true;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
     const unsigned long length = BigEndian32(bytes.data() + at);
     const uchar* type = bytes.data() + at + 4;
@@ -59,7 +61,7 @@ bool IsGrey(const cv::Mat& bgr) {
 bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   if (a.size() != b.size() || a.type() != b.type()) return false;
   if (a.data == b.data && a.step == b.step) return true;
-  const std::size_t rowBytes = a.cols * a.elemSize();
+  const std::size_t rowBytes = static_cast<std::size_t>(a.cols) * a.elemSize();
   for (int y = 0; y < a.rows; ++y)
     if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
   return true;

@@ -419,7 +419,7 @@ TEST(NativeDecoding, TheBadInputTableGetsTheSameAnswers) {
     const bool read = ReadPhotoFile(path, &bytes, &error);
     const cv::Mat ours = read ? DecodePhoto(bytes, &error) : cv::Mat();
     if (f.opens) {
-      EXPECT_EQ(Difference(ours, AsOthersRead(path, bytes)), "");
+      EXPECT_EQ(Difference(ours, f.shows ? f.shows() : AsOthersRead(path, bytes)), "");
       EXPECT_EQ(ours.size(), f.size);
     } else {
       EXPECT_TRUE(ours.empty());

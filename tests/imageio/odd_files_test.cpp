@@ -160,7 +160,8 @@ TEST_F(OddFiles, AnAnimatedWebpGivesItsFirstFrameAndSaysSo) {
   third.setTo(cv::Scalar(255, 0, 0));
   cv::Mat samples;
   std::string error, note;
-  const cv::Mat colour = Read(testing_support::AnimatedWebp({first, second, third}), "anim.webp", &samples, &error, &note);
+  const cv::Mat colour =
+      Read(testing_support::AnimatedWebp({first, second, third}), "anim.webp", &samples, &error, &note);
   ASSERT_FALSE(colour.empty()) << error;
   EXPECT_EQ(cv::norm(colour, first, cv::NORM_INF), 0);
   EXPECT_TRUE(samples.empty()) << "opaque frames: the colour is all";

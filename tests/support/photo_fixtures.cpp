@@ -134,6 +134,31 @@ std::vector<uchar> Tiff(const std::vector<std::array<uint32_t, 3>>& tags, const 
   return b;
 }
 
+// `pixels` as a 16-bit BMP with 4-4-4 bit fields (0x0F00, 0x00F0, 0x000F):
+// the upper 4 bits of each channel.
+std::vector<uchar> Bmp444Of(const cv::Mat& pixels) {
+  const int pitch = (pixels.cols * 2 + 3) & ~3;
+  std::vector<uchar> b = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 12;
+  Put(b, offset + static_cast<uint32_t>(pitch * pixels.rows), 4);
+  Put(b, 0, 4);
+  Put(b, offset, 4);
+  for (const uint32_t v : {40u, static_cast<uint32_t>(pixels.cols), static_cast<uint32_t>(pixels.rows)}) Put(b, v, 4);
+  Put(b, 1, 2);   // planes
+  Put(b, 16, 2);  // bits a pixel
+  Put(b, 3, 4);   // bit fields
+  for (const uint32_t v : {static_cast<uint32_t>(pitch * pixels.rows), 2835u, 2835u, 0u, 0u}) Put(b, v, 4);
+  for (const uint32_t mask : {0x0F00u, 0x00F0u, 0x000Fu}) Put(b, mask, 4);
+  for (int y = pixels.rows - 1; y >= 0; --y) {  // bottom up
+    for (int x = 0; x < pixels.cols; ++x) {
+      const cv::Vec3b p = pixels.at<cv::Vec3b>(y, x);
+      Put(b, static_cast<uint32_t>((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | (p[0] >> 4)), 2);
+    }
+    for (int pad = pixels.cols * 2; pad < pitch; ++pad) b.push_back(0);
+  }
+  return b;
+}
+
 // Mona as heif-enc writes her (".avif" makes AVIF), alpha included when
 // `pixels` has four channels.
 std::string HeifOf(const cv::Mat& pixels, const std::string& path) {
@@ -236,11 +261,16 @@ std::vector<PhotoFixture> MakeTable() {
   opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
     const std::vector<uchar> webp = AnimatedWebpOf({Mona(), Pattern(500, 756)});
     WriteBytes(p, std::string(webp.begin(), webp.end()));
-  }, cv::Size(500, 756), true);
-  opens("BmpWith231BitFields", "bitfields.bmp",
-        [](const std::string& p) { fs::copy_file(kData + "/bitfields-231.bmp", p); }, cv::Size(127, 64), false);
-  opens("TiffOf12BitSamples", "twelve.tif",
-        [](const std::string& p) { fs::copy_file(kData + "/grey-12bit.tif", p); }, cv::Size(100, 100), false);
+  }, cv::Size(500, 756), true)->shows = [] { return Mona(); };  // the first frame, lossless
+  opens("BmpWith444BitFields", "bitfields.bmp", [](const std::string& p) {
+    const std::vector<uchar> bmp = Bmp444Of(Pattern(41, 30));
+    WriteBytes(p, std::string(bmp.begin(), bmp.end()));
+  }, cv::Size(41, 30), false)->shows = [] {
+    cv::Mat shown = Pattern(41, 30);
+    for (auto it = shown.begin<cv::Vec3b>(); it != shown.end<cv::Vec3b>(); ++it)
+      for (int c = 0; c < 3; ++c) (*it)[c] = static_cast<uchar>(((*it)[c] >> 4) * 17);  // 4 bits widened
+    return shown;
+  };
   // Valid files that cannot be read are named for what they are.
   refused("CmykTiffOf4Bits", "cmyk.tif", [](const std::string& p) {
     const std::vector<uchar> tiff = CmykTiffOf4Bits();

@@ -31,6 +31,9 @@ struct PhotoFixture {
   bool absolute = false;
   // A folder: a file dialog goes into it rather than choosing it.
   bool isFolder = false;
+  // For a photo that OpenCV's codecs refuse: the picture it shows, known
+  // from how the fixture was made, as another reader would show it.
+  std::function<cv::Mat()> shows;
 };
 
 // The table, in a fixed order.
