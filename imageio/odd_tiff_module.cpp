@@ -88,7 +88,7 @@ bool Odd(const Layout& l) {
   if (LogLuv(l)) return true;
   if (l.format == SAMPLEFORMAT_IEEEFP) return l.bits == 32;
   if (l.format != SAMPLEFORMAT_UINT && l.format != SAMPLEFORMAT_INT) return false;
-  return l.bits != 1 && l.bits != 8 && l.bits != 16 && l.bits <= 32;
+  return l.bits >= 2 && l.bits <= 32 && l.bits != 8 && l.bits != 16;
 }
 
 std::string ColourSpace(uint16_t photometric) {
@@ -132,9 +132,16 @@ void Turn(int orientation, cv::Mat& image) {
   }
 }
 
+// Whether libtiff's scanline holds a row of the samples the tags give.
+bool RowFits(TIFF* tif, const Layout& l) {
+  const unsigned long long bits = static_cast<unsigned long long>(l.width) * l.samples * l.bits;
+  return TIFFScanlineSize64(tif) >= static_cast<uint64_t>((bits + 7) / 8);
+}
+
 // The rows as samples: up to 8 bits widened to 8, up to 32 to 16, floating
 // point as it is; grey as one channel (two with alpha), colour as BGR(A).
 bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
+  if (!RowFits(tif, l)) return false;
   const int channels = l.samples;
   const int depth = l.format == SAMPLEFORMAT_IEEEFP ? CV_32F : l.bits <= 8 ? CV_8U : CV_16U;
   cv::Mat image(static_cast<int>(l.height), static_cast<int>(l.width), CV_MAKETYPE(depth, channels));
@@ -181,7 +188,7 @@ bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
 // Indices of up to 8 bits into the colour map's 16-bit red, green and blue.
 bool ReadPaletteSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !RowFits(tif, l)) return false;
   cv::Mat image(static_cast<int>(l.height), static_cast<int>(l.width), CV_8UC3);
   std::vector<uchar> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
   for (uint32_t y = 0; y < l.height; ++y) {
