@@ -1,5 +1,6 @@
 #include "platform/wnd.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ void CWnd::ScreenToClient(CRect* rect) const {
 void CWnd::SetWindowText(const std::string& text) {
   if (!m_hWnd) return;
   QString t = FromUtf8(text);
-  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(m_hWnd)) {
     button->setText(t);
   } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
     label->setText(t);
@@ -61,7 +62,7 @@ void CWnd::SetWindowText(const std::string& text) {
 std::string CWnd::GetWindowText() const {
   if (!m_hWnd) return {};
   QString t;
-  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(m_hWnd)) {
     t = button->text();
   } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
     t = label->text();
@@ -151,4 +152,13 @@ int CSliderCtrl::GetPos() const {
 std::string AfxGetAppName() {
   QString path = QCoreApplication::applicationFilePath();
   return path.isEmpty() ? std::string() : QFileInfo(path).completeBaseName().toStdString();
+}
+
+int CButton::GetCheck() const {
+  auto* button = qobject_cast<QAbstractButton*>(m_hWnd);
+  return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check) {
+  if (auto* button = qobject_cast<QAbstractButton*>(m_hWnd)) button->setChecked(check == BST_CHECKED);
 }
