@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 const char kSharedCameraNodeName[] = "corvish-orlena";
 const char kSharedCameraDescription[] = "Corvish Orlena";
@@ -15,29 +14,13 @@ constexpr double kMaxFps = 30;
 // YUY2 is the raw format every camera reader takes, browsers included.
 const char kRawFormat[] = "video/x-raw,format=YUY2";
 
-// Writes into a GStreamer pipeline that starts with appsrc.
-class GStreamerSink : public FrameSink {
- public:
-  explicit GStreamerSink(std::string pipeline) : pipeline_(std::move(pipeline)) {}
-  bool Open(cv::Size size, double fps) override {
-    writer_.release();
-    return writer_.open(pipeline_, cv::CAP_GSTREAMER, 0, fps, size, true);
-  }
-  void Write(const cv::Mat& frame) override {
-    if (writer_.isOpened()) writer_.write(frame);
-  }
-  // Ends the stream with its end, and the node with the pipeline.
-  void Close() override { writer_.release(); }
-
- private:
-  std::string pipeline_;
-  cv::VideoWriter writer_;
-};
-
 // The pictures, stamped with the time they come, converted and then queued
 // where a reader that falls behind loses the oldest.
 std::string SourceAndQueue() {
-  return std::string("appsrc is-live=true do-timestamp=true format=time ! videoconvert ! ") + kRawFormat +
+  return std::string(
+             "appsrc name=frames is-live=true do-timestamp=true format=time max-buffers=2 leaky-type=downstream "
+             "! videoconvert ! ") +
+         kRawFormat +
          " ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0";
 }
 
@@ -72,8 +55,7 @@ std::string LoopbackSharePipeline(const std::string& device) {
 }
 
 std::unique_ptr<FrameSink> SystemShareSink(const ShareTarget& target) {
-  return std::make_unique<GStreamerSink>(target.device.empty() ? PipeWireSharePipeline()
-                                                               : LoopbackSharePipeline(target.device));
+  return GStreamerFrameSink(target.device.empty() ? PipeWireSharePipeline() : LoopbackSharePipeline(target.device));
 }
 
 void CameraShare::SetTargets(std::vector<ShareTarget> targets) {

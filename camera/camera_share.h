@@ -39,7 +39,10 @@ ShareFormat SharedFormat(cv::Size source, double sourceFps);
 std::string PipeWireSharePipeline();
 std::string LoopbackSharePipeline(const std::string& device);
 
-// The usual sink for a target, through OpenCV's GStreamer writer.
+// A sink writing into a GStreamer pipeline that starts with
+// "appsrc name=frames"; it takes BGR pictures.
+std::unique_ptr<FrameSink> GStreamerFrameSink(const std::string& pipeline);
+// The usual sink for a target.
 std::unique_ptr<FrameSink> SystemShareSink(const ShareTarget& target);
 using ShareSinkMaker = std::function<std::unique_ptr<FrameSink>(const ShareTarget& target)>;
 
