@@ -159,9 +159,17 @@ wait "$slow"
 slow_status=$?
 check "the slow reader got all it asked for (status $slow_status)" test "$slow_status" -eq 0
 
+# Close with a reader still reading: the window closes and the node goes
+# at once. (This PipeWire's pipewiresrc, 0.3.65, does not end when the
+# node it reads goes away; it gets no more pictures, and waits.)
+gst-launch-1.0 pipewiresrc target-object="$shared" ! video/x-raw ! fakesink >"$work/to-the-end.log" 2>&1 &
+reader=$!
+reading_shared() { pw-link -l 2>/dev/null | grep -q "$shared"; }
+check "a reader is reading at Close" until_holds reading_shared
 click_control camera Close
 check "Close closes the camera window" wait_for_no_window "^Camera$" 5
 check "the shared camera is gone after Close" until_holds no_camera "Corvish Orlena"
+kill "$reader" 2>/dev/null
 check "the test camera is still there" has_camera "Test Camera"
 
 click_control main Exit
@@ -174,5 +182,25 @@ else
   app=""
   check "the program ends with status 0 (it was $status)" test "$status" -eq 0
 fi
+
+# --- Started again: still shared, and gone with the program's end ----------------
+HOME=$home XDG_CONFIG_HOME=$work/config "$program" >>"$artifacts/stdout.txt" 2>>"$artifacts/stderr.txt" &
+app=$!
+main=$(wait_for_window '^Corvish Orlena$' 20)
+require "the main window appears again" test -n "$main"
+click_control main Camera
+camera=$(wait_for_window '^Camera$' 10)
+require "the camera window opens again" test -n "$camera"
+check "the switch was kept: the camera is shared again at opening" until_holds_long has_camera "Corvish Orlena"
+kill -TERM "$app"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  fail "SIGTERM ends the program while it shares"
+else
+  wait "$app"
+  app=""
+  pass "SIGTERM ends the program while it shares"
+fi
+check "the shared camera is gone with the program" until_holds no_camera "Corvish Orlena"
 sed 's/^/    stderr: /' "$artifacts/stderr.txt" | head -20
 finish
