@@ -228,9 +228,7 @@ TEST_F(CameraShareTest, SharesTheSmoothedPictureAtTheCamerasOwnSizeUntilClose) {
   ASSERT_FALSE(source.empty());
   camera().m_live.smooth = true;
   InCamera([&] {
-    EXPECT_EQ(ShareBox()->text(), "Share as a camera");
-    EXPECT_EQ(ShareBox()->accessibleName().isEmpty() ? ShareBox()->text() : ShareBox()->accessibleName(),
-              "Share as a camera");
+    // How a screen reader hears it: camera_screen_reader_test.cpp.
     EXPECT_FALSE(ShareBox()->isChecked());
     EXPECT_TRUE(sinks.made.empty());
     ShareBox()->click();
