@@ -60,6 +60,7 @@ for o in json.load(sys.stdin):
 # The node.name of the camera described as $1.
 camera_named() { nodes | awk -F'\t' -v d="$1" '$2 == d && $3 == "Video/Source" && $4 == "Camera" { print $1; exit }'; }
 has_camera() { test -n "$(camera_named "$1")"; }
+pw_linked() { pw-link -l 2>/dev/null | grep -q "$1"; }
 no_camera() { test -z "$(camera_named "$1")"; }
 
 # The test camera: a still portrait, so that any of its pictures can be
@@ -113,8 +114,43 @@ picture_shows() {
   awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'
 }
 check "the camera window lists and shows the PipeWire camera" until_holds picture_shows
-reading_link() { pw-link -l 2>/dev/null | grep -q 'orlena-test-camera'; }
-check "the window reads the test camera through PipeWire" until_holds reading_link
+check "the window reads the test camera through PipeWire" until_holds pw_linked orlena-test-camera
+
+# A second camera offered while the window is open comes into the list,
+# after the first; chosen there, it is the one read, the first no more.
+gst-launch-1.0 -q videotestsrc is-live=true pattern=ball ! \
+  video/x-raw,format=YUY2,width=640,height=480,framerate=30/1 ! identity drop-allocation=true ! \
+  pipewiresink mode=provide \
+  'stream-properties="props,media.class=Video/Source,media.role=Camera,node.name=orlena-second-camera,node.description=\"Second Camera\""' \
+  >"$artifacts/second-camera.log" 2>&1 &
+second_pid=$!
+require "a second camera is offered by PipeWire" until_holds_long has_camera "Second Camera"
+choose_camera() {
+  local down=$1 x y w h
+  client_area "$camera"
+  read -r x y w h <<<"${place[camera/Camera: list]}"
+  xdotool mousemove $((client_x + x + w - 6)) $((client_y + y + h / 2)) click 1
+  sleep 0.5  # the list's drop-down opening, not a wait for the program
+  xdotool key Home
+  for _ in $(seq "$down"); do xdotool key Down; done
+  xdotool key Return
+}
+# Picks item $1 until the window reads camera $2 and not $3 (the list may
+# not hold it yet at the first try).
+choose_until_read() {
+  choose_camera "$1"
+  for _ in $(seq 10); do pw_linked "$2" && ! pw_linked "$3" && return 0; sleep 0.2; done
+  return 1
+}
+check "the camera plugged in meanwhile is listed and read once chosen" \
+  until_holds choose_until_read 1 orlena-second-camera orlena-test-camera
+# Back to the portrait, the first in the list, before the second goes: a
+# PipeWire camera that ends while it is shown can hold the window's
+# reading up (the threaded live chain is what mends that).
+check "the portrait is read again" until_holds choose_until_read 0 orlena-test-camera orlena-second-camera
+kill "$second_pid" 2>/dev/null
+wait "$second_pid" 2>/dev/null
+check "the second camera goes from PipeWire when it ends" until_holds no_camera "Second Camera"
 
 click_control camera "Face Orlena"
 click_control camera "Share as a camera"
