@@ -125,7 +125,7 @@ BOOL CameraDlg::OnInitDialog() {
 
 // The view outlives the window: it goes back to its hidden frame, ready
 // for the next opening. The shared camera goes with the window, whichever
-// way it closes: readers see its stream end.
+// way it closes: its stream ends and its node leaves PipeWire.
 void CameraDlg::OnDestroy() {
   m_share.Stop();
   m_view.Release();
