@@ -5,6 +5,10 @@
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
+#include "effects/plain/mosaic_plain.h"
+#include "effects/plain/oil_paint_plain.h"
+#include "effects/plain/plain_filters.h"
+#include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
 
 namespace fx {
@@ -26,10 +30,22 @@ cv::Mat WithSetting(const cv::Mat& photo, const EffectArgs& args) {
   return kEffect(photo, args.Get(kSetting));
 }
 
+cv::Mat PlainSmooth(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat smoothed = photo.clone();
+  plain::SmoothSkin(smoothed);
+  return smoothed;
+}
+
 // The whole photo as the brush would leave it after covering every pixel.
 cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   cv::Mat tiles;
   MakeMosaic(photo, tiles, kMosaicCellSize);
+  return tiles;
+}
+
+cv::Mat PlainMosaic(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat tiles;
+  plain::MakeMosaic(photo, tiles, kMosaicCellSize);
   return tiles;
 }
 
@@ -48,30 +64,79 @@ const std::vector<Effect>& Effects() {
   using I = EffectInput;
   using N = EffectName;
   using F = FullSize;
+  using R = ResultKind;
   static const std::vector<Effect> effects = {
-      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
+      {.listItem = nullptr, .cliName = "smooth", .summary = "skin smoothing (\"Face Orlena\")",
+       .input = I::Working, .run = Smooth, .name = N::Smooth,
+       .result = R::AsInput, .plain = PlainSmooth},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
       // pixel; run on the photo, it keeps the photo's detail (fine print
       // stays readable) where carrying the fitted picture's softening over
-      // would blur it by four photo pixels.
-      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
-      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
-      {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
-      {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
-      {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
-      {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
-      {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
-      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
-      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
-       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
-      {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
-      {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces},
+      // would blur it by four photo pixels. Its look is that of the photo
+      // without the fitted picture's softening, below the usual figure.
+      {.listItem = "Lomo", .cliName = "lomo", .summary = "filter \"Lomo\"",
+       .input = I::FilterBase, .run = Filter<Lomo>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Lomo>, .savedLook = {.lookDb = 28.0}, .benchGoalMs = 15},
+      // Sketch, Comic Strip and Neon draw lines one fitted pixel wide
+      // (edges, gradients) that no enlargement keeps once scaled down again:
+      // the saved photo shows them as smooth lines, and the print redrawn as
+      // lines of their own.
+      {.listItem = "Sketch", .cliName = "sketch", .summary = "filter \"Sketch\" (grey result)",
+       .input = I::FilterBase, .run = Filter<Sketch>,
+       .result = R::Grey, .plain = Filter<plain::Sketch>, .alsoTakes = {CV_8UC4},
+       .savedLook = {.lookDb = 28.5, .printContrast = 0.6}, .benchGoalMs = 15},
+      {.listItem = "Nostalgic", .cliName = "nostalgic", .summary = "filter \"Nostalgic\"",
+       .input = I::FilterBase, .run = Filter<Nostalgic>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Nostalgic>, .perPixel = true, .benchGoalMs = 5},
+      {.listItem = "Comic Strip", .cliName = "comic-strip", .summary = "filter \"Comic Strip\" (grey result)",
+       .input = I::FilterBase, .run = Filter<ComicStrip>,
+       .result = R::Grey, .plain = Filter<plain::ComicStrip>, .perPixel = true,
+       .savedLook = {.lookDb = 31.0, .printContrast = 0.55}, .benchGoalMs = 5},
+      // Cartoon flattens the print on screen too. The benchmark judges it
+      // against the library calls it is built on.
+      {.listItem = "Cartoon", .cliName = "cartoon", .summary = "filter \"Cartoon\"",
+       .input = I::FilterBase, .run = Filter<Cartoon>,
+       .plain = Filter<plain::Cartoon>, .savedLook = {.printContrast = std::nullopt}},
+      // Magic Mirror mirrors the other half over the print.
+      {.listItem = "Magic Mirror", .cliName = "magic-mirror", .summary = "filter \"Magic Mirror\"",
+       .input = I::FilterBase, .run = Filter<MagicMirror>,
+       .plain = Filter<plain::MagicMirror>, .savedLook = {.printContrast = std::nullopt}, .benchGoalMs = 5},
+      // Relief and Carving redraw the print as lines of their own.
+      {.listItem = "Relief", .cliName = "relief", .summary = "filter \"Relief\"",
+       .input = I::FilterBase, .run = Filter<Relief>,
+       .plain = Filter<plain::Relief>, .savedLook = {.printContrast = 0.6}, .benchGoalMs = 5},
+      {.listItem = "Carving", .cliName = "carving", .summary = "filter \"Carving\"",
+       .input = I::FilterBase, .run = Filter<Carving>,
+       .plain = Filter<plain::Carving>, .savedLook = {.printContrast = 0.6}, .benchGoalMs = 5},
+      // Ghost fades all of the print.
+      {.listItem = "Ghost", .cliName = "ghost", .summary = "filter \"Ghost\"",
+       .input = I::FilterBase, .run = Filter<Ghost>,
+       .plain = Filter<plain::Ghost>, .savedLook = {.printContrast = 0.12}, .benchGoalMs = 15},
+      // Dark and Light change every sample alike, of any picture kind.
+      {.listItem = "Dark", .cliName = "dark", .summary = "filter \"Dark\"",
+       .input = I::FilterBase, .run = Filter<Dark>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Dark>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5},
+      {.listItem = "Punch", .cliName = "punch", .summary = "filter \"Punch\"",
+       .input = I::FilterBase, .run = Filter<Punch>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Punch>, .perPixel = true, .benchGoalMs = 5},
+      {.listItem = "Neon", .cliName = "neon", .summary = "filter \"Neon\"",
+       .input = I::FilterBase, .run = Filter<Neon>,
+       .plain = Filter<plain::Neon>, .savedLook = {.lookDb = 24.0, .printContrast = 0.55}, .benchGoalMs = 5},
+      {.listItem = "Light", .cliName = "light", .summary = "filter \"Light\"",
+       .input = I::FilterBase, .run = Filter<Light>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Light>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5},
+      // Oil painting flattens the print on screen too.
+      {.listItem = nullptr, .cliName = "oil", .summary = "oil painting (\"Oil Paint\")",
+       .input = I::FilterBase, .run = WithSetting<OilPaint, kOilBrushSize>, .settings = {&kOilBrushSize},
+       .name = N::Oil, .plain = WithSetting<plain::OilPaint, kOilBrushSize>,
+       .savedLook = {.printContrast = std::nullopt}},
+      // The brush's cells paint over the print.
+      {.listItem = nullptr, .cliName = "mosaic", .summary = "the whole photo as the mosaic brush paints it",
+       .input = I::Working, .run = Mosaic,
+       .result = R::AsInput, .plain = PlainMosaic, .savedLook = {.printContrast = std::nullopt}},
+      {.listItem = nullptr, .cliName = "faceswap",
+       .summary = "the face of --donor PATH blended into the photo's face (\"Face swap\")",
+       .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces},
   };
   return effects;
 }

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -75,10 +76,24 @@ enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces };
 // The rows the window reaches by name; filters are reached through the list.
 enum class EffectName { Unnamed, Smooth, Oil, FaceSwap };
 
+// What a row gives for an 8-bit BGR photo.
+enum class ResultKind { Colour, Grey, AsInput };
+
+// The figures the full-size save tests hold a row to: the saved photo,
+// scaled down to the preview, against the preview; and the worst 64 x 64
+// tile of fine print, its contrast as a share of the photo's, where the
+// edit keeps the print on screen at all.
+struct SavedLookFloor {
+  double lookDb = 32.0;
+  std::optional<double> printContrast = 0.85;
+};
+
+// A row, written with designated initialisers so that a field added later
+// takes its default in every row that does not name it.
 struct Effect {
   const char* listItem;  // text in the "Filter:" list; nullptr for effects with a button of their own
   const char* cliName;   // as typed after orlena-fx
-  const char* summary;   // one line for orlena-fx --help
+  const char* summary;   // one line for orlena-fx --help and its manual page
   EffectInput input;
   // Returns a new image and leaves `photo` alone. Throws EffectRefused when
   // the photo does not suit it; other exceptions are failures.
@@ -87,6 +102,21 @@ struct Effect {
   bool needsDonor = false;
   EffectName name = EffectName::Unnamed;
   FullSize fullSize = FullSize::Carried;
+
+  ResultKind result = ResultKind::Colour;
+  // The literal form (effects/plain/) that `run` must match byte for byte,
+  // with the same arguments; nullptr where the effect is library calls alone.
+  cv::Mat (*plain)(const cv::Mat& photo, const EffectArgs& args) = nullptr;
+  // Each pixel made from that pixel alone: every 8-bit colour is worth
+  // running through it against its plain form.
+  bool perPixel = false;
+  // Picture kinds besides 8-bit BGR that it handles whole, each sample
+  // alike; it refuses the others as the library's functions do.
+  std::vector<int> alsoTakes = {};
+  SavedLookFloor savedLook = {};
+  // The benchmark's goal for it on the picture-area photo; 0 for none here
+  // (the benchmark may judge it against library calls of its own).
+  double benchGoalMs = 0;
 };
 
 // The face swap brings dlib and the landmark model with it, so each program
@@ -97,8 +127,8 @@ void UseFaceSwap(FaceSwapFunction swap);
 
 // In the order orlena-fx lists them; the filters among them in list order.
 // A new filter is a function of effects/ and one row here: the "Filter:"
-// list and orlena-fx, with its options and help, take it from there (the
-// filter tests, which name every filter, want a line for it too).
+// list, orlena-fx with its options and help, its manual page, the filter
+// tests and the benchmark all take it from there.
 const std::vector<Effect>& Effects();
 
 // The row typed as `cliName`; nullptr when there is none.

@@ -9,6 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
+#include "effect_table/effect_table.h"
+
 namespace fxtest {
 
 inline cv::Mat Uniform(int rows, int cols, cv::Vec3b bgr) {
@@ -108,6 +110,15 @@ inline cv::Mat NearPath(cv::Size size, const std::vector<cv::Point>& path, doubl
     }
   }
   return near;
+}
+
+// A row's name as a test's name takes it: its list item without spaces, or
+// its command without hyphens ("Comic Strip" is ComicStrip, "oil" is oil).
+inline std::string RowTestName(const fx::Effect& row) {
+  std::string name;
+  for (const char* c = row.listItem ? row.listItem : row.cliName; *c; ++c)
+    if (*c != ' ' && *c != '-') name += *c;
+  return name;
 }
 
 }  // namespace fxtest
