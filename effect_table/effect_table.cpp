@@ -133,10 +133,14 @@ const std::vector<Effect>& Effects() {
       // The brush's cells paint over the print.
       {.listItem = nullptr, .cliName = "mosaic", .summary = "the whole photo as the mosaic brush paints it",
        .input = I::Working, .run = Mosaic,
-       .result = R::AsInput, .plain = PlainMosaic, .savedLook = {.printContrast = std::nullopt}},
+       .result = R::AsInput, .plain = PlainMosaic, .savedLook = {.printContrast = std::nullopt},
+       .manual = "The whole photo as the mosaic brush paints it, in cells of " + std::to_string(kMosaicCellSize) +
+                 " by " + std::to_string(kMosaicCellSize) + " pixels."},
       {.listItem = nullptr, .cliName = "faceswap",
        .summary = "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces},
+       .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces,
+       .manual = "The face of the photo --donor names, blended into the face of each INPUT. "
+                 "Both must show a face that lies clear of the edges."},
   };
   return effects;
 }

@@ -117,6 +117,9 @@ struct Effect {
   // The benchmark's goal for it on the picture-area photo; 0 for none here
   // (the benchmark may judge it against library calls of its own).
   double benchGoalMs = 0;
+  // What orlena-fx's manual page says of it, where more than its summary and
+  // settings; the filters are described together there.
+  std::string manual = {};
 };
 
 // The face swap brings dlib and the landmark model with it, so each program
