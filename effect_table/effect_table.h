@@ -129,9 +129,9 @@ using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& arg
 void UseFaceSwap(FaceSwapFunction swap);
 
 // In the order orlena-fx lists them; the filters among them in list order.
-// A new filter is a function of effects/ and one row here: the "Filter:"
-// list, orlena-fx with its options and help, its manual page, the filter
-// tests and the benchmark all take it from there.
+// A new filter is a function of effects/, its plain form and one row here:
+// the "Filter:" list, orlena-fx with its options and help, the manual pages,
+// the filter tests and the benchmark all take it from there.
 const std::vector<Effect>& Effects();
 
 // The row typed as `cliName`; nullptr when there is none.
