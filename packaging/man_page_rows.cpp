@@ -85,15 +85,45 @@ void Filters(std::ostream& out) {
   out << (grey.size() == 1 ? "gives" : "give") << " a grey picture.\n";
 }
 
-// Its summary and settings, or what its row has to say on the page instead,
-// one sentence a line.
+// A word set apart on the page: an option in bold, a placeholder such as
+// INPUT in italics, with what follows it (a full stop, a comma) in roman.
+bool Option(const std::string& word) { return word.rfind("--", 0) == 0; }
+bool Placeholder(const std::string& word) {
+  size_t capitals = 0;
+  while (capitals < word.size() && std::isupper(static_cast<unsigned char>(word[capitals]))) ++capitals;
+  return capitals > 1;
+}
+
+// Plain text as troff wants it: one sentence a line, options in bold and
+// placeholders in italics on lines of their own.
+void Prose(std::ostream& out, const std::string& text) {
+  std::istringstream words(text);
+  std::string line, word;
+  auto flush = [&] {
+    if (!line.empty()) out << line << "\n";
+    line.clear();
+  };
+  while (words >> word) {
+    if (Option(word) || Placeholder(word)) {
+      flush();
+      size_t end = 0;
+      while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '-')) ++end;
+      const std::string macro = Option(word) ? "B" : "I";
+      if (end == word.size()) out << "." << macro << " " << Troff(word) << "\n";
+      else out << "." << macro << "R " << Troff(word.substr(0, end)) << " " << Troff(word.substr(end)) << "\n";
+      continue;
+    }
+    line += (line.empty() ? "" : " ") + Troff(word);
+    if (word.back() == '.') flush();
+  }
+  flush();
+}
+
+// Its summary and settings, or what its row has to say on the page instead.
 void Effect(std::ostream& out, const fx::Effect& e) {
   out << ".TP\n.B " << Argument(e.cliName) << "\n";
   if (!e.manual.empty()) {
-    std::string text = Troff(e.manual);
-    for (size_t end; (end = text.find(". ")) != std::string::npos; text.erase(0, end + 2))
-      out << text.substr(0, end + 1) << "\n";
-    out << text << "\n";
+    Prose(out, e.manual);
     return;
   }
   out << Capitalised(Troff(e.summary));
