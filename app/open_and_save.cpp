@@ -2,6 +2,7 @@
 #include "app/orlena_dlg.h"
 #include "app/photo_filter.h"
 #include "app/photo_folders.h"
+#include "effects/geometry.h"
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
 #include "platform/background_work.h"
@@ -109,9 +110,10 @@ void COrlenaDlg::OnSaveAs() {
   CFileDialog dlg(FALSE, extension.empty() ? nullptr : extension.c_str() + 1, FileNameOf(m_state.Path()).c_str(),
                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kOpenPhotoFilter, nullptr);
   dlg.SetInitialFolder(FolderOf(m_state.Path()));
+  dlg.OfferSizes(m_state.SaveSize().width, m_state.SaveSize().height);
   if (dlg.DoModal() != IDOK) return;
   const std::string path = dlg.GetPathName();
-  if (!WritePhoto(path)) return;
+  if (!WritePhoto(path, dlg.GetLongSide())) return;
   // From now on "Save" writes there, whichever step undo brings back.
   m_state.MoveTo(path);
   m_history.MoveTo(path);
@@ -119,7 +121,7 @@ void COrlenaDlg::OnSaveAs() {
 }
 
 COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const PhotoMetadata& metadata,
-                                               std::string* error, std::string* dropped) {
+                                               std::string* error, std::string* dropped, int longSide) {
   struct Saved {
     Written written = Written::kFailed;
     std::string error, dropped;
@@ -129,13 +131,16 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   // the window keeps its own, untouched until the job is done.
   const WorkOutcome<Saved> saved = RunWithProgress(
       *this, Doing("Saving", path), Cancel::kOffered,
-      [state = m_state, original = m_original, metadata, path](const CancelCheck& cancel) mutable {
+      [state = m_state, original = m_original, metadata, path, longSide](const CancelCheck& cancel) mutable {
         Saved s;
         cv::Mat picture;
         try {
           // The edit made again on the photo as decoded; the window's
           // picture, fitted to the screen, stays as it is.
           picture = state.RenderForSave(cancel);
+          // A smaller copy is made from the rendered picture at the
+          // photo's size, so it averages the photo's own detail.
+          if (longSide > 0) picture = fx::ResizedToLongSide(picture, longSide);
         } catch (const RenderCancelled&) {
           s.written = Written::kCancelled;
           return s;
@@ -155,13 +160,13 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   return saved.result.written;
 }
 
-bool COrlenaDlg::WritePhoto(const std::string& path) {
+bool COrlenaDlg::WritePhoto(const std::string& path, int longSide) {
   // The brush is put away, as it always was at a save.
   m_state.EndMosaic();
   UpdateMosaicBrush();
   const PhotoMetadata metadata = m_state.Metadata();
   std::string error, dropped;
-  const Written written = RenderAndWrite(path, metadata, &error, &dropped);
+  const Written written = RenderAndWrite(path, metadata, &error, &dropped, longSide);
   if (written == Written::kCancelled) return false;
   if (written == Written::kFailed) {
     MessageBox("Could not save \"" + path + "\": " + error);

@@ -126,14 +126,15 @@ class COrlenaDlg : public CDialogEx {
   // "Save": the opened file, or a file the user names for a camera picture;
   // true when it was written.
   bool SavePhoto();
-  // The photo at its save size into `path`, with its metadata.
-  bool WritePhoto(const std::string& path);
+  // The photo at its save size into `path`, with its metadata; or, for a
+  // positive `longSide` (Save As), scaled to that longest side.
+  bool WritePhoto(const std::string& path, int longSide = 0);
   // The edit rendered at the photo's size and written to `path` off the
   // window's thread, with a bar and "Cancel" should it take long; `error`
   // says why it failed, `dropped` what metadata could not go in.
   enum class Written { kYes, kCancelled, kFailed };
   Written RenderAndWrite(const std::string& path, const PhotoMetadata& metadata, std::string* error,
-                         std::string* dropped);
+                         std::string* dropped, int longSide = 0);
   bool SaveCameraPicture();
   // True when the picture is not what was last opened or saved.
   bool HasUnsavedChanges() const;

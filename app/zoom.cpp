@@ -70,6 +70,13 @@ cv::Point ZoomedView::ToFitted(cv::Point point) const {
           static_cast<int>(std::floor((pan.y + point.y) * static_cast<double>(fitted.height) / zoomed.height))};
 }
 
+PhotoOnView ZoomedView::OnView() const {
+  // The zoomed size is rounded to whole pixels, so each axis has its own scale.
+  const cv::Size zoomed = Zoomed();
+  return {static_cast<double>(zoomed.width) / photo.width, static_cast<double>(zoomed.height) / photo.height,
+          cv::Point2d(pan)};
+}
+
 cv::Point ZoomedView::PanKeeping(cv::Point anchor, const ZoomedView& next) const {
   const cv::Size from = Zoomed();
   const cv::Size to = next.Zoomed();

@@ -5,6 +5,8 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "platform/photo_on_view.h"
+
 // The zoom as the user chose it: the fit, or a percentage of the photo's
 // own pixels from a fixed ladder (25 % to 800 %).
 class Zoom {
@@ -50,6 +52,9 @@ struct ZoomedView {
   // The fitted picture's pixel under `point` of the shown view; outside
   // the picture when the point is (a drag off the view).
   cv::Point ToFitted(cv::Point point) const;
+  // Where the photo's own pixels fall on the shown view, for tools that
+  // work in them (the crop frame).
+  PhotoOnView OnView() const;
   // The pan that keeps the photo's point under `anchor` (a point of the
   // shown view) where it is when the zoom goes to `view`'s.
   cv::Point PanKeeping(cv::Point anchor, const ZoomedView& next) const;

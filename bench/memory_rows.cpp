@@ -84,6 +84,7 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
   for (const fx::Effect& e : fx::Effects()) {
     std::vector<std::string> command = {orlenaFx, e.cliName, in, out};
     if (e.needsDonor) command.insert(command.end(), {"--donor", donor});
+    if (e.needsRect) command.insert(command.end(), {"--rect", "3000,2250,6000,4500"});  // the middle quarter
     const Peak peak = RunForPeak(command, tempDir);
     const Peak oneCore = manyCores ? RunForPeakOnOneCore(command, tempDir) : peak;
     if (manyCores)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/trash_loader.h"
+#include "effects/geometry.h"
 #include "imageio/image_io.h"
 #include "imageio/original_to_trash.h"
 #include "imageio/paths.h"
@@ -67,6 +68,10 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);
+    if (inv.longSide > 0) {
+      photo.release();
+      result = fx::ResizedToLongSide(result, inv.longSide);
+    }
   } catch (const fx::EffectRefused& e) {
     // Name the photo that does not suit: the donor may be the one without a face.
     const std::string& culprit = e.Photo().empty() ? input : e.Photo();

@@ -7,7 +7,7 @@
 namespace cli {
 namespace {
 
-enum class Kind { OutDir, Strip, Setting, Donor };
+enum class Kind { OutDir, Strip, LongSide, Setting, Donor, Rect };
 
 struct OptionSpec {
   std::string flag;
@@ -22,13 +22,21 @@ const OptionSpec* FindOptionIn(const std::vector<OptionSpec>& options, const std
   return nullptr;
 }
 
-// --out-dir and --strip, one option per flag of the rows' settings, then
+// As large as a JPEG can be; beyond that no format the program writes would do.
+constexpr int kMinLongSide = 1;
+constexpr int kMaxLongSide = 65500;
+
+// --out-dir, --strip and --long-side, one option per flag of the rows' settings, then
 // --donor: a setting declared with its effect needs nothing here.
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = [] {
     std::vector<OptionSpec> list = {
         {"--out-dir", "DIR", "write each INPUT into DIR under its own file name", Kind::OutDir},
         {"--strip", nullptr, "write no metadata: no camera, dates, GPS position, author or profile", Kind::Strip},
+        {"--long-side", "N",
+         "scale each result to a longest side of N pixels (" + std::to_string(kMinLongSide) + " to " +
+             std::to_string(kMaxLongSide) + "), averaged when reducing",
+         Kind::LongSide},
     };
     for (const fx::Effect& e : fx::Effects())
       for (const fx::IntSetting* s : e.settings)
@@ -38,12 +46,16 @@ const std::vector<OptionSpec>& Options() {
                               std::to_string(s->max),
                           Kind::Setting});
     list.push_back({"--donor", "PATH", "photo whose face is used", Kind::Donor});
+    list.push_back({"--rect", "X,Y,W,H", "the rectangle kept, in the photo's pixels from its top-left corner",
+                    Kind::Rect});
     return list;
   }();
   return options;
 }
 
-bool IsEffectOption(const OptionSpec& o) { return o.kind == Kind::Setting || o.kind == Kind::Donor; }
+bool IsEffectOption(const OptionSpec& o) {
+  return o.kind == Kind::Setting || o.kind == Kind::Donor || o.kind == Kind::Rect;
+}
 
 // The setting of `e` that `flag` sets; nullptr when it takes no such option.
 const fx::IntSetting* SettingOf(const fx::Effect& e, const std::string& flag) {
@@ -54,9 +66,13 @@ const fx::IntSetting* SettingOf(const fx::Effect& e, const std::string& flag) {
 
 // What an effect takes and needs, from its row of the table.
 bool Takes(const fx::Effect& e, const OptionSpec& o) {
-  return o.kind == Kind::Donor ? e.needsDonor : SettingOf(e, o.flag) != nullptr;
+  if (o.kind == Kind::Donor) return e.needsDonor;
+  if (o.kind == Kind::Rect) return e.needsRect;
+  return SettingOf(e, o.flag) != nullptr;
 }
-bool Needs(const fx::Effect& e, const OptionSpec& o) { return o.kind == Kind::Donor && e.needsDonor; }
+bool Needs(const fx::Effect& e, const OptionSpec& o) {
+  return (o.kind == Kind::Donor && e.needsDonor) || (o.kind == Kind::Rect && e.needsRect);
+}
 
 std::string TakersOf(const OptionSpec& option) {
   std::string names;
@@ -73,8 +89,38 @@ std::string TakersOf(const OptionSpec& option) {
 struct Given {
   std::map<std::string, int> numbers;
   bool donor = false;
-  bool Has(const OptionSpec& o) const { return o.kind == Kind::Donor ? donor : numbers.count(o.flag) > 0; }
+  bool rect = false;
+  bool Has(const OptionSpec& o) const {
+    if (o.kind == Kind::Donor) return donor;
+    if (o.kind == Kind::Rect) return rect;
+    return numbers.count(o.flag) > 0;
+  }
 };
+
+// A whole number, all of `text`.
+bool ParseWhole(const std::string& text, int* n) {
+  const char* end = text.data() + text.size();
+  auto [rest, err] = std::from_chars(text.data(), end, *n);
+  return err == std::errc() && rest == end && !text.empty();
+}
+
+// "X,Y,W,H": a corner that is not negative and a size of at least a pixel.
+// Whether it lies inside the photo is the crop's to say, which knows its size.
+std::string ParseRect(const std::string& value, cv::Rect* rect) {
+  const std::string problem = "--rect needs X,Y,W,H, four whole numbers (a corner, then a width and height), not '" +
+                              value + "'";
+  int n[4];
+  size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? value.find(',', from) : value.size();
+    if (comma == std::string::npos || !ParseWhole(value.substr(from, comma - from), &n[i])) return problem;
+    from = comma + 1;
+  }
+  if (n[0] < 0 || n[1] < 0) return "--rect's corner X,Y cannot be negative, as in '" + value + "'";
+  if (n[2] < 1 || n[3] < 1) return "--rect's width and height must be at least 1 pixel, not as in '" + value + "'";
+  *rect = cv::Rect(n[0], n[1], n[2], n[3]);
+  return "";
+}
 
 std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv, Given* given) {
   const std::string& flag = option.flag;
@@ -89,17 +135,28 @@ std::string SetOption(const OptionSpec& option, const std::string& value, Invoca
     inv->outDir = value;
     return "";
   }
+  if (option.kind == Kind::LongSide) {
+    if (inv->longSide) return flag + " given twice";
+    int n = 0;
+    if (!ParseWhole(value, &n)) return flag + " needs a whole number, not '" + value + "'";
+    if (n < kMinLongSide || n > kMaxLongSide)
+      return flag + " is " + std::to_string(kMinLongSide) + " to " + std::to_string(kMaxLongSide) + ", not " + value;
+    inv->longSide = n;
+    return "";
+  }
   if (given->Has(option)) return flag + " given twice";
+  if (option.kind == Kind::Rect) {
+    given->rect = true;
+    return ParseRect(value, &inv->args.rect);
+  }
   if (option.kind == Kind::Donor) {
     given->donor = true;
     inv->args.donor = value;
     return "";
   }
   int n = 0;
-  const char* end = value.data() + value.size();
-  auto [rest, err] = std::from_chars(value.data(), end, n);
   // The range is the effect's to check, which names it.
-  if (err != std::errc() || rest != end) return flag + " needs a whole number, not '" + value + "'";
+  if (!ParseWhole(value, &n)) return flag + " needs a whole number, not '" + value + "'";
   given->numbers[flag] = n;
   return "";
 }
@@ -192,7 +249,7 @@ std::string SynopsisText() {
   std::string options;
   for (const OptionSpec& o : Options())
     if (IsEffectOption(o)) options += " [" + o.flag + " " + o.metavar + "]";
-  options += " [--strip]\n";
+  options += " [--long-side N] [--strip]\n";
   return "Usage:\n"
          "  orlena-fx EFFECT INPUT OUTPUT" + options +
          "  orlena-fx EFFECT --out-dir DIR INPUT..." + options +
@@ -211,7 +268,14 @@ std::string UsageText() {
       "existing file only once the new one is complete. Each OUTPUT keeps the\n"
       "metadata of its INPUT (EXIF, IPTC, XMP, colour profile, comment) as far as\n"
       "its format can hold it: HEIC, AVIF and TIFF hold the EXIF, XMP and colour\n"
-      "profile, WebP the EXIF and XMP, BMP none.\n"
+      "profile, WebP the EXIF and XMP, BMP none. With --long-side N each result\n"
+      "is scaled so that its longest side is N pixels, averaged over each new\n"
+      "pixel's area when reducing; its metadata then gives the new size.\n"
+      "\n"
+      "The turns, the mirror and the crop move the photo's pixels without\n"
+      "resampling them; the output's EXIF orientation is 1 (upright) and its\n"
+      "sizes are the new ones. A --rect that does not lie inside the photo fails\n"
+      "that photo, naming its size.\n"
       "\n"
       "An OUTPUT that is its own INPUT (the same file under any name, a link\n"
       "included, or --out-dir naming the INPUT's own folder) sends the original to\n"

@@ -1,8 +1,8 @@
 #pragma once
 // The command line of orlena-fx, with one option per setting of the table's
 // rows (--brush N today):
-//   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--strip]
-//   orlena-fx EFFECT --out-dir DIR INPUT... [--brush N] [--donor PATH] [--strip]
+//   orlena-fx EFFECT INPUT OUTPUT [--brush N] [--donor PATH] [--rect X,Y,W,H] [--long-side N] [--strip]
+//   orlena-fx EFFECT --out-dir DIR INPUT... [same options]
 //   orlena-fx --help
 //   orlena-fx --version
 #include <string>
@@ -21,6 +21,7 @@ struct Invocation {
   bool batch = false;  // --out-dir given
   std::string outDir;
   bool strip = false;  // --strip: the outputs carry no metadata
+  int longSide = 0;    // --long-side N: each result scaled to that longest side; 0 for its own size
   fx::EffectArgs args;
 };
 

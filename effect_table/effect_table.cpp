@@ -1,6 +1,7 @@
 #include "effect_table/effect_table.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "effects/filters.h"
 #include "effects/mosaic.h"
@@ -47,6 +48,20 @@ cv::Mat PlainMosaic(const cv::Mat& photo, const EffectArgs&) {
   cv::Mat tiles;
   plain::MakeMosaic(photo, tiles, kMosaicCellSize);
   return tiles;
+}
+
+template <GeometryEdit (*kEdit)()>
+cv::Mat Geometric(const cv::Mat& photo, const EffectArgs&) {
+  return Apply(kEdit(), photo);
+}
+
+cv::Mat Crop(const cv::Mat& photo, const EffectArgs& args) {
+  try {
+    return Apply(GeometryEdit::Crop(args.rect), photo);
+  } catch (const std::invalid_argument& e) {
+    // A rectangle that misses the photo is the user's to mend.
+    throw EffectRefused(e.what());
+  }
 }
 
 FaceSwapFunction g_faceSwap = nullptr;
@@ -141,6 +156,22 @@ const std::vector<Effect>& Effects() {
        .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces,
        .manual = "The face of the photo --donor names, blended into the face of each INPUT. "
                  "Both must show a face that lies clear of the edges."},
+      // Moved pixels, never resampled; the window's turn, mirror and crop.
+      {.listItem = nullptr, .cliName = "rotate-left",
+       .summary = "the photo turned a quarter turn anticlockwise (\"Rotate Left\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::RotateLeft>, .name = N::RotateLeft,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "rotate-right",
+       .summary = "the photo turned a quarter turn clockwise (\"Rotate Right\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::RotateRight>, .name = N::RotateRight,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "flip", .summary = "the photo mirrored left to right (\"Flip\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::Flip>, .name = N::Flip,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "crop",
+       .summary = "the part of the photo that --rect X,Y,W,H gives, in its own pixels (\"Crop\")",
+       .input = I::Working, .run = Crop, .name = N::Crop, .fullSize = F::Geometric, .needsRect = true,
+       .result = R::AsInput},
   };
   return effects;
 }
@@ -156,6 +187,16 @@ const Effect& NamedEffect(EffectName name) {
     for (const Effect& e : Effects())
       if (e.name == name) return e;
   throw std::logic_error("no effect has that name");
+}
+
+GeometryEdit GeometryOf(const Effect& row, const EffectArgs& args) {
+  switch (row.name) {
+    case EffectName::RotateLeft: return GeometryEdit::RotateLeft();
+    case EffectName::RotateRight: return GeometryEdit::RotateRight();
+    case EffectName::Flip: return GeometryEdit::Flip();
+    case EffectName::Crop: return GeometryEdit::Crop(args.rect);
+    default: throw std::logic_error(std::string(row.cliName) + " is no geometric edit");
+  }
 }
 
 const std::vector<const Effect*>& FilterListEffects() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/geometry.h"
 #include "effects/int_setting.h"
 
 namespace fx {
@@ -50,6 +51,7 @@ struct EffectArgs {
   void Set(const IntSetting& setting, int value) { settings[&setting] = value; }
 
   std::string donor;               // the face swap's second photo
+  cv::Rect rect;                   // the crop's rectangle, in the pixels of the photo it is given
   std::ostream* progress = nullptr;  // the face swap's progress lines; none when null
   // The face swap's faces, when given: blended onto the photo (its face
   // found at targetSize, placed on the photo's size) without reading the
@@ -71,10 +73,13 @@ enum class EffectInput { FilterBase, Working };
 // from the faces its run in the window found (EffectArgs::faces), so that
 // the donor's face keeps its own detail; the others are carried over from
 // the fitted picture (fx::CarryEdit), whose look the user chose.
-enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces };
+// The geometric rows (turns, the mirror, a crop) move pixels without
+// changing them and may change the picture's size: made again on the photo
+// at its own size, a crop's rectangle being in the photo's pixels.
+enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces, Geometric };
 
 // The rows the window reaches by name; filters are reached through the list.
-enum class EffectName { Unnamed, Smooth, Oil, FaceSwap };
+enum class EffectName { Unnamed, Smooth, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
 
 // What a row gives for an 8-bit BGR photo.
 enum class ResultKind { Colour, Grey, AsInput };
@@ -102,6 +107,7 @@ struct Effect {
   bool needsDonor = false;
   EffectName name = EffectName::Unnamed;
   FullSize fullSize = FullSize::Carried;
+  bool needsRect = false;  // the crop: EffectArgs::rect
 
   ResultKind result = ResultKind::Colour;
   // The literal form (effects/plain/) that `run` must match byte for byte,
@@ -139,6 +145,10 @@ const Effect* FindEffect(const std::string& cliName);
 
 // The row of that name; every name but Unnamed has one.
 const Effect& NamedEffect(EffectName name);
+
+// The edit a FullSize::Geometric row makes with those arguments, whose
+// mappings carry points across it; std::logic_error for any other row.
+GeometryEdit GeometryOf(const Effect& row, const EffectArgs& args);
 
 // The rows of the "Filter:" list after its first item, "None", in list order.
 const std::vector<const Effect*>& FilterListEffects();

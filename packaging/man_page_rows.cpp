@@ -59,16 +59,19 @@ std::vector<const fx::IntSetting*> DistinctSettings() {
   return settings;
 }
 
-bool AnyNeedsADonor() {
+// The rows that need --donor, or --rect.
+std::vector<std::string> Needing(bool fx::Effect::*need) {
+  std::vector<std::string> names;
   for (const fx::Effect& e : fx::Effects())
-    if (e.needsDonor) return true;
-  return false;
+    if (e.*need) names.push_back(e.cliName);
+  return names;
 }
 
-// orlena-fx's options that belong to effects, as its synopsis shows them.
+// orlena-fx's options that belong to effects, in the order of its synopsis.
 void SynopsisOptions(std::ostream& out) {
   for (const fx::IntSetting* s : DistinctSettings()) out << ".RB [ " << Troff(s->flag) << "\n.IR N ]\n";
-  if (AnyNeedsADonor()) out << ".RB [ \\-\\-donor\n.IR PATH ]\n";
+  if (!Needing(&fx::Effect::needsDonor).empty()) out << ".RB [ \\-\\-donor\n.IR PATH ]\n";
+  if (!Needing(&fx::Effect::needsRect).empty()) out << ".RB [ \\-\\-rect\n.IR X,Y,W,H ]\n";
 }
 
 // The filters of the "Filter:" list together, where the first of them stands.
@@ -89,9 +92,8 @@ void Filters(std::ostream& out) {
 // INPUT in italics, with what follows it (a full stop, a comma) in roman.
 bool Option(const std::string& word) { return word.rfind("--", 0) == 0; }
 bool Placeholder(const std::string& word) {
-  size_t capitals = 0;
-  while (capitals < word.size() && std::isupper(static_cast<unsigned char>(word[capitals]))) ++capitals;
-  return capitals > 1;
+  return word.size() > 1 && std::isupper(static_cast<unsigned char>(word[0])) &&
+         (std::isupper(static_cast<unsigned char>(word[1])) || word[1] == ',');
 }
 
 // Plain text as troff wants it: one sentence a line, options in bold and
@@ -106,8 +108,13 @@ void Prose(std::ostream& out, const std::string& text) {
   while (words >> word) {
     if (Option(word) || Placeholder(word)) {
       flush();
+      // The word itself, up to its punctuation; a placeholder's commas
+      // (X,Y,W,H) are its own.
       size_t end = 0;
-      while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '-')) ++end;
+      while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '-' ||
+                                   (word[end] == ',' && end + 1 < word.size() &&
+                                    std::isupper(static_cast<unsigned char>(word[end + 1])))))
+        ++end;
       const std::string macro = Option(word) ? "B" : "I";
       if (end == word.size()) out << "." << macro << " " << Troff(word) << "\n";
       else out << "." << macro << "R " << Troff(word.substr(0, end)) << " " << Troff(word.substr(end)) << "\n";
@@ -124,6 +131,10 @@ void Effect(std::ostream& out, const fx::Effect& e) {
   out << ".TP\n.B " << Argument(e.cliName) << "\n";
   if (!e.manual.empty()) {
     Prose(out, e.manual);
+    return;
+  }
+  if (e.settings.empty()) {
+    Prose(out, Capitalised(e.summary) + ".");
     return;
   }
   out << Capitalised(Troff(e.summary));
@@ -144,8 +155,9 @@ void Effects(std::ostream& out) {
   }
 }
 
-// Each setting's option, with the effects that take it and its range.
-void SettingOptions(std::ostream& out) {
+// Each setting's option, with the effects that take it and its range, then
+// the photo and the rectangle that some effects need.
+void EffectOptions(std::ostream& out) {
   for (const fx::IntSetting* s : DistinctSettings()) {
     std::vector<std::string> takers;
     for (const fx::Effect& e : fx::Effects())
@@ -154,6 +166,16 @@ void SettingOptions(std::ostream& out) {
     out << ".TP\n.BI " << Troff(s->flag) << " \" N\"\n" << Capitalised(s->name) << " of\n";
     BoldList(out, takers, ",");
     out << "a whole number from " << s->min << " to " << s->max << ".\n";
+  }
+  if (const auto takers = Needing(&fx::Effect::needsDonor); !takers.empty()) {
+    out << ".TP\n.BI \\-\\-donor \" PATH\"\nThe photo whose face\n";
+    BoldList(out, takers, "");
+    out << (takers.size() == 1 ? "uses" : "use") << ".\n";
+  }
+  if (const auto takers = Needing(&fx::Effect::needsRect); !takers.empty()) {
+    out << ".TP\n.BI \\-\\-rect \" X,Y,W,H\"\nThe rectangle that\n";
+    BoldList(out, takers, "");
+    out << (takers.size() == 1 ? "keeps" : "keep") << ", in the photo's own pixels from its top left corner.\n";
   }
 }
 
@@ -177,7 +199,7 @@ void FilterNames(std::ostream& out) {
 
 const std::map<std::string, std::function<void(std::ostream&)>>& Parts() {
   static const std::map<std::string, std::function<void(std::ostream&)>> parts = {
-      {"fx-synopsis-options", SynopsisOptions}, {"fx-effects", Effects},   {"fx-setting-options", SettingOptions},
+      {"fx-synopsis-options", SynopsisOptions}, {"fx-effects", Effects},   {"fx-effect-options", EffectOptions},
       {"filter-count", FilterCount},            {"filter-names", FilterNames},
   };
   return parts;

@@ -1,9 +1,14 @@
 #include "platform/file_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTextCodec>
+
+#include "effects/geometry.h"
 
 #include "platform/dialog_window.h"
 
@@ -97,7 +102,37 @@ void KeepEveryFileName() {
   (void)done;
 }
 
+std::string SizeText(cv::Size s) { return std::to_string(s.width) + " x " + std::to_string(s.height); }
+
+// The row of sizes under the file name and type, as "Size:" and its list;
+// each item's data is its longest side, 0 for the photo's own.
+QComboBox* AddSizeRow(QFileDialog& dialog, cv::Size photo) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid) return nullptr;
+  auto* list = new QComboBox(&dialog);
+  list->setObjectName(QStringLiteral("save size"));
+  list->setToolTip(QStringLiteral("Smaller copies are averaged down from the photo's own pixels"));
+  list->addItem(QString::fromStdString("Photo's own size (" + SizeText(photo) + ")"), 0);
+  for (int side : kSaveLongSides)
+    list->addItem(QString::fromStdString("Longest side " + std::to_string(side) + " (" +
+                                         SizeText(fx::SizeForLongSide(photo, side)) + ")"),
+                  side);
+  auto* label = new QLabel(QStringLiteral("&Size:"), &dialog);
+  label->setBuddy(list);
+  const int row = grid->rowCount();
+  grid->addWidget(label, row, 0);
+  grid->addWidget(list, row, 1);
+  return list;
+}
+
 }  // namespace
+
+const std::vector<int> kSaveLongSides = {4096, 2048, 1920, 1280, 1080};
+
+void CFileDialog::OfferSizes(int width, int height) {
+  m_width = width;
+  m_height = height;
+}
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName,
                          DWORD flags, const char* filter, CWnd* parent)
@@ -155,7 +190,9 @@ int CFileDialog::DoModal() {
   if (!m_defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(m_defaultExtension));
   if (!m_initialFolder.empty()) dialog.setDirectory(QFile::decodeName(m_initialFolder.c_str()));
   if (!m_fileName.empty()) dialog.selectFile(QFile::decodeName(m_fileName.c_str()));
+  QComboBox* sizes = !m_open && m_width > 0 && m_height > 0 ? AddSizeRow(dialog, {m_width, m_height}) : nullptr;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   m_path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  m_longSide = sizes ? sizes->currentData().toInt() : 0;
   return IDOK;
 }

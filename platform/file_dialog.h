@@ -2,6 +2,7 @@
 // The standard open and save dialogs, with "description|pattern|" filter
 // strings, a default extension and the overwrite question.
 #include <string>
+#include <vector>
 
 #include "platform/wnd.h"
 
@@ -18,10 +19,17 @@ class CFileDialog {
   // The folder the dialog starts in; by default the file system's own idea.
   void SetInitialFolder(const std::string& folder) { m_initialFolder = folder; }
 
+  // A save dialog that also offers the size to write: the photo's own
+  // (`width` x `height`), or one of kSaveLongSides as its longest side, each
+  // named with the size it gives. The photo's own size is chosen at first.
+  void OfferSizes(int width, int height);
+
   // IDOK when the user chose a file, IDCANCEL otherwise.
   int DoModal();
   // The chosen file's full path, as the file system's bytes.
   std::string GetPathName() const { return m_path; }
+  // The longest side chosen, in pixels; 0 for the photo's own size.
+  int GetLongSide() const { return m_longSide; }
 
  private:
   bool m_open;
@@ -32,7 +40,13 @@ class CFileDialog {
   std::string m_initialFolder;
   CWnd* m_parent;
   std::string m_path;
+  int m_width = 0, m_height = 0;  // the photo's size, when sizes are offered
+  int m_longSide = 0;
 };
+
+// The longest sides a save offers besides the photo's own size: a large
+// print, the common screens, what messengers and sites resize to.
+extern const std::vector<int> kSaveLongSides;
 
 // "JPG File(*.jpg)|*.jpg|PNG File(*.png)|*.png||" as the name filters the
 // dialog shows, matching extensions in either case.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/main_dialog_template.h"
@@ -260,4 +261,31 @@ TEST(ZoomLadder, StepsThroughTheRungsWithTheFitAmongThem) {
   }
   EXPECT_EQ(Zoom::Fit().Name(0.42), "Fit (42 %)");
   EXPECT_EQ(Zoom::Percent(200).Name(0.42), "200 %");
+}
+
+// The crop frame's mapping of the view agrees with the mosaic brush's: the
+// photo point under a view pixel lies in the fitted pixel the brush paints,
+// at the fit and at 200 % moved over the photo.
+TEST(ZoomedViewOnView, MapsTheViewOntoThePhotoAsTheBrushDoes) {
+  const ZoomedView views[] = {
+      {{4000, 3000}, {1171, 878}, {1171, 878}, 1171 / 4000.0, {0, 0}},
+      {{4000, 3000}, {1171, 878}, {1171, 878}, 2.0, {5000, 3000}},
+      {{333, 777}, {100, 233}, {300, 300}, 1.5, {20, 700}},
+  };
+  for (const ZoomedView& view : views) {
+    const PhotoOnView onView = view.OnView();
+    for (const cv::Point p : {cv::Point(0, 0), cv::Point(17, 93), cv::Point(299, 250), cv::Point(-5, 12)}) {
+      const cv::Point2d photo = onView.ToPhoto(p);
+      const cv::Point fitted(static_cast<int>(std::floor(photo.x * view.fitted.width / view.photo.width + 1e-9)),
+                             static_cast<int>(std::floor(photo.y * view.fitted.height / view.photo.height + 1e-9)));
+      EXPECT_EQ(fitted, view.ToFitted(p)) << "view " << view.scale << " at " << p;
+      const cv::Point2d back = onView.ToView(photo);
+      EXPECT_NEAR(back.x, p.x, 1e-9);
+      EXPECT_NEAR(back.y, p.y, 1e-9);
+    }
+    // The photo's far corner is the zoomed picture's.
+    const cv::Point2d corner = onView.ToView(cv::Point2d(view.photo.width, view.photo.height)) + cv::Point2d(view.pan);
+    EXPECT_NEAR(corner.x, view.Zoomed().width, 1e-9);
+    EXPECT_NEAR(corner.y, view.Zoomed().height, 1e-9);
+  }
 }

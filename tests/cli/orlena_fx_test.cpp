@@ -158,6 +158,10 @@ TEST_F(OrlenaFx, HelpListsEveryEffect) {
   EXPECT_EQ(run.status, 0);
   for (const EffectCase& effect : EveryEffect())
     EXPECT_NE(run.out.find("\n  " + effect.name + " "), std::string::npos) << effect.name;
+  for (const char* name : {"rotate-left", "rotate-right", "flip", "crop"})
+    EXPECT_NE(run.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+  for (const char* option : {"--rect X,Y,W,H", "--long-side N"})
+    EXPECT_NE(run.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   // The brush sizes that are taken, not a range that then refuses 9.
   const std::size_t brush = run.out.find("\n  --brush N ");
   ASSERT_NE(brush, std::string::npos) << run.out;
@@ -185,7 +189,7 @@ TEST_F(OrlenaFx, UnknownEffectListsTheValidNames) {
   const std::string listed = run.err.substr(lead.size(), run.err.find('\n') - lead.size());
   std::vector<std::string> names;
   for (const EffectCase& effect : EveryEffect()) names.push_back(effect.name);
-  names.push_back("faceswap");
+  names.insert(names.end(), {"faceswap", "rotate-left", "rotate-right", "flip", "crop"});
   std::string expected;
   for (const std::string& name : names) expected += (expected.empty() ? "" : ", ") + name;
   EXPECT_EQ(listed, expected);

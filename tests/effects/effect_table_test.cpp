@@ -13,7 +13,9 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   const struct {
     fx::EffectName name;
     const char* cliName;
-  } named[] = {{fx::EffectName::Smooth, "smooth"}, {fx::EffectName::Oil, "oil"}, {fx::EffectName::FaceSwap, "faceswap"}};
+  } named[] = {{fx::EffectName::Smooth, "smooth"}, {fx::EffectName::Oil, "oil"}, {fx::EffectName::FaceSwap, "faceswap"},
+               {fx::EffectName::RotateLeft, "rotate-left"}, {fx::EffectName::RotateRight, "rotate-right"},
+               {fx::EffectName::Flip, "flip"}, {fx::EffectName::Crop, "crop"}};
   for (const auto& n : named) {
     EXPECT_STREQ(fx::NamedEffect(n.name).cliName, n.cliName);
     int rows = 0;
@@ -38,6 +40,31 @@ TEST(EffectTable, OilPaintsWithTheBrushSizeGivenOrItsDefault) {
   EXPECT_EQ(fxtest::FirstDifference(oil.run(photo, args), fx::OilPaint(photo, fx::kOilBrushSize.byDefault)), "");
   args.Set(fx::kOilBrushSize, 5);
   EXPECT_EQ(fxtest::FirstDifference(oil.run(photo, args), fx::OilPaint(photo, 5)), "");
+}
+
+// The geometric rows make the edit GeometryOf names, so the steps that
+// replay them and the mappings that carry strokes across them agree.
+TEST(EffectTable, GeometricRowsMakeTheirOwnEdit) {
+  const cv::Mat photo = fxtest::RandomImage(20, 26, CV_8UC3, 4);
+  fx::EffectArgs args;
+  args.rect = cv::Rect(3, 4, 10, 6);
+  int rows = 0;
+  for (const fx::Effect& e : fx::Effects()) {
+    if (e.fullSize != fx::FullSize::Geometric) continue;
+    ++rows;
+    EXPECT_EQ(fxtest::FirstDifference(e.run(photo, args), fx::Apply(fx::GeometryOf(e, args), photo)), "")
+        << e.cliName;
+  }
+  EXPECT_EQ(rows, 4);
+  EXPECT_THROW(fx::GeometryOf(fx::NamedEffect(fx::EffectName::Oil), args), std::logic_error);
+  // A rectangle beyond the photo is a refusal the user can mend, naming the photo's size.
+  args.rect = cv::Rect(20, 0, 10, 6);
+  try {
+    fx::NamedEffect(fx::EffectName::Crop).run(photo, args);
+    ADD_FAILURE() << "cropped outside the photo";
+  } catch (const fx::EffectRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("26 x 20"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

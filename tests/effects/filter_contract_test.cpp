@@ -56,12 +56,19 @@ TEST(FilterList, EntriesInListOrder) {
 // The type of the row's result for a BGR photo.
 int ResultType(const fx::Effect* f) { return f->result == fx::ResultKind::Grey ? CV_8UC1 : CV_8UC3; }
 
-// The rows a photo alone can run: every one but the face swap.
+// The rows a photo alone can run: every one but the face swap, which needs
+// a donor, and the crop, which needs its rectangle.
 std::vector<const fx::Effect*> RowsOfAPhotoAlone() {
   std::vector<const fx::Effect*> rows;
   for (const fx::Effect& e : fx::Effects())
-    if (!e.needsDonor) rows.push_back(&e);
+    if (!e.needsDonor && !e.needsRect) rows.push_back(&e);
   return rows;
+}
+
+// The size of the row's result: the picture's, but for the geometric rows,
+// whose edit says it (a turn swaps the sides).
+cv::Size ResultSize(const fx::Effect* f, cv::Size picture) {
+  return f->fullSize == fx::FullSize::Geometric ? fx::SizeAfter(fx::GeometryOf(*f, {}), picture) : picture;
 }
 
 class EveryEffect : public ::testing::TestWithParam<const fx::Effect*> {};
@@ -74,7 +81,7 @@ TEST_P(EveryEffect, LeavesItsInputAloneAndReturnsANewImage) {
 
   cv::Mat out = f->run(photo, {});
   EXPECT_EQ(FirstDifference(photo, before), "");
-  EXPECT_EQ(out.size(), photo.size());
+  EXPECT_EQ(out.size(), ResultSize(f, photo.size()));
   EXPECT_EQ(out.type(), ResultType(f));
   EXPECT_FALSE(fxtest::SharesPixels(out, photo));
   EXPECT_EQ(FirstDifference(f->run(photo, {}), out), "") << "a second run differs";
@@ -97,7 +104,7 @@ TEST_P(EveryEffect, CopesWithDegenerateShapes) {
     cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, 41);
     const cv::Mat before = in.clone();
     cv::Mat out = f->run(in, {});
-    EXPECT_EQ(out.size(), size);
+    EXPECT_EQ(out.size(), ResultSize(f, size));
     EXPECT_EQ(out.type(), ResultType(f)) << size;
     EXPECT_EQ(FirstDifference(in, before), "") << size;
   }

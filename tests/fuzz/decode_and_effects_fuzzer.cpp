@@ -87,11 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (effect.needsDonor) continue;  // a second photo and the landmark model: not bytes
     // Once with the defaults, then every value of each setting.
     std::vector<fx::EffectArgs> runs(1);
+    if (effect.needsRect) runs[0].rect = cv::Rect(photo.cols / 4, photo.rows / 4, std::max(1, photo.cols / 2),
+                                                  std::max(1, photo.rows / 2));
     for (const fx::IntSetting* setting : effect.settings)
       for (int value = setting->min; value <= setting->max; ++value) runs.emplace_back().Set(*setting, value);
     for (const fx::EffectArgs& args : runs) {
       const cv::Mat result = effect.run(photo, args);
-      Check(result.size() == photo.size());
+      Check(result.size() == (effect.fullSize == fx::FullSize::Geometric
+                                  ? fx::SizeAfter(fx::GeometryOf(effect, args), photo.size())
+                                  : photo.size()));
       if (result.channels() == 1) SmoothAndMosaic(result);
     }
   }

@@ -32,6 +32,29 @@ std::string Section(const std::string& page, const std::string& name) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The section's text as a reader sees it: its lines joined, the font macros
+// gone, their arguments run together as troff sets them (".IR INPUT ." is
+// "INPUT.", ".BI --rect \" X\"" is "--rect X").
+std::string Flowed(const std::string& section) {
+  std::istringstream lines(section);
+  std::string text, line;
+  while (std::getline(lines, line)) {
+    for (const char* macro : {".BR ", ".IR ", ".BI ", ".RB ", ".B ", ".I "}) {
+      if (line.rfind(macro, 0) != 0) continue;
+      std::string joined;
+      bool quoted = false;
+      for (size_t i = std::string(macro).size(); i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] != ' ' || quoted) joined += line[i];
+      }
+      line = joined;
+      break;
+    }
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
 // An entry's tag: the line after a .TP, in bold, with the names it lists.
 bool IsEntry(const std::string& section, const std::string& cliName, bool amongOthers) {
   const std::string alone = "\n.TP\n.B " + cliName + "\n";
@@ -52,9 +75,7 @@ TEST(ManPageRows, OrlenaFxHasAnEntryForEveryRowAndAnOptionForEverySetting) {
     SCOPED_TRACE(e.cliName);
     EXPECT_TRUE(IsEntry(effects, e.cliName, e.listItem != nullptr));
     if (!e.listItem && e.manual.empty()) {
-      std::string summary = e.summary;
-      for (size_t at; (at = summary.find('-')) != std::string::npos;) summary.erase(at, 1);
-      EXPECT_TRUE(Has(effects, summary.substr(1))) << "its summary";
+      EXPECT_TRUE(Has(Flowed(effects), e.summary + 1)) << "its summary";
     }
     if (e.result == fx::ResultKind::Grey) {
       EXPECT_TRUE(Has(effects, ".B " + std::string(e.cliName) + "\n")) << "said to be grey";
@@ -68,6 +89,11 @@ TEST(ManPageRows, OrlenaFxHasAnEntryForEveryRowAndAnOptionForEverySetting) {
     }
     if (e.needsDonor) {
       EXPECT_TRUE(Has(synopsis, ".RB [ --donor\n.IR PATH ]"));
+      EXPECT_TRUE(Has(Flowed(options), "--donor PATH The photo whose face " + std::string(e.cliName)));
+    }
+    if (e.needsRect) {
+      EXPECT_TRUE(Has(synopsis, ".RB [ --rect\n.IR X,Y,W,H ]"));
+      EXPECT_TRUE(Has(Flowed(options), "--rect X,Y,W,H The rectangle that " + std::string(e.cliName)));
     }
   }
 }
