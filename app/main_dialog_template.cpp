@@ -27,6 +27,8 @@ const DialogTemplate& MainDialogTemplate() {
         {ControlKind::ComboBox, IDC_FILTER, "", 343, 9, 61, 90},
         {ControlKind::PushButton, IDC_SAVE, "Save", 465, 9, 50, 14},
         {ControlKind::PushButton, IDC_FACE_SWAP, "Face swap", 136, 9, 50, 14},
+        // Below "Face Orlena", in the slider's row: the window keeps its width.
+        {ControlKind::PushButton, IDC_SKIN_ONLY, "Skin only", 80, 26, 50, 14},
         {ControlKind::PushButton, IDC_MOSAIC, "Mosaic", 196, 9, 50, 14},
         {ControlKind::PushButton, IDC_OIL_PAINT, "Oil Paint", 411, 9, 50, 14},
         {ControlKind::Label, -1, "Brush size:", 413, 30, 48, 8},

@@ -9,6 +9,8 @@ const std::vector<DialogAction<COrlenaDlg>>& MainWindowActions() {
   static const std::vector<DialogAction<D>> actions = {
       {IDOK, BN_CLICKED, &D::OnSmoothSkin, "smooth the photo", {},
        "Remove scars, acne, and make your face more smooth."},
+      {IDC_SKIN_ONLY, BN_CLICKED, &D::OnSmoothSkinOnly, "smooth the skin of the face", {},
+       "Smooth only the skin of the face; eyes, brows, lips and hair stay sharp."},
       {IDC_OPEN, BN_CLICKED, &D::OnOpen, "open the photo", {"Ctrl+O"}, "Open a picture to edit."},
       {IDC_CAMERA, BN_CLICKED, &D::OnCamera, "take the camera's picture", {},
        "It is used to take pictures and record videos, and videos can add special effects."},

@@ -69,8 +69,6 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   m_state = std::move(state);
   ShowFilterOfState();
   ShowState(Fit::kYes);
-  // The filters start from the photo as it was fitted.
-  m_state.MakeFilterBase();
 }
 
 void COrlenaDlg::FitToPicture() {
@@ -116,7 +114,6 @@ void COrlenaDlg::OnSaveAs() {
   if (!WritePhoto(path, dlg.GetLongSide())) return;
   // From now on "Save" writes there, whichever step undo brings back.
   m_state.MoveTo(path);
-  m_history.MoveTo(path);
   RememberPhotoFolder(path);
 }
 
@@ -131,7 +128,7 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   // the window keeps its own, untouched until the job is done.
   const WorkOutcome<Saved> saved = RunWithProgress(
       *this, Doing("Saving", path), Cancel::kOffered,
-      [state = m_state, original = m_original, metadata, path, longSide](const CancelCheck& cancel) mutable {
+      [state = m_state.ForRendering(), original = m_original, metadata, path, longSide](const CancelCheck& cancel) mutable {
         Saved s;
         cv::Mat picture;
         try {
@@ -202,7 +199,7 @@ bool COrlenaDlg::SaveCameraPicture() {
 bool COrlenaDlg::HasUnsavedChanges() const {
   if (!m_state.HasPhoto() || m_state.EditId() == m_nSavedEdit) return false;
   // Edits that lead back to the saved picture ("None" after a filter) lose nothing.
-  const ImageState* saved = m_history.Find(m_nSavedEdit);
+  const std::optional<ImageState> saved = m_history.Find(m_nSavedEdit, m_state);
   return !(saved && saved->SamePicture(m_state));
 }
 

@@ -5,6 +5,7 @@
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
 #include "app/resource.h"
+#include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
 #include "effects/oil_paint.h"
 #include "platform/window_look.h"
@@ -21,6 +22,7 @@ COrlenaDlg::COrlenaDlg(CWnd* pParent)
   m_hIcon = ":/orlena.png";
   SetAccelerators(AcceleratorsOf(MainWindowActions()));
   fx::UseFaceSwap(&fx::SwapFaceEffect);
+  fx::UseLandmarkFinder(&fx::LandmarksOrRefusal);
   m_runEffect = [](const fx::Effect& effect, const cv::Mat& input, const fx::EffectArgs& args) {
     return effect.run(input, args);
   };

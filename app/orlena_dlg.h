@@ -3,11 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <string>
 
 #include "app/edit_history.h"
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "app/opened_original.h"
 #include "app/zoom.h"
 #include "camera/camera_dlg.h"
@@ -23,6 +25,8 @@ class COrlenaDlg : public CDialogEx {
 
   // Handlers of the window's actions (main_window_actions.cpp).
   void OnSmoothSkin();
+  // "Skin only": the same smoothing on the face's skin alone.
+  void OnSmoothSkinOnly();
   void OnOpen();
   void OnCamera();
   void OnFilterSelChange();
@@ -58,6 +62,8 @@ class COrlenaDlg : public CDialogEx {
   // What is being edited, and the steps that led to it.
   const ImageState& State() const { return m_state; }
   const EditHistory& History() const { return m_history; }
+  // The mosaic brush's tool while the brush is in use; null otherwise.
+  const MosaicTool* Mosaic() const { return m_mosaic ? &*m_mosaic : nullptr; }
   // The view in the picture area, "myshowWnd".
   const ImageView& View() const { return m_view; }
   const Zoom& CurrentZoom() const { return m_zoom; }
@@ -167,6 +173,7 @@ class COrlenaDlg : public CDialogEx {
 
   ImageState m_state;
   EditHistory m_history;
+  std::optional<MosaicTool> m_mosaic;  // the tool of m_state's brush
   // What is on disk, which undo and a failed handler leave as it is.
   OpenedOriginal m_original;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none

@@ -10,6 +10,7 @@ constexpr int IDC_SAVE = 1006;
 constexpr int IDC_MOSAIC = 1009;
 constexpr int IDC_OIL_PAINT = 1010;
 constexpr int IDC_BRUSH_SIZE = 1011;
+constexpr int IDC_SKIN_ONLY = 1012;
 
 // Commands that only keys send.
 constexpr int ID_FILE_SAVE_AS = 0xE103;

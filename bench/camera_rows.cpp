@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -176,9 +177,64 @@ void AddLiveFilterRows(Frames& frames, Table& table) {
   if (!read) table.Note("CAMERA TICK FAILED: a frame could not be read.");
 }
 
+// "Skin only" live at 1280 x 720: a portrait standing in for a camera that
+// sees a face, moved a pixel a frame so that the face is followed, not
+// found again each time. The row times one frame's LiveEffects, search in
+// the background included; its peer is "Face Orlena" on the whole frame.
+void AddLiveSkinOnlyRows(const std::string& portraitPath, Table& table) {
+  const cv::Size size(1280, 720);
+  const cv::Mat portrait = cv::imread(portraitPath, cv::IMREAD_COLOR);
+  if (portrait.empty()) {
+    table.Note("live skin-only rows left out: cannot read " + portraitPath);
+    return;
+  }
+  // The portrait's height filling the frame, its face in the middle.
+  cv::Mat scaled;
+  const double scale = static_cast<double>(size.height) / portrait.rows;
+  cv::resize(portrait, scaled, cv::Size(), scale, scale, cv::INTER_LINEAR);
+  cv::Mat camera(size, CV_8UC3, cv::Scalar(40, 40, 40));
+  const int left = (size.width - scaled.cols) / 2;
+  scaled.copyTo(camera(cv::Rect(left, 0, scaled.cols, scaled.rows)));
+
+  int step = 0;
+  auto frame = [&] {
+    const int dx = (step++ % 40) - 20;  // to and fro across 40 pixels
+    cv::Mat moved;
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, 0);
+    cv::warpAffine(camera, moved, shift, size, cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+    return moved;
+  };
+  // The frames made beforehand: the row times the window's work, not ours.
+  std::vector<cv::Mat> frames;
+  for (int i = 0; i < 40; ++i) frames.push_back(frame());
+
+  LiveEffects skinOnly;
+  skinOnly.smooth = true;
+  skinOnly.skinOnly = true;
+  // Until the face is found (the model's first load included).
+  bool found = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!found && std::chrono::steady_clock::now() < until)
+    found = cv::norm(skinOnly.Apply(frames[0]), frames[0], cv::NORM_INF) > 0;
+  if (!found) {
+    table.Note("LIVE SKIN ONLY FAILED: no face found in " + portraitPath);
+    return;
+  }
+  std::size_t next = 0;
+  const LiveEffects whole{true, 0};
+  Row row{"live frame, Skin only smoothing", SizeText(size) + ", portrait"};
+  row.peer = "Face Orlena, whole frame";
+  std::tie(row.oursMs, row.peerMs) =
+      PairedMedianMs([&] { skinOnly.Apply(frames[next++ % frames.size()]); },
+                     [&] { whole.Apply(frames[next++ % frames.size()]); });
+  row.goal = "< 33.3 ms (30 a second)";
+  row.met = row.oursMs < 1000.0 / 30;
+  table.Add(row);
+}
+
 }  // namespace
 
-void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table) {
+void AddCameraRows(const std::string& videoPath, const std::string& portraitPath, cv::Size viewSize, Table& table) {
   Frames frames(videoPath);
   if (!frames.IsOpened()) {
     table.Note("camera tick not measured: cannot open " + videoPath + " with FFmpeg");
@@ -201,6 +257,7 @@ void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table
   if (bare.oursMs < 0 || shown.oursMs < 0) table.Note("CAMERA TICK FAILED: a frame could not be read.");
   AddSmoothedTickRows(frames, table);
   AddLiveFilterRows(frames, table);
+  AddLiveSkinOnlyRows(portraitPath, table);
 }
 
 }  // namespace bench

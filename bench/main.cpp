@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (only.count("bilateral")) bench::AddBilateralPhotoRows(dataDir, kPictureArea, table);
     if (only.count("history")) bench::AddHistoryRows(photo, table);
     if (only.count("face")) bench::AddFaceSwapRows(dataDir, tempDir, table);
-    if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", kPictureArea, table);
+    if (only.count("camera")) bench::AddCameraRows(dataDir + "/tree.avi", dataDir + "/mona.png", kPictureArea, table);
     if (only.count("files")) bench::AddPhotoFileRows(fixture, kCameraPhoto, kPictureArea, dataDir, tempDir, table);
     if (only.count("fullsize")) {
       bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);

@@ -83,15 +83,17 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
   table.Add(Row{"orlena-fx --help, memory", text});
   for (const fx::Effect& e : fx::Effects()) {
     std::vector<std::string> command = {orlenaFx, e.cliName, in, out};
+    if (e.cliSwitch) command.push_back(e.cliSwitch);
     if (e.needsDonor) command.insert(command.end(), {"--donor", donor});
     if (e.needsRect) command.insert(command.end(), {"--rect", "3000,2250,6000,4500"});  // the middle quarter
+    const std::string name = std::string(e.cliName) + (e.cliSwitch ? std::string(" ") + e.cliSwitch : "");
     const Peak peak = RunForPeak(command, tempDir);
     const Peak oneCore = manyCores ? RunForPeakOnOneCore(command, tempDir) : peak;
     if (manyCores)
       std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak, %.0f on 1 core", peak.mb, oneCore.mb);
     else
       std::snprintf(text, sizeof text, "process, 12000x9000 JPEG: %.0f MB peak", peak.mb);
-    Row row{std::string("orlena-fx ") + e.cliName, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
+    Row row{"orlena-fx " + name, peak.mb < 0 ? "process, 12000x9000 JPEG" : text};
     row.oursMs = peak.ms;
     if (manyCores)
       std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f), <= 1 core + %.0f", limitMb, kAllowanceMb,
@@ -100,7 +102,7 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
       std::snprintf(text, sizeof text, "<= %.0f MB (2.5x picture + %.0f)", limitMb, kAllowanceMb);
     row.goal = text;
     row.met = peak.mb >= 0 && oneCore.mb >= 0 && peak.mb <= limitMb && peak.mb <= oneCore.mb + kPerCoresMb;
-    if (peak.mb < 0 || oneCore.mb < 0) table.Note(std::string("FAILED: orlena-fx ") + e.cliName + " on the 12000x9000 photo");
+    if (peak.mb < 0 || oneCore.mb < 0) table.Note("FAILED: orlena-fx " + name + " on the 12000x9000 photo");
     table.Add(row);
   }
 }

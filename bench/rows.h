@@ -29,8 +29,9 @@ void AddHistoryRows(const cv::Mat& photo, Table& table);
 // dataDir: the first press of the process, then later presses.
 void AddFaceSwapRows(const std::string& dataDir, const std::string& tempDir, Table& table);
 
-// One camera timer tick, with frames from a video file in place of the camera.
-void AddCameraRows(const std::string& videoPath, cv::Size viewSize, Table& table);
+// One camera timer tick, with frames from a video file in place of the
+// camera; and "Skin only" live, with a portrait as the camera's picture.
+void AddCameraRows(const std::string& videoPath, const std::string& portraitPath, cv::Size viewSize, Table& table);
 
 // Open+fit and Save of a large JPEG made by scaling `fixture` up, without
 // and with metadata (the colour profile of `dataDir`/mona.png), and of a

@@ -20,6 +20,7 @@ const DialogAction<CameraDlg> kActions[] = {
     {IDOK, BN_CLICKED, &CameraDlg::OnTakePicture},
     {IDCANCEL, BN_CLICKED, &CameraDlg::OnCloseCamera},
     {IDC_LIVE_SMOOTHING, BN_CLICKED, &CameraDlg::OnLiveSmoothing},
+    {IDC_LIVE_SKIN_ONLY, BN_CLICKED, &CameraDlg::OnSkinOnly},
     {IDC_RECORD, BN_CLICKED, &CameraDlg::OnRecord},
     {IDC_CAMERA_LIST, CBN_SELCHANGE, &CameraDlg::OnCameraSelChange, "switch to the camera"},
     {IDC_LIVE_FILTER, CBN_SELCHANGE, &CameraDlg::OnLiveFilterSelChange, "choose the live filter"},
@@ -69,6 +70,7 @@ void CameraDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_RECORD, m_btnRecord);
   DDX_Control(pDX, IDC_CAMERA_LIST, m_comboCamera);
   DDX_Control(pDX, IDC_LIVE_FILTER, m_comboFilter);
+  DDX_Control(pDX, IDC_LIVE_SKIN_ONLY, m_checkSkinOnly);
 }
 
 bool CameraDlg::OnCommand(int id, UINT notification) {
@@ -83,6 +85,7 @@ BOOL CameraDlg::OnInitDialog() {
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
   m_comboFilter.SetCurSel(m_live.filter);
+  m_checkSkinOnly.SetCheck(m_live.skinOnly ? BST_CHECKED : BST_UNCHECKED);
   m_videoArea.GetWindowRect(&m_rcVideo);
   ScreenToClient(&m_rcVideo);
   m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
@@ -224,6 +227,8 @@ void CameraDlg::OnCloseCamera() {
 }
 
 void CameraDlg::OnLiveSmoothing() { m_live.smooth = true; }
+
+void CameraDlg::OnSkinOnly() { m_live.skinOnly = m_checkSkinOnly.GetCheck() == BST_CHECKED; }
 
 void CameraDlg::OnRecord() {
   if (m_btnRecord.GetWindowText() == "Record") {

@@ -48,6 +48,8 @@ class CameraDlg : public CDialogEx {
   void OnTakePicture();
   void OnCloseCamera();
   void OnLiveSmoothing();
+  // "Skin only" checked: the smoothing keeps to the face's skin.
+  void OnSkinOnly();
   void OnRecord();
   void OnCameraSelChange();
   void OnLiveFilterSelChange();
@@ -63,6 +65,7 @@ class CameraDlg : public CDialogEx {
   CButton m_btnRecord;
   CComboBox m_comboCamera;
   CComboBox m_comboFilter;
+  CButton m_checkSkinOnly;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

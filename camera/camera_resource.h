@@ -6,3 +6,4 @@ constexpr int IDC_RECORD = 1002;
 constexpr int IDC_VIDEO = 1003;
 constexpr int IDC_CAMERA_LIST = 1004;
 constexpr int IDC_LIVE_FILTER = 1005;
+constexpr int IDC_LIVE_SKIN_ONLY = 1006;

@@ -17,14 +17,16 @@ const DialogTemplate& CameraDialogTemplate() {
         {ControlKind::Label, -1, "Camera:", 7, 17, 26, 8},
         {ControlKind::ComboBox, IDC_CAMERA_LIST, "", 34, 15, 82, 100},
         {ControlKind::DefPushButton, IDOK, "Take a Picture", 121, 15, 50, 14},
-        {ControlKind::PushButton, IDCANCEL, "Close", 300, 15, 50, 14},
+        {ControlKind::PushButton, IDCANCEL, "Close", 336, 15, 50, 14},
         {ControlKind::PictureFrame, IDC_VIDEO, "", 33, 37, 486, 263, "Camera picture",
          "The camera's live picture, as Take a Picture and Record take it."},
         {ControlKind::PushButton, IDC_LIVE_SMOOTHING, "Face Orlena", 182, 15, 50, 14},
-        {ControlKind::PushButton, IDC_RECORD, "Record", 242, 15, 50, 14},
+        // What the smoothing keeps to, beside it.
+        {ControlKind::CheckBox, IDC_LIVE_SKIN_ONLY, "Skin only", 235, 17, 42, 10},
+        {ControlKind::PushButton, IDC_RECORD, "Record", 281, 15, 50, 14},
         // The filter on the live picture, with its label before it.
-        {ControlKind::Label, -1, "Filter:", 360, 17, 22, 8},
-        {ControlKind::ComboBox, IDC_LIVE_FILTER, "", 383, 15, 70, 150},
+        {ControlKind::Label, -1, "Filter:", 393, 17, 22, 8},
+        {ControlKind::ComboBox, IDC_LIVE_FILTER, "", 416, 15, 70, 150},
     };
     // The layout makes the window resizable; the size handler then places
     // the picture area itself.
@@ -33,6 +35,7 @@ const DialogTemplate& CameraDialogTemplate() {
         {IDCANCEL, 0, 0, 0, 0},
         {IDC_VIDEO, 100, 100, 100, 100},
         {IDC_LIVE_SMOOTHING, 0, 0, 0, 0},
+        {IDC_LIVE_SKIN_ONLY, 0, 0, 0, 0},
         {IDC_RECORD, 0, 0, 0, 0},
         {IDC_CAMERA_LIST, 0, 0, 0, 0},
         {IDC_LIVE_FILTER, 0, 0, 0, 0},

@@ -7,7 +7,7 @@
 namespace cli {
 namespace {
 
-enum class Kind { OutDir, Strip, LongSide, Setting, Donor, Rect };
+enum class Kind { OutDir, Strip, LongSide, Setting, Donor, Rect, RowSwitch };
 
 struct OptionSpec {
   std::string flag;
@@ -48,13 +48,19 @@ const std::vector<OptionSpec>& Options() {
     list.push_back({"--donor", "PATH", "photo whose face is used", Kind::Donor});
     list.push_back({"--rect", "X,Y,W,H", "the rectangle kept, in the photo's pixels from its top-left corner",
                     Kind::Rect});
+    // A row picked by a switch after its name ("smooth --skin-only").
+    for (const fx::Effect& e : fx::Effects())
+      if (e.cliSwitch && !FindOptionIn(list, e.cliSwitch))
+        list.push_back({e.cliSwitch, nullptr,
+                        std::string("picks the effect \"") + e.cliName + " " + e.cliSwitch + "\" above",
+                        Kind::RowSwitch});
     return list;
   }();
   return options;
 }
 
 bool IsEffectOption(const OptionSpec& o) {
-  return o.kind == Kind::Setting || o.kind == Kind::Donor || o.kind == Kind::Rect;
+  return o.kind == Kind::Setting || o.kind == Kind::Donor || o.kind == Kind::Rect || o.kind == Kind::RowSwitch;
 }
 
 // The setting of `e` that `flag` sets; nullptr when it takes no such option.
@@ -66,6 +72,7 @@ const fx::IntSetting* SettingOf(const fx::Effect& e, const std::string& flag) {
 
 // What an effect takes and needs, from its row of the table.
 bool Takes(const fx::Effect& e, const OptionSpec& o) {
+  if (o.kind == Kind::RowSwitch) return e.cliSwitch && o.flag == e.cliSwitch;
   if (o.kind == Kind::Donor) return e.needsDonor;
   if (o.kind == Kind::Rect) return e.needsRect;
   return SettingOf(e, o.flag) != nullptr;
@@ -90,7 +97,9 @@ struct Given {
   std::map<std::string, int> numbers;
   bool donor = false;
   bool rect = false;
+  std::string rowSwitch;  // the switch that picks a row, when one was given
   bool Has(const OptionSpec& o) const {
+    if (o.kind == Kind::RowSwitch) return rowSwitch == o.flag;
     if (o.kind == Kind::Donor) return donor;
     if (o.kind == Kind::Rect) return rect;
     return numbers.count(o.flag) > 0;
@@ -124,7 +133,13 @@ std::string ParseRect(const std::string& value, cv::Rect* rect) {
 
 std::string SetOption(const OptionSpec& option, const std::string& value, Invocation* inv, Given* given) {
   const std::string& flag = option.flag;
-  if (!option.metavar) {  // --strip, the one switch
+  if (option.kind == Kind::RowSwitch) {
+    if (!given->rowSwitch.empty())
+      return given->rowSwitch == flag ? flag + " given twice" : given->rowSwitch + " and " + flag + " exclude each other";
+    given->rowSwitch = flag;
+    return "";
+  }
+  if (!option.metavar) {  // --strip
     inv->strip = true;
     return "";
   }
@@ -211,13 +226,19 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
   inv->effect = fx::FindEffect(positional[0]);
   if (!inv->effect) {
     std::string names;
-    for (const fx::Effect& e : fx::Effects()) names += std::string(names.empty() ? "" : ", ") + e.cliName;
+    for (const fx::Effect& e : fx::Effects())
+      if (!e.cliSwitch) names += std::string(names.empty() ? "" : ", ") + e.cliName;
     return "unknown effect '" + positional[0] + "'; the effects are " + names;
+  }
+  if (!given.rowSwitch.empty()) {
+    const fx::Effect* row = fx::FindEffect(positional[0], given.rowSwitch);
+    if (!row) return "effect '" + positional[0] + "' takes no " + given.rowSwitch;
+    inv->effect = row;
   }
   const fx::Effect& effect = *inv->effect;
 
   for (const OptionSpec& o : Options()) {
-    if (!IsEffectOption(o)) continue;
+    if (!IsEffectOption(o) || o.kind == Kind::RowSwitch) continue;
     if (given.Has(o) && !Takes(effect, o)) return "effect '" + std::string(effect.cliName) + "' takes no " + o.flag;
     if (Needs(effect, o) && !given.Has(o))
       return "effect '" + std::string(effect.cliName) + "' needs " + o.flag + " " + o.metavar;
@@ -248,7 +269,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Invocation* inv
 std::string SynopsisText() {
   std::string options;
   for (const OptionSpec& o : Options())
-    if (IsEffectOption(o)) options += " [" + o.flag + " " + o.metavar + "]";
+    if (IsEffectOption(o)) options += " [" + o.flag + (o.metavar ? std::string(" ") + o.metavar : "") + "]";
   options += " [--long-side N] [--strip]\n";
   return "Usage:\n"
          "  orlena-fx EFFECT INPUT OUTPUT" + options +
@@ -285,7 +306,7 @@ std::string UsageText() {
       "\n"
       "Effects:\n";
   for (const fx::Effect& e : fx::Effects()) {
-    std::string line = std::string("  ") + e.cliName;
+    std::string line = std::string("  ") + e.cliName + (e.cliSwitch ? std::string(" ") + e.cliSwitch : "");
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + e.summary;
     for (const fx::IntSetting* s : e.settings)
@@ -298,7 +319,7 @@ std::string UsageText() {
     std::string line = "  " + o.flag + (o.metavar ? std::string(" ") + o.metavar : "");
     line.resize(std::max<size_t>(line.size() + 2, 18), ' ');
     text += line + o.help;
-    if (IsEffectOption(o)) text += " (taken by: " + TakersOf(o) + ")";
+    if (IsEffectOption(o) && o.kind != Kind::RowSwitch) text += " (taken by: " + TakersOf(o) + ")";
     text += "\n";
   }
   text +=

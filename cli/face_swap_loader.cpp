@@ -26,6 +26,25 @@ cv::Mat FaceSwapFromModule(const cv::Mat& photo, const fx::EffectArgs& args) {
   }
 }
 
+std::vector<cv::Point2f> LandmarksFromModule(const cv::Mat& photo) {
+  using FindFn = int (*)(const cv::Mat*, std::vector<cv::Point2f>*, std::string*);
+  void* function = nullptr;
+  std::string problem;
+  if (!imageio::OpenModule("orlena-fx-face-swap.so", "face's landmarks", {{"orlena_fx_face_landmarks", &function}},
+                           &problem))
+    throw std::runtime_error(problem);
+  std::vector<cv::Point2f> landmarks;
+  std::string message;
+  switch (reinterpret_cast<FindFn>(function)(&photo, &landmarks, &message)) {
+    case 0:
+      return landmarks;
+    case 1:
+      throw fx::EffectRefused(message);
+    default:
+      throw std::runtime_error(message);
+  }
+}
+
 void PrepareFaceSwapInModule() {
   void* function = nullptr;
   std::string problem;

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   // OpenCV's notices would mix with the per-file report lines.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   fx::UseFaceSwap(&cli::FaceSwapFromModule);
+  fx::UseLandmarkFinder(&cli::LandmarksFromModule);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   cli::Invocation invocation;
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The model takes about as long to load as a large photo to decode.
-  if (invocation.effect && invocation.effect->needsDonor) cli::PrepareFaceSwapInModule();
+  if (invocation.effect && invocation.effect->findsFaces) cli::PrepareFaceSwapInModule();
   try {
     return cli::ApplyToFiles(invocation, std::cerr);
   } catch (const std::exception& e) {

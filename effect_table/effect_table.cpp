@@ -11,6 +11,7 @@
 #include "effects/plain/plain_filters.h"
 #include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
+#include "effect_table/skin_only.h"
 
 namespace fx {
 
@@ -71,9 +72,17 @@ cv::Mat FaceSwap(const cv::Mat& photo, const EffectArgs& args) {
   return g_faceSwap(photo, args);
 }
 
+LandmarkFinder g_findLandmarks = nullptr;
+
+cv::Mat SkinOnly(const cv::Mat& photo, const EffectArgs&) {
+  if (!g_findLandmarks) throw std::runtime_error("this program was built without the face's landmarks");
+  return SmoothedSkinOnly(photo, g_findLandmarks(photo));
+}
+
 }  // namespace
 
 void UseFaceSwap(FaceSwapFunction swap) { g_faceSwap = swap; }
+void UseLandmarkFinder(LandmarkFinder find) { g_findLandmarks = find; }
 
 const std::vector<Effect>& Effects() {
   using I = EffectInput;
@@ -83,7 +92,19 @@ const std::vector<Effect>& Effects() {
   static const std::vector<Effect> effects = {
       {.listItem = nullptr, .cliName = "smooth", .summary = "skin smoothing (\"Face Orlena\")",
        .input = I::Working, .run = Smooth, .name = N::Smooth,
-       .result = R::AsInput, .plain = PlainSmooth},
+       .result = R::AsInput, .plain = PlainSmooth,
+       .manual = "Skin smoothing (\"Face Orlena\"), of the whole photo."},
+      // Carried over at the photo's size as "Face Orlena" is: where the
+      // mask kept the picture, the carry keeps the photo's own pixels.
+      {.listItem = nullptr, .cliName = "smooth",
+       .summary = "the same smoothing on the face's skin alone, found by its landmarks (\"Skin only\")",
+       .input = I::Working, .run = SkinOnly, .name = N::SkinOnly, .cliSwitch = "--skin-only", .findsFaces = true,
+       .result = R::AsInput,
+       .manual = "The same smoothing on the skin of the photo's face alone (\"Skin only\"): the face is found "
+                 "with the landmark model, as faceswap finds it, and smoothed within its outline from the jaw up "
+                 "over the forehead, with soft edges; the eyes, brows, lips and nostrils, the hair and the "
+                 "background keep the photo's own pixels. A photo without a face is refused (\"Please open a "
+                 "photo which has a face!\") and nothing is written for it."},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
       // pixel; run on the photo, it keeps the photo's detail (fine print
       // stays readable) where carrying the fitted picture's softening over
@@ -154,6 +175,7 @@ const std::vector<Effect>& Effects() {
       {.listItem = nullptr, .cliName = "faceswap",
        .summary = "the face of --donor PATH blended into the photo's face (\"Face swap\")",
        .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces,
+       .findsFaces = true,
        .manual = "The face of the photo --donor names, blended into the face of each INPUT. "
                  "Both must show a face that lies clear of the edges."},
       // Moved pixels, never resampled; the window's turn, mirror and crop.
@@ -178,7 +200,13 @@ const std::vector<Effect>& Effects() {
 
 const Effect* FindEffect(const std::string& cliName) {
   for (const Effect& e : Effects())
-    if (cliName == e.cliName) return &e;
+    if (cliName == e.cliName && !e.cliSwitch) return &e;
+  return nullptr;
+}
+
+const Effect* FindEffect(const std::string& cliName, const std::string& cliSwitch) {
+  for (const Effect& e : Effects())
+    if (cliName == e.cliName && e.cliSwitch && cliSwitch == e.cliSwitch) return &e;
   return nullptr;
 }
 

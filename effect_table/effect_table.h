@@ -66,20 +66,22 @@ struct EffectArgs {
 // picture as it is now. "Save" replays the window's steps by it.
 enum class EffectInput { FilterBase, Working };
 
-// How "Save" makes an effect the window ran on the picture fitted to the
-// screen again on the photo at its own size: effects that make each pixel
-// from that pixel alone run on the photo itself, giving what orlena-fx
-// gives; the face swap is made again on the picture at the photo's size
-// from the faces its run in the window found (EffectArgs::faces), so that
-// the donor's face keeps its own detail; the others are carried over from
-// the fitted picture (fx::CarryEdit), whose look the user chose.
-// The geometric rows (turns, the mirror, a crop) move pixels without
-// changing them and may change the picture's size: made again on the photo
-// at its own size, a crop's rectangle being in the photo's pixels.
-enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces, Geometric };
+// How an effect the window ran on the picture fitted to the screen is made
+// at another size (the 100 % view, "Save", a larger window): effects that
+// make each pixel from that pixel alone run on the picture at that size
+// itself, giving what orlena-fx gives; effects whose settings are pixel
+// distances (SettingUnit::kPixels) run there with those scaled as the
+// picture is; the face swap is made again there from the faces its run in
+// the window found (EffectArgs::faces), so that the donor's face keeps its
+// own detail; the others are carried over from the fitted picture
+// (fx::CarryEdit), whose look the user chose. The geometric rows (turns,
+// the mirror, a crop) move pixels without changing them and may change the
+// picture's size: made again on the photo at its own size, a crop's
+// rectangle being in the photo's pixels.
+enum class FullSize { Carried, RunOnPhoto, ScaledSettings, RemadeFromFaces, Geometric };
 
 // The rows the window reaches by name; filters are reached through the list.
-enum class EffectName { Unnamed, Smooth, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
+enum class EffectName { Unnamed, Smooth, SkinOnly, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
 
 // What a row gives for an 8-bit BGR photo.
 enum class ResultKind { Colour, Grey, AsInput };
@@ -97,7 +99,7 @@ struct SavedLookFloor {
 // takes its default in every row that does not name it.
 struct Effect {
   const char* listItem;  // text in the "Filter:" list; nullptr for effects with a button of their own
-  const char* cliName;   // as typed after orlena-fx
+  const char* cliName;   // as typed after orlena-fx; with cliSwitch, the row it varies
   const char* summary;   // one line for orlena-fx --help and its manual page
   EffectInput input;
   // Returns a new image and leaves `photo` alone. Throws EffectRefused when
@@ -108,6 +110,12 @@ struct Effect {
   EffectName name = EffectName::Unnamed;
   FullSize fullSize = FullSize::Carried;
   bool needsRect = false;  // the crop: EffectArgs::rect
+  // The switch that picks this row over the one of the same cliName
+  // ("smooth --skin-only"); nullptr for a row of its own name.
+  const char* cliSwitch = nullptr;
+  // It finds faces with the landmark model, through a hook each program
+  // sets (UseFaceSwap, UseLandmarkFinder); without it it cannot run.
+  bool findsFaces = false;
 
   ResultKind result = ResultKind::Colour;
   // The literal form (effects/plain/) that `run` must match byte for byte,
@@ -128,11 +136,17 @@ struct Effect {
   std::string manual = {};
 };
 
-// The face swap brings dlib and the landmark model with it, so each program
-// says how to reach it: the window links it (face_swap_effect.h), orlena-fx
-// opens it as a module only when it is asked for. Until then its row throws.
+// The face swap and "Skin only" bring dlib and the landmark model with
+// them, so each program says how to reach them: the window links them
+// (face_swap_effect.h, face_landmarks_effect.h), orlena-fx opens them as a
+// module only when one is asked for. Until then their rows throw.
 using FaceSwapFunction = cv::Mat (*)(const cv::Mat& photo, const EffectArgs& args);
 void UseFaceSwap(FaceSwapFunction swap);
+// The landmarks of the most confident face of an 8-bit photo of one or
+// three channels, in the model's part order; throws EffectRefused when it
+// has none.
+using LandmarkFinder = std::vector<cv::Point2f> (*)(const cv::Mat& photo);
+void UseLandmarkFinder(LandmarkFinder find);
 
 // In the order orlena-fx lists them; the filters among them in list order.
 // A new filter is a function of effects/, its plain form and one row here:
@@ -140,8 +154,10 @@ void UseFaceSwap(FaceSwapFunction swap);
 // the filter tests and the benchmark all take it from there.
 const std::vector<Effect>& Effects();
 
-// The row typed as `cliName`; nullptr when there is none.
+// The row typed as `cliName` alone; nullptr when there is none.
 const Effect* FindEffect(const std::string& cliName);
+// The row typed as `cliName` with `cliSwitch`; nullptr when there is none.
+const Effect* FindEffect(const std::string& cliName, const std::string& cliSwitch);
 
 // The row of that name; every name but Unnamed has one.
 const Effect& NamedEffect(EffectName name);

@@ -92,4 +92,36 @@ cv::Mat SmoothedSkin(const cv::Mat& photo) {
   return b;
 }
 
+cv::Mat SmoothedSkinWhere(const cv::Mat& photo, cv::Rect box, const cv::Mat& weight) {
+  CheckSmoothable(photo);
+  cv::Mat out = photo.clone();
+  if (box.empty()) return out;
+  const cv::Rect whole(cv::Point(), photo.size());
+  CV_Assert(weight.type() == CV_8UC1 && weight.size() == box.size() && (box & whole) == box);
+  // The box with the filter's reach around it, smoothed as the whole photo
+  // is: its borders are the photo's own wherever it meets them.
+  const cv::Rect reach =
+      cv::Rect(box.x - kSmoothingReach, box.y - kSmoothingReach, box.width + 2 * kSmoothingReach,
+               box.height + 2 * kSmoothingReach) & whole;
+  const cv::Mat smoothed = SmoothedSkin(photo(reach));
+  const cv::Mat inBox = smoothed(box - reach.tl());
+  const int channels = photo.channels();
+  detail::ForRowRanges(box.height, box.width, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uchar* w = weight.ptr<uchar>(y);
+      const uchar* s = inBox.ptr<uchar>(y);
+      uchar* o = out.ptr<uchar>(box.y + y) + box.x * channels;
+      for (int x = 0; x < box.width; ++x) {
+        const int a = w[x];
+        if (a == 0) continue;
+        for (int c = 0; c < channels; ++c) {
+          const int i = x * channels + c;
+          o[i] = static_cast<uchar>((o[i] * (255 - a) + s[i] * a + 127) / 255);
+        }
+      }
+    }
+  });
+  return out;
+}
+
 }  // namespace fx

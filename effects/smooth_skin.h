@@ -15,4 +15,16 @@ void SmoothSkin(cv::Mat& image);
 // is (the same bytes as SmoothSkin on a copy).
 cv::Mat SmoothedSkin(const cv::Mat& photo);
 
+// How many pixels away the smoothing looks: a region grown by this much on
+// every side (or up to the picture's edge) smooths its inside exactly as
+// the whole picture would.
+constexpr int kSmoothingReach = 7;
+
+// The same smoothing put on `photo` only as far as `weight` (CV_8UC1 of
+// `box`'s size, inside the photo) lets it: 255 takes the smoothed pixel,
+// the very bytes of SmoothedSkin(photo), 0 keeps the photo's, and between
+// them a rounded mix. Outside `box` the photo is copied as it is; only the
+// box and its reach are filtered.
+cv::Mat SmoothedSkinWhere(const cv::Mat& photo, cv::Rect box, const cv::Mat& weight);
+
 }  // namespace fx

@@ -74,6 +74,18 @@ void SynopsisOptions(std::ostream& out) {
   if (!Needing(&fx::Effect::needsRect).empty()) out << ".RB [ \\-\\-rect\n.IR X,Y,W,H ]\n";
 }
 
+// The switches that pick a row varying another ("smooth --skin-only").
+std::vector<const fx::Effect*> SwitchedRows() {
+  std::vector<const fx::Effect*> rows;
+  for (const fx::Effect& e : fx::Effects())
+    if (e.cliSwitch) rows.push_back(&e);
+  return rows;
+}
+
+void SynopsisSwitches(std::ostream& out) {
+  for (const fx::Effect* e : SwitchedRows()) out << ".RB [ " << Troff(e->cliSwitch) << " ]\n";
+}
+
 // The filters of the "Filter:" list together, where the first of them stands.
 void Filters(std::ostream& out) {
   const auto& filters = fx::FilterListEffects();
@@ -128,7 +140,7 @@ void Prose(std::ostream& out, const std::string& text) {
 
 // Its summary and settings, or what its row has to say on the page instead.
 void Effect(std::ostream& out, const fx::Effect& e) {
-  out << ".TP\n.B " << Argument(e.cliName) << "\n";
+  out << ".TP\n.B " << Argument(e.cliName) << (e.cliSwitch ? " " + Troff(e.cliSwitch) : "") << "\n";
   if (!e.manual.empty()) {
     Prose(out, e.manual);
     return;
@@ -177,6 +189,9 @@ void EffectOptions(std::ostream& out) {
     BoldList(out, takers, "");
     out << (takers.size() == 1 ? "keeps" : "keep") << ", in the photo's own pixels from its top left corner.\n";
   }
+  for (const fx::Effect* e : SwitchedRows())
+    out << ".TP\n.B " << Troff(e->cliSwitch) << "\nWith\n.BR " << Troff(e->cliName) << " ,\npicks the effect\n.B "
+        << Troff(e->cliName) << " " << Troff(e->cliSwitch) << "\nabove.\n";
 }
 
 // The number of filters in words, as the page's prose writes numbers.
@@ -199,7 +214,8 @@ void FilterNames(std::ostream& out) {
 
 const std::map<std::string, std::function<void(std::ostream&)>>& Parts() {
   static const std::map<std::string, std::function<void(std::ostream&)>> parts = {
-      {"fx-synopsis-options", SynopsisOptions}, {"fx-effects", Effects},   {"fx-effect-options", EffectOptions},
+      {"fx-synopsis-options", SynopsisOptions}, {"fx-synopsis-switches", SynopsisSwitches},
+      {"fx-effects", Effects},                  {"fx-effect-options", EffectOptions},
       {"filter-count", FilterCount},            {"filter-names", FilterNames},
   };
   return parts;

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -67,6 +68,8 @@ QWidget* CreateControl(const ControlTemplate& item, QWidget* parent) {
       combo->setInsertPolicy(QComboBox::NoInsert);  // typing adds no items
       return combo;
     }
+    case ControlKind::CheckBox:
+      return new QCheckBox(QString::fromStdString(item.text), parent);
     case ControlKind::Trackbar: {
       auto* slider = new QSlider(Qt::Horizontal, parent);
       slider->setTickPosition(QSlider::NoTicks);
@@ -347,9 +350,9 @@ void CDialogEx::CreateControls() {
                                           control->x() + control->width(),
                                           control->y() + control->height());
     }
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       int id = item.id;
-      QObject::connect(button, &QPushButton::clicked, m_window,
+      QObject::connect(button, &QAbstractButton::clicked, m_window,
                        [this, id] { RouteCommand(id, BN_CLICKED); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       int id = item.id;

@@ -14,6 +14,7 @@ enum class ControlKind {
   PictureFrame,  // static control drawn as a black frame
   ComboBox,      // editable field with a drop-down list
   Trackbar,      // horizontal slider without tick marks
+  CheckBox,      // a box with its text to the right, checked or not
 };
 
 struct ControlTemplate {

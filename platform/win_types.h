@@ -35,6 +35,8 @@ constexpr int IDNO = 7;
 // Control notifications routed through a dialog's message map.
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
+constexpr int BST_UNCHECKED = 0;
+constexpr int BST_CHECKED = 1;
 
 // The one window message the dialogs pre-translate.
 constexpr UINT WM_MOUSEMOVE = 0x0200;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QSlider>
 #include <QWidget>
 
@@ -130,6 +131,15 @@ int CComboBox::GetCurSel() const {
 
 void CComboBox::ResetContent() {
   if (auto* combo = qobject_cast<QComboBox*>(m_hWnd)) combo->clear();
+}
+
+int CButton::GetCheck() const {
+  auto* box = qobject_cast<QCheckBox*>(m_hWnd);
+  return box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int state) {
+  if (auto* box = qobject_cast<QCheckBox*>(m_hWnd)) box->setChecked(state == BST_CHECKED);
 }
 
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL redraw) {

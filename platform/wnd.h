@@ -31,7 +31,12 @@ class CWnd {
   int AskToSaveChanges(const std::string& question);
 };
 
-class CButton : public CWnd {};
+class CButton : public CWnd {
+ public:
+  // A check box's state: BST_CHECKED or BST_UNCHECKED (always that for a push button).
+  int GetCheck() const;
+  void SetCheck(int state);
+};
 class CStatic : public CWnd {};
 
 class CComboBox : public CWnd {

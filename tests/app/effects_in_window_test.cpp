@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/resource.h"
+#include "effect_table/face_landmarks_effect.h"
+#include "effect_table/skin_only.h"
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
@@ -189,6 +191,34 @@ TEST_F(EffectsInWindowTest, AFastDragLeavesNoGapBetweenItsEvents) {
     SendMouse(view, QEvent::MouseButtonRelease, QPoint(150, 20), Qt::LeftButton);
     expectPainted({{140, 20}, {200, 20}}, "a drag off the edge");
   });
+}
+
+// "Skin only" smooths the face's skin as one step and keeps the eyes; a
+// photo without a face is refused in the face swap's words.
+TEST_F(EffectsInWindowTest, SkinOnlySmoothsTheFaceAndRefusesAPhotoWithout) {
+  const std::string data = ORLENA_TEST_DATA;
+  MessageBoxRecorder boxes;
+  Run([&] {
+    Click(IDC_SKIN_ONLY);  // no photo
+    OpenThroughDialog(data + "/baboon.jpg");
+    const cv::Mat baboon = dlg.State().Working().clone();
+    Click(IDC_SKIN_ONLY);
+    EXPECT_EQ(Diff(dlg.State().Working(), baboon), 0);
+    EXPECT_FALSE(dlg.History().CanUndo());
+
+    OpenThroughDialog(data + "/mona.png");
+    const cv::Mat before = dlg.State().Working().clone();
+    Click(IDC_SKIN_ONLY);
+    const cv::Mat after = dlg.State().Working().clone();
+    EXPECT_EQ(fxtest::FirstDifference(after, fx::SmoothedSkinOnly(before, fx::LandmarksOrRefusal(before))), "");
+    EXPECT_GT(Diff(after, before), 0);
+    ASSERT_TRUE(dlg.History().CanUndo());
+    dlg.OnUndo();
+    EXPECT_EQ(Diff(dlg.State().Working(), before), 0);
+  });
+  const std::vector<std::string> expected = {"Please Open an image file!",
+                                             "Please open a photo which has a face!"};
+  EXPECT_EQ(boxes.texts, expected);
 }
 
 TEST_F(EffectsInWindowTest, FaceSwapBlendsTheDonorAndExplainsEveryRefusal) {

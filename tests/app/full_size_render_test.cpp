@@ -9,10 +9,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "effect_table/effect_table.h"
+#include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
@@ -120,11 +123,12 @@ void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args
 }
 
 void MosaicStroke(ImageState& state) {
-  state.StartMosaic(fx::kMosaicCellSize);
-  state.BeginStroke();
-  const cv::Size size = state.MosaicSource().size();
+  state.TakeUpBrush(fx::kMosaicCellSize);
+  MosaicTool tool = *MosaicTool::For(state);
+  tool.BeginStroke(state);
+  const cv::Size size = tool.Source().size();
   for (int x = 10; x < size.width - 10; x += 6)
-    state.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
+    tool.Paint(state, fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
                                           fx::kMosaicBrushHalfWidth));
 }
 
@@ -164,7 +168,6 @@ struct Rendered {
 Rendered EditAndRender(const cv::Mat& photo, const Edit& edit, cv::Size area = kPictureArea) {
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(area);
-  state.MakeFilterBase();
   edit.apply(state);
   return {state.Working(), state.RenderForSave()};
 }
@@ -217,7 +220,6 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(cv::Size(560, 560));  // the face about 100 fitted pixels wide, as the detector needs
-  state.MakeFilterBase();
   fx::EffectArgs args;
   args.donor = std::string(ORLENA_TEST_DATA) + "/mona.png";
   const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);
@@ -253,4 +255,28 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   const fx::Effect* nostalgic = fx::FindEffect("nostalgic");  // which runs on the photo
   ChooseFilter(state, ListIndex(nostalgic));
   EXPECT_EQ(cv::norm(state.RenderForSave(), nostalgic->run(photo, {}), cv::NORM_INF), 0.0);
+}
+
+// "Skin only" is carried over to the photo's size as "Face Orlena" is: the
+// look of the preview, and where the mask kept the picture (the eyes, the
+// lips) the photo's own pixels, sharper than the preview enlarged.
+TEST(FullSizeRender, SkinOnlyKeepsThePhotosEyesAndLipsAtItsSize) {
+  fx::UseLandmarkFinder(&fx::LandmarksOrRefusal);
+  cv::Mat photo;
+  cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(cv::Size(560, 560));
+  RunNamed(state, fx::EffectName::SkinOnly);
+  ASSERT_GT(cv::norm(state.Working(), state.FilterBase(), cv::NORM_INF), 0);
+  const cv::Mat saved = state.RenderForSave();
+  ASSERT_EQ(saved.size(), photo.size());
+  cv::Mat savedSmall;
+  cv::resize(saved, savedSmall, state.Working().size(), 0, 0, cv::INTER_AREA);
+  EXPECT_GE(cv::PSNR(savedSmall, state.Working()), 32.0);
+  // The features' boxes, from the landmarks of the photo itself.
+  const std::vector<cv::Point2f> p = fx::LandmarksOrRefusal(photo);
+  for (const auto& [first, last] : {std::pair{36, 41}, std::pair{42, 47}, std::pair{48, 59}}) {
+    const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(p.begin() + first, p.begin() + last + 1));
+    EXPECT_GE(cv::PSNR(saved(box), photo(box)), 38.0) << box;
+  }
 }

@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
         {IDC_OPEN, QAccessible::Button, "Open", "Open a picture to edit."},
         {IDOK, QAccessible::Button, "Face Orlena", "Remove scars, acne, and make your face more smooth."},
         {IDC_FACE_SWAP, QAccessible::Button, "Face swap", TooltipOf(IDC_FACE_SWAP)},
+        {IDC_SKIN_ONLY, QAccessible::Button, "Skin only", TooltipOf(IDC_SKIN_ONLY)},
         {IDC_MOSAIC, QAccessible::Button, "Mosaic", TooltipOf(IDC_MOSAIC)},
         {IDC_CAMERA, QAccessible::Button, "Camera", TooltipOf(IDC_CAMERA)},
         {IDC_OIL_PAINT, QAccessible::Button, "Oil Paint", TooltipOf(IDC_OIL_PAINT)},
@@ -135,14 +136,14 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
 }
 
 // Tab and Shift+Tab go through the controls in the order they stand, left
-// to right and row by row; the window opens with "Face Orlena" focused, so
-// Enter smooths as before.
+// to right and row by row ("Skin only" and the slider below the buttons);
+// the window opens with "Face Orlena" focused, so Enter smooths as before.
 TEST_F(MainWindowTest, TabGoesThroughTheControlsAsTheyStand) {
   Run([&] {
     Activate(dlg.m_hWnd);
     std::vector<QWidget*> expected;
     for (int id : {IDC_OPEN, IDOK, IDC_FACE_SWAP, IDC_MOSAIC, IDC_CAMERA, IDC_FILTER, IDC_OIL_PAINT, IDC_SAVE,
-                   IDCANCEL, IDC_BRUSH_SIZE})
+                   IDCANCEL, IDC_SKIN_ONLY, IDC_BRUSH_SIZE})
       expected.push_back(Control(dlg, id));
     EXPECT_EQ(Focused(dlg), Control(dlg, IDOK));
 
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsAsTheyStand) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       forward.push_back(Focused(dlg));
     }
-    // From "Face Orlena": the rest of the row, the slider below, then round.
+    // From "Face Orlena": the rest of the row, the row below, then round.
     std::vector<QWidget*> fromFaceOrlena(expected.begin() + 2, expected.end());
     fromFaceOrlena.push_back(expected[0]);
     fromFaceOrlena.push_back(expected[1]);

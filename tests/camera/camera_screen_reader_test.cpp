@@ -45,6 +45,7 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
       };
       for (const Expected& e : {Expected{IDOK, QAccessible::Button, "Take a Picture"},
                                 Expected{IDC_LIVE_SMOOTHING, QAccessible::Button, "Face Orlena"},
+                                Expected{IDC_LIVE_SKIN_ONLY, QAccessible::CheckBox, "Skin only"},
                                 Expected{IDC_RECORD, QAccessible::Button, "Record"},
                                 Expected{IDCANCEL, QAccessible::Button, "Close"},
                                 Expected{IDC_VIDEO, QAccessible::Client, "Camera picture"}}) {

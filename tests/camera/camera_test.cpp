@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -93,6 +94,23 @@ TEST_F(CameraTest, SmoothingStaysOnForLaterOpenings) {
     EXPECT_TRUE(camera().m_live.smooth);
   });
   InCamera([&] { EXPECT_TRUE(camera().m_live.smooth); });
+}
+
+// The check box narrows the smoothing, and stays as it was left.
+TEST_F(CameraTest, SkinOnlyIsTheCheckBoxAndStaysForLaterOpenings) {
+  InCamera([&] {
+    auto* box = qobject_cast<QCheckBox*>(camera().GetDlgItem(IDC_LIVE_SKIN_ONLY)->m_hWnd);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(camera().m_live.skinOnly);
+    box->click();
+    EXPECT_TRUE(camera().m_live.skinOnly);
+    EXPECT_FALSE(camera().m_live.smooth);  // it says what the smoothing keeps to, no more
+  });
+  InCamera([&] {
+    EXPECT_TRUE(camera().m_live.skinOnly);
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(camera().GetDlgItem(IDC_LIVE_SKIN_ONLY)->m_hWnd)->isChecked());
+  });
 }
 
 TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {

@@ -16,6 +16,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "effect_table/effect_table.h"
+#include "effect_table/face_landmarks_effect.h"
+#include "effect_table/skin_only.h"
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
@@ -220,6 +222,10 @@ TEST_F(OrlenaFx, UsageErrorsExitWith2AndTouchNothing) {
       {{"lomo", "--out-dir", "."}, "no INPUT given"},
       {{"lomo", "--out-dir", ".", "--out-dir", ".", kPhoto}, "--out-dir given twice"},
       {{"lomo", "--strip=yes", kPhoto, out}, "--strip takes no value"},
+      {{"lomo", kPhoto, out, "--skin-only"}, "effect 'lomo' takes no --skin-only"},
+      {{"smooth", "--skin-only", kPhoto, out, "--skin-only"}, "--skin-only given twice"},
+      {{"smooth", "--skin-only=yes", kPhoto, out}, "--skin-only takes no value"},
+      {{"smooth", "--skin-only", kPhoto, out, "--brush", "3"}, "effect 'smooth' takes no --brush"},
   };
   for (const auto& c : cases) {
     ToolRun run = Tool(c.args);
@@ -364,6 +370,29 @@ TEST_F(OrlenaFx, FaceSwapPutsTheDonorsFaceIntoTheTarget) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(Diff(cv::imread(Path("swapped.png"), cv::IMREAD_UNCHANGED), expected.image), "");
+}
+
+// The switch may stand anywhere; a photo without a face is refused in the
+// face swap's words, and nothing is written.
+TEST_F(OrlenaFx, SkinOnlySmoothsTheFacesSkinAndRefusesAFacelessPhoto) {
+  const std::string astronaut = ORLENA_TEST_DATA "/astronaut.png";
+  std::string error;
+  const cv::Mat photo = ReadPhoto(astronaut, &error);
+  ASSERT_FALSE(photo.empty()) << error;
+  const cv::Mat expected = fx::SmoothedSkinOnly(photo, fx::LandmarksOrRefusal(photo));
+  for (const auto& args : {std::vector<std::string>{"smooth", "--skin-only", astronaut, Path("a.png")},
+                           std::vector<std::string>{"--skin-only", "smooth", astronaut, Path("a.png")}}) {
+    ToolRun run = Tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Diff(cv::imread(Path("a.png"), cv::IMREAD_UNCHANGED), expected), "");
+    fs::remove(Path("a.png"));
+  }
+  ToolRun refused = Tool({"smooth", "--skin-only", kOtherPhoto, Path("b.png")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("smooth failed on '" + std::string(kOtherPhoto) + "': Please open a photo which has a face!"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(Path("b.png")));
 }
 
 TEST_F(OrlenaFx, FaceSwapFailuresExitWith1AndWriteNothing) {

@@ -29,6 +29,8 @@ const char* KindName(ControlKind kind) {
       return "ComboBox";
     case ControlKind::Trackbar:
       return "Trackbar";
+    case ControlKind::CheckBox:
+      return "CheckBox";
   }
   return "Control";
 }

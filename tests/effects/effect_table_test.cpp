@@ -13,9 +13,14 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   const struct {
     fx::EffectName name;
     const char* cliName;
-  } named[] = {{fx::EffectName::Smooth, "smooth"}, {fx::EffectName::Oil, "oil"}, {fx::EffectName::FaceSwap, "faceswap"},
-               {fx::EffectName::RotateLeft, "rotate-left"}, {fx::EffectName::RotateRight, "rotate-right"},
-               {fx::EffectName::Flip, "flip"}, {fx::EffectName::Crop, "crop"}};
+  } named[] = {{fx::EffectName::Smooth, "smooth"},
+               {fx::EffectName::SkinOnly, "smooth"},
+               {fx::EffectName::Oil, "oil"},
+               {fx::EffectName::FaceSwap, "faceswap"},
+               {fx::EffectName::RotateLeft, "rotate-left"},
+               {fx::EffectName::RotateRight, "rotate-right"},
+               {fx::EffectName::Flip, "flip"},
+               {fx::EffectName::Crop, "crop"}};
   for (const auto& n : named) {
     EXPECT_STREQ(fx::NamedEffect(n.name).cliName, n.cliName);
     int rows = 0;
@@ -25,11 +30,11 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   EXPECT_THROW(fx::NamedEffect(fx::EffectName::Unnamed), std::logic_error);
 }
 
-// A row copied for a new effect and left with its old command would hide
-// one of the two from orlena-fx.
+// A row copied for a new effect and left with its old command (and switch)
+// would hide one of the two from orlena-fx.
 TEST(EffectTable, EachCommandNamesOneRow) {
   for (const fx::Effect& e : fx::Effects()) {
-    EXPECT_EQ(fx::FindEffect(e.cliName), &e) << e.cliName;
+    EXPECT_EQ(e.cliSwitch ? fx::FindEffect(e.cliName, e.cliSwitch) : fx::FindEffect(e.cliName), &e) << e.cliName;
   }
 }
 

@@ -113,11 +113,14 @@ inline cv::Mat NearPath(cv::Size size, const std::vector<cv::Point>& path, doubl
 }
 
 // A row's name as a test's name takes it: its list item without spaces, or
-// its command without hyphens ("Comic Strip" is ComicStrip, "oil" is oil).
+// its command and switch without hyphens ("Comic Strip" is ComicStrip,
+// "smooth --skin-only" is smoothskinonly).
 inline std::string RowTestName(const fx::Effect& row) {
+  const std::string words = row.listItem ? row.listItem
+                                         : std::string(row.cliName) + (row.cliSwitch ? row.cliSwitch : "");
   std::string name;
-  for (const char* c = row.listItem ? row.listItem : row.cliName; *c; ++c)
-    if (*c != ' ' && *c != '-') name += *c;
+  for (char c : words)
+    if (c != ' ' && c != '-') name += c;
   return name;
 }
 

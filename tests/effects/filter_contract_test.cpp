@@ -56,12 +56,13 @@ TEST(FilterList, EntriesInListOrder) {
 // The type of the row's result for a BGR photo.
 int ResultType(const fx::Effect* f) { return f->result == fx::ResultKind::Grey ? CV_8UC1 : CV_8UC3; }
 
-// The rows a photo alone can run: every one but the face swap, which needs
-// a donor, and the crop, which needs its rectangle.
+// The rows a photo alone can run: every one but those that find faces (the
+// face swap, "Skin only"), which need the landmark model, and the crop,
+// which needs its rectangle.
 std::vector<const fx::Effect*> RowsOfAPhotoAlone() {
   std::vector<const fx::Effect*> rows;
   for (const fx::Effect& e : fx::Effects())
-    if (!e.needsDonor && !e.needsRect) rows.push_back(&e);
+    if (!e.findsFaces && !e.needsDonor && !e.needsRect) rows.push_back(&e);
   return rows;
 }
 

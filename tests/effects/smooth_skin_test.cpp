@@ -173,3 +173,34 @@ TEST(SmoothSkin, IntoANewImageMatchesSmoothingACopy) {
 }
 
 }  // namespace
+
+// Through a weight: 255 gives the whole picture's smoothing byte for byte
+// (the box's reach is filtered with it, so a box in the middle, at an edge
+// or in a corner sees what the whole picture sees), 0 the photo, and
+// between them the rounded mix; nothing outside the box changes.
+TEST(SmoothSkinWhere, TakesTheWholePicturesSmoothingWhereTheWeightIsFull) {
+  for (int type : {CV_8UC3, CV_8UC1}) {
+    const cv::Mat photo = fxtest::RandomImage(60, 70, type, 23 + type);
+    const cv::Mat whole = fx::SmoothedSkin(photo);
+    for (const cv::Rect box : {cv::Rect(20, 15, 30, 25), cv::Rect(0, 0, 12, 9), cv::Rect(58, 40, 12, 20),
+                               cv::Rect(0, 0, 70, 60), cv::Rect(5, 5, 0, 0)}) {
+      SCOPED_TRACE(testing::Message() << box << " type " << type);
+      cv::Mat weight(box.size(), CV_8UC1, cv::Scalar(255));
+      if (box.width > 2) weight.col(0).setTo(0), weight.col(1).setTo(128);
+      const cv::Mat out = fx::SmoothedSkinWhere(photo, box, weight);
+      ASSERT_EQ(out.size(), photo.size());
+      ASSERT_EQ(out.type(), photo.type());
+      for (int y = 0; y < photo.rows; ++y)
+        for (int x = 0; x < photo.cols; ++x) {
+          const bool inside = box.contains({x, y});
+          const int w = inside ? weight.at<uchar>(y - box.y, x - box.x) : 0;
+          for (int c = 0; c < photo.channels(); ++c) {
+            const int p = photo.ptr<uchar>(y)[x * photo.channels() + c];
+            const int s = whole.ptr<uchar>(y)[x * photo.channels() + c];
+            ASSERT_EQ(out.ptr<uchar>(y)[x * photo.channels() + c], (p * (255 - w) + s * w + 127) / 255)
+                << "at " << x << "," << y << " weight " << w;
+          }
+        }
+    }
+  }
+}

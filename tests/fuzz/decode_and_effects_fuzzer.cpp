@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SmoothAndMosaic(photo);
   for (const fx::Effect& effect : fx::Effects()) {
-    if (effect.needsDonor) continue;  // a second photo and the landmark model: not bytes
+    if (effect.findsFaces) continue;  // the landmark model (and a second photo): not bytes
     // Once with the defaults, then every value of each setting.
     std::vector<fx::EffectArgs> runs(1);
     if (effect.needsRect) runs[0].rect = cv::Rect(photo.cols / 4, photo.rows / 4, std::max(1, photo.cols / 2),

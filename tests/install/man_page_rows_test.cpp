@@ -73,7 +73,8 @@ TEST(ManPageRows, OrlenaFxHasAnEntryForEveryRowAndAnOptionForEverySetting) {
                     synopsis = Section(page, "SYNOPSIS");
   for (const fx::Effect& e : fx::Effects()) {
     SCOPED_TRACE(e.cliName);
-    EXPECT_TRUE(IsEntry(effects, e.cliName, e.listItem != nullptr));
+    const std::string command = e.cliSwitch ? std::string(e.cliName) + " " + e.cliSwitch : e.cliName;
+    EXPECT_TRUE(IsEntry(effects, command, e.listItem != nullptr));
     if (!e.listItem && e.manual.empty()) {
       EXPECT_TRUE(Has(Flowed(effects), e.summary + 1)) << "its summary";
     }
@@ -90,6 +91,10 @@ TEST(ManPageRows, OrlenaFxHasAnEntryForEveryRowAndAnOptionForEverySetting) {
     if (e.needsDonor) {
       EXPECT_TRUE(Has(synopsis, ".RB [ --donor\n.IR PATH ]"));
       EXPECT_TRUE(Has(Flowed(options), "--donor PATH The photo whose face " + std::string(e.cliName)));
+    }
+    if (e.cliSwitch) {
+      EXPECT_TRUE(Has(synopsis, ".RB [ " + std::string(e.cliSwitch) + " ]"));
+      EXPECT_TRUE(Has(options, "\n.TP\n.B " + std::string(e.cliSwitch) + "\n"));
     }
     if (e.needsRect) {
       EXPECT_TRUE(Has(synopsis, ".RB [ --rect\n.IR X,Y,W,H ]"));
