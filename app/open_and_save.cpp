@@ -67,6 +67,7 @@ void COrlenaDlg::StartPhoto(ImageState state) {
   m_history.Clear();
   ResetZoom();
   m_state = std::move(state);
+  m_view.SetColourProfile(m_state.Metadata().IccProfile());  // drawn in sRGB, saved in its own space
   ShowFilterOfState();
   ShowState(Fit::kYes);
 }

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "imageio/cmyk_tiff.h"
+
 // 0 decoded or encoded, 1 OpenCV returned empty or false, 2 it threw
 // (`error` holds its message).
 extern "C" __attribute__((visibility("default"))) int orlena_other_decode(const std::vector<uchar>* bytes, int flags,
                                                                         cv::Mat* image, std::string* error) {
   try {
+    if (flags == cv::IMREAD_COLOR && imageio::DecodeCmykTiffThroughProfile(*bytes, image)) return 0;
     *image = cv::imdecode(*bytes, flags);
     return image->empty() ? 1 : 0;
   } catch (const cv::Exception& e) {

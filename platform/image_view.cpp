@@ -161,9 +161,14 @@ void ImageView::Resize(int width, int height) {
 
 void ImageView::Show(const cv::Mat& image) {
   m_shown = image;
-  cv::imshow(m_name, image);
+  m_onScreen = m_toScreen.Converted(image);
+  cv::imshow(m_name, m_onScreen);
   auto it = Views().find(m_name);
   if (it != Views().end() && it->second.hint) delete it->second.hint;
+}
+
+void ImageView::SetColourProfile(const std::vector<uchar>& profile) {
+  m_toScreen = imageio::SrgbForScreen(profile);
 }
 
 void ImageView::ShowHint(const std::string& text) {
