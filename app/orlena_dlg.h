@@ -176,6 +176,15 @@ class COrlenaDlg : public CDialogEx {
   std::optional<MosaicTool> m_mosaic;  // the tool of m_state's brush
   // What is on disk, which undo and a failed handler leave as it is.
   OpenedOriginal m_original;
+  // The opened photo's pixels as decoded where they hold more than its
+  // colour (16 bits, grey, alpha), and its alpha plane: "Save" puts them
+  // back, the view shows the alpha. Empty for a camera picture.
+  cv::Mat m_photoSamples;
+  cv::Mat m_photoAlpha;
+  mutable cv::Mat m_scaledAlpha;  // the last size AlphaFor made, kept for the next picture
+  // The photo's alpha at the size of `picture`, a picture of the whole
+  // photo; empty when it has none.
+  cv::Mat AlphaFor(const cv::Mat& picture) const;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   ImageView m_view;
