@@ -83,6 +83,7 @@ BOOL COrlenaDlg::OnInitDialog() {
 
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
+  m_crop.Stop();
   m_view.ClearStrokeHandler();
   m_view.ClearNavigation();
   m_view.SetPannable(false);
@@ -117,6 +118,7 @@ void COrlenaDlg::ShowWorking() {
   } else {
     ShowZoomed();
   }
+  UpdateCropTool();
 }
 
 bool COrlenaDlg::RequirePhoto() {
