@@ -27,6 +27,7 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
 
 ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive) {
   ImageState state = Opened(std::move(picture), std::string());
+  state.m_matSeenLive = seenLive;
   state.m_source = std::make_shared<PhotoSource>(PhotoSource{state.Photo(), std::move(seenLive)});
   state.FitTo(area);
   return state;

@@ -128,9 +128,13 @@ TEST_F(GeometryTest, ACropAtTwoHundredPercentSavesThePhotosOwnRectangle) {
   Run([&] {
     OpenThroughDialog(path);
     Activate();
-    Click(IDC_CROP);
+    QWidget* crop = dlg.GetDlgItem(IDC_CROP)->m_hWnd;
+    crop->setFocus(Qt::TabFocusReason);
+    Keys(Qt::Key_Space);  // "Crop" from the keyboard
+    ASSERT_TRUE(dlg.Crop().Active());
     Keys(Qt::Key_Escape);
     EXPECT_FALSE(dlg.Crop().Active());
+    EXPECT_EQ(QApplication::focusWidget(), crop) << "the keyboard goes back to the button";
     EXPECT_TRUE(dlg.m_hWnd->isVisible());
     EXPECT_EQ(dlg.History().UndoSteps(), 0u);
 
