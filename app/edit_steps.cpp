@@ -24,14 +24,10 @@ cv::Mat PhotoAt(const PhotoSource& source, cv::Size size) {
   return scaled;
 }
 
-cv::Mat PhotoAt(const PhotoSource& source, const EditSteps& steps, std::size_t count, cv::Size size) {
-  cv::Mat moved = source.photo;
-  for (std::size_t i = 0; i < count; ++i)
-    if (const auto edit = GeometryOfStep(steps[i].get())) moved = fx::Apply(*edit, moved);
-  return PhotoAt(PhotoSource{moved, cv::Mat()}, size);
-}
-
 namespace {
+
+// Marks the cache's key of a moved photo, which no stroke's squares reach.
+constexpr std::size_t kMovedPhoto = std::numeric_limits<std::size_t>::max();
 
 // The size a picture must have before `edit` for it to have `after` once
 // the edit is made, the photo being `photo` pixels before it: a crop is
@@ -60,6 +56,25 @@ cv::Mat MovedAtScale(const fx::GeometryEdit& edit, cv::Size photo, const cv::Mat
 
 }  // namespace
 
+cv::Mat PhotoAt(const PhotoSource& source, const EditSteps& steps, std::size_t count, cv::Size size,
+                RenderCache* cache) {
+  // Named by the last turn, mirror or crop among them.
+  const EditStep* last = nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    if (GeometryOfStep(steps[i].get())) last = steps[i].get();
+  if (!last && size == source.photo.size()) return source.photo;  // kept anyway: no budget for it
+  const RenderCache::Key key = last ? RenderCache::Key{last->serial, kMovedPhoto, size, size}
+                                    : RenderCache::KeyOf(steps, {0, size, size});
+  if (cache)
+    if (cv::Mat kept = cache->Find(key); kept.data) return kept;
+  cv::Mat moved = source.photo;
+  for (std::size_t i = 0; i < count; ++i)
+    if (const auto edit = GeometryOfStep(steps[i].get())) moved = fx::Apply(*edit, moved);
+  moved = PhotoAt(PhotoSource{moved, cv::Mat()}, size);
+  if (cache) cache->Put(key, moved);
+  return moved;
+}
+
 cv::Mat SeenLiveAt(const PhotoSource& source, const EditSteps& steps, std::size_t count) {
   cv::Mat live = source.seenLive;
   cv::Size photo = source.photo.size();
@@ -72,9 +87,6 @@ cv::Mat SeenLiveAt(const PhotoSource& source, const EditSteps& steps, std::size_
 }
 
 namespace {
-
-// Marks the cache's key of a moved photo, which no stroke's squares reach.
-constexpr std::size_t kMovedPhoto = std::numeric_limits<std::size_t>::max();
 
 class Renderer {
  public:
@@ -119,18 +131,7 @@ class Renderer {
 
  private:
   // The photo with the turns, mirrors and crops before step `count`, at `size`.
-  cv::Mat Base(std::size_t count, cv::Size size) {
-    const EditStep* moved = nullptr;
-    for (std::size_t i = count; i-- > 0 && !moved;)
-      if (m_steps[i] && m_steps[i]->kind == EditStep::Kind::kGeometry) moved = m_steps[i].get();
-    if (!moved) return Base(size);
-    const RenderCache::Key key{moved->serial, kMovedPhoto, size, size};
-    if (m_cache)
-      if (cv::Mat kept = m_cache->Find(key); kept.data) return kept;
-    cv::Mat base = PhotoAt(m_source, m_steps, count, size);
-    if (m_cache) m_cache->Put(key, base);
-    return base;
-  }
+  cv::Mat Base(std::size_t count, cv::Size size) { return PhotoAt(m_source, m_steps, count, size, m_cache); }
 
   // Whether the picture before step `i` is the photo as its turns, mirrors
   // and crops left it, with nothing else made on it.
@@ -155,17 +156,6 @@ class Renderer {
     cv::Mat moved = MovedAtScale(edit, photo, before);
     if (moved.size() != r.size) cv::resize(moved, moved, r.size, 0, 0, cv::INTER_LINEAR);
     return moved;
-  }
-
-  // The photo alone at `size`.
-  cv::Mat Base(cv::Size size) {
-    if (size == m_source.photo.size()) return m_source.photo;  // kept anyway: no budget for it
-    const RenderRequest photoAlone{0, size, size};
-    if (m_cache)
-      if (cv::Mat kept = m_cache->Find(RenderCache::KeyOf(m_steps, photoAlone)); kept.data) return kept;
-    cv::Mat base = PhotoAt(m_source, size);
-    if (m_cache) m_cache->Put(RenderCache::KeyOf(m_steps, photoAlone), base);
-    return base;
   }
 
   // The picture at the preview's size before step `i` and after it: what a

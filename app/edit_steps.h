@@ -97,8 +97,9 @@ cv::Mat PhotoAt(const PhotoSource& source, cv::Size size);
 // The photo with the turns, mirrors and crops among the first `count` of
 // `steps` made on it at its own size, pixels moved and never resampled,
 // then scaled to `size` as the fit scales it: what a filter after them
-// starts from.
-cv::Mat PhotoAt(const PhotoSource& source, const EditSteps& steps, std::size_t count, cv::Size size);
+// starts from. Kept in `cache` when given, and found there.
+cv::Mat PhotoAt(const PhotoSource& source, const EditSteps& steps, std::size_t count, cv::Size size,
+                RenderCache* cache = nullptr);
 // A camera picture as seen live, with the turns, mirrors and crops among
 // the first `count` of `steps` made on it at its scale; empty for a photo.
 cv::Mat SeenLiveAt(const PhotoSource& source, const EditSteps& steps, std::size_t count);

@@ -80,10 +80,7 @@ void ImageState::FitTo(cv::Size area) {
 
 void ImageState::Rerender() {
   if (m_source->photo.empty()) return;
-  const bool moved = std::any_of(m_steps.begin(), m_steps.end(),
-                                 [](const auto& step) { return step && step->kind == EditStep::Kind::kGeometry; });
-  m_matFilterBase = moved ? PhotoAt(*m_source, m_steps, m_steps.size(), m_fitted)
-                          : RenderSteps(*m_source, m_steps, {0, m_fitted, m_fitted}, m_cache.get());
+  m_matFilterBase = PhotoAt(*m_source, m_steps, m_steps.size(), m_fitted, m_cache.get());
   m_matSeenLive = SeenLiveAt(*m_source, m_steps, m_steps.size());
   m_matWorking = RenderAt(m_fitted);
 }

@@ -52,13 +52,15 @@ TEST_F(GeometryTest, TurnCropAndUndoOnALargePhoto) {
     Activate();
     Keys(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(dlg.State().SaveSize(), cv::Size(3000, 4000));
-    EXPECT_EQ(dlg.State().Working().size(), dlg.State().FittedSize({dlg.m_rcPicture.Width(), dlg.m_rcPicture.Height()}));
+    const cv::Size area(dlg.m_rcPicture.Width(), dlg.m_rcPicture.Height());
+    EXPECT_EQ(dlg.State().Working().size(), dlg.State().FittedSize(area)) << "the turned photo fitted again";
     dlg.OnSave();
     cv::Mat turned;
     cv::rotate(photo, turned, cv::ROTATE_90_CLOCKWISE);
     EXPECT_TRUE(Same(cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION), turned));
-    for (const std::string& orientation : testing_support::OrientationsAsExiftoolReads(path))
-      EXPECT_EQ(orientation, "1");
+    const std::vector<std::string> orientations = testing_support::OrientationsAsExiftoolReads(path);
+    EXPECT_FALSE(orientations.empty()) << "the metadata is lost";
+    for (const std::string& orientation : orientations) EXPECT_EQ(orientation, "1");
 
     Click(IDC_CROP);
     ASSERT_TRUE(dlg.Crop().Active());
