@@ -147,12 +147,15 @@ class Renderer {
   // The picture after the turn, mirror or crop of step `i`, at the request's
   // size. The picture before it is made at the size that gives that size,
   // so the photo's own pixels are moved at the photo's own size, and a crop
-  // of the fitted picture is the cropped photo fitted again.
+  // of the fitted picture is the cropped photo fitted again; its looks are
+  // those of the fit they were seen at.
   cv::Mat Moved(std::size_t i, const RenderRequest& r) {
     if (OnlyMovedBefore(i)) return Base(i + 1, r.size);
-    const fx::GeometryEdit edit = *GeometryOfStep(m_steps[i].get());
+    const EditStep& step = *m_steps[i];
+    const fx::GeometryEdit edit = *GeometryOfStep(&step);
     const cv::Size photo = PhotoSizeAfter(m_steps, i, m_source.photo.size());
-    const cv::Mat before = Render({i, SizeBefore(edit, photo, r.size), SizeBefore(edit, photo, r.preview)});
+    const cv::Size preview = step.judgedAt.area() > 0 ? step.judgedAt : SizeBefore(edit, photo, r.preview);
+    const cv::Mat before = Render({i, SizeBefore(edit, photo, r.size), preview});
     cv::Mat moved = MovedAtScale(edit, photo, before);
     if (moved.size() != r.size) cv::resize(moved, moved, r.size, 0, 0, cv::INTER_LINEAR);
     return moved;

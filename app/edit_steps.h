@@ -43,6 +43,9 @@ struct EditStep {
   fx::EffectArgs args;  // the face swap's hold the faces it blended, the donor's pixels shared
   std::shared_ptr<MosaicStroke> stroke;  // kMosaicStroke only
   cv::Mat pixels;                        // kPixels only
+  // kGeometry: the fit the steps before it were seen at, where their looks
+  // stay judged, so that a turn turns the picture the user saw.
+  cv::Size judgedAt;
   // Names the step in the render cache; a copy of a step under way (for a
   // render on another thread) keeps it.
   std::uint64_t serial = NextSerial();

@@ -103,6 +103,7 @@ void ImageState::ApplyGeometry(const fx::Effect& row, const fx::EffectArgs& args
   step.kind = EditStep::Kind::kGeometry;
   step.effect = &row;
   step.args.rect = args.rect;
+  step.judgedAt = m_fitted;
   const fx::GeometryEdit edit = fx::GeometryOf(row, step.args);
   if (!fx::Fits(edit, before))
     throw fx::EffectRefused("The crop is not inside the photo, which is " + std::to_string(before.width) + " x " +

@@ -128,6 +128,26 @@ TEST(GeometrySteps, AMosaicStrokeBeforeATurnStaysOnItsPlace) {
   EXPECT_TRUE(Same(state.RenderForSave(), Rotated(before, cv::ROTATE_90_CLOCKWISE)(cv::Rect(0, 0, 899, 600))));
 }
 
+// A look that depends on the scale (Sketch's lines) stays the one seen: a
+// flip mirrors the very picture shown, and a turn, whose fit is smaller,
+// turns it shrunk.
+TEST(GeometrySteps, AMoveKeepsTheLookOfThePictureSeen) {
+  ImageState state = ImageState::Opened(Photo(), "photo.png");
+  state.FitTo(cv::Size(400, 300));
+  const fx::Effect& sketch = *fx::FilterListEffects()[1];
+  ASSERT_EQ(sketch.fullSize, fx::FullSize::Carried);
+  state.ApplyFilter(2, &sketch, sketch.run(state.FilterInput(sketch), {}));
+  const cv::Mat seen = state.Working().clone();
+  Shape(state, fx::EffectName::Flip);
+  EXPECT_TRUE(Same(state.Working(), Mirrored(seen)));
+  Shape(state, fx::EffectName::Flip);
+  Shape(state, fx::EffectName::RotateRight);
+  ASSERT_EQ(state.Working().size(), cv::Size(224, 300));
+  cv::Mat shrunk;
+  cv::resize(seen, shrunk, cv::Size(300, 224), 0, 0, cv::INTER_AREA);
+  EXPECT_TRUE(Same(state.Working(), Rotated(shrunk, cv::ROTATE_90_CLOCKWISE)));
+}
+
 // Undo and redo go back and forth through the shapes, the fit with them.
 TEST(GeometrySteps, UndoAndRedoGiveEachShapeBack) {
   const cv::Mat photo = Photo();
