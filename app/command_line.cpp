@@ -58,9 +58,13 @@ std::string CommandLineHelp() {
          "autovideosink). \"Share to:\" adds a v4l2loopback device, when one exists,\n"
          "for programs that read only /dev/video cameras.\n"
          "\n"
+         "Rotate Left, Rotate Right, Flip and Crop change the photo's shape, each as\n"
+         "one step; Save writes the photo's own pixels moved, never resampled.\n"
+         "\n"
          "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Shift+S saves under another name,\n"
-         "Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths, Escape ends\n"
-         "the program.\n";
+         "Ctrl+R turns clockwise, Ctrl+Shift+R anticlockwise, Ctrl+Z undoes,\n"
+         "Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths (in the crop frame: crops),\n"
+         "Escape ends the program (in the crop frame: leaves it).\n";
 }
 
 std::string VersionLine() { return std::string("orlena ") + ORLENA_VERSION + "\n"; }

@@ -69,6 +69,7 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
 void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
+  m_crop.Stop();
   ResetZoom();
   m_state = std::move(state);
   m_view.SetColourProfile(m_state.Metadata().IccProfile());  // drawn in sRGB, saved in its own space

@@ -84,6 +84,7 @@ BOOL COrlenaDlg::OnInitDialog() {
 
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
+  m_crop.Stop();
   m_view.ClearStrokeHandler();
   m_view.ClearNavigation();
   m_view.SetPannable(false);
@@ -126,6 +127,7 @@ void COrlenaDlg::ShowWorking() {
   } else {
     ShowZoomed();
   }
+  UpdateCropTool();
 }
 
 bool COrlenaDlg::RequirePhoto() {

@@ -195,6 +195,8 @@ TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
       {IDC_SAVE, "Save the image. It will not change the size of the original image."},
       {IDCANCEL, "Exit the application."},
       {IDC_OIL_PAINT, "Select the size of the brush. Click here. Turn the photo into oil painting. "},
+      {IDC_ROTATE_RIGHT, "Turn the photo a quarter turn to the right (Ctrl+R)."},
+      {IDC_CROP, "Draw a frame over the photo; Enter crops the photo to it, Escape leaves."},
   };
   Run([&] {
     EXPECT_EQ(dlg.m_toolTip.DelayTime(), 200u);
