@@ -2,6 +2,7 @@
 #include "app/orlena_dlg.h"
 #include "app/photo_filter.h"
 #include "app/photo_folders.h"
+#include "app/photo_mapping.h"
 #include "effects/geometry.h"
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
@@ -142,8 +143,10 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
           // The edit made again on the photo as decoded; the window's
           // picture, fitted to the screen, stays as it is.
           picture = state.RenderForSave(cancel);
-          // The photo's own depth, grey and alpha beside the edit's colour.
-          picture = imageio::SamplesToWrite(samples, state.Photo(), picture);
+          // The photo's own depth, grey and alpha beside the edit's colour,
+          // turned and cropped as the colour was.
+          picture = imageio::SamplesToWrite(ShapedBySteps(samples, state.Steps()),
+                                            ShapedBySteps(state.Photo(), state.Steps()), picture);
           // A smaller copy is made from the rendered picture at the
           // photo's size, so it averages the photo's own detail.
           if (longSide > 0) picture = fx::ResizedToLongSide(picture, longSide);

@@ -5,6 +5,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
+#include "app/photo_mapping.h"
 #include "app/resource.h"
 #include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
@@ -114,10 +115,22 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
 }
 
 cv::Mat COrlenaDlg::AlphaFor(const cv::Mat& picture) const {
-  if (m_photoAlpha.empty() || m_photoAlpha.size() == picture.size()) return m_photoAlpha;
+  if (m_photoAlpha.empty()) return m_photoAlpha;
+  // The alpha turned and cropped as the photo is; the last geometric step
+  // names its whole chain, since a step is never made again.
+  std::uint64_t shape = 0;
+  for (const auto& step : m_state.Steps())
+    if (GeometryOfStep(step.get())) shape = step->serial;
+  if (m_shapedAlpha.empty() || shape != m_nAlphaShape || m_shapedAlphaOf != m_photoAlpha.data) {
+    m_shapedAlpha = ShapedBySteps(m_photoAlpha, m_state.Steps());
+    m_nAlphaShape = shape;
+    m_shapedAlphaOf = m_photoAlpha.data;
+    m_scaledAlpha.release();
+  }
+  if (m_shapedAlpha.size() == picture.size()) return m_shapedAlpha;
   // A stroke shows the picture at every move: one scaling per size.
   if (m_scaledAlpha.size() != picture.size() || m_scaledAlpha.empty())
-    cv::resize(m_photoAlpha, m_scaledAlpha, picture.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(m_shapedAlpha, m_scaledAlpha, picture.size(), 0, 0, cv::INTER_AREA);
   return m_scaledAlpha;
 }
 

@@ -194,6 +194,9 @@ class COrlenaDlg : public CDialogEx {
   // back, the view shows the alpha. Empty for a camera picture.
   cv::Mat m_photoSamples;
   cv::Mat m_photoAlpha;
+  mutable cv::Mat m_shapedAlpha;  // m_photoAlpha turned and cropped as the photo is now
+  mutable std::uint64_t m_nAlphaShape = 0;  // the last geometric step m_shapedAlpha followed
+  mutable const uchar* m_shapedAlphaOf = nullptr;  // the alpha it was made from
   mutable cv::Mat m_scaledAlpha;  // the last size AlphaFor made, kept for the next picture
   // The photo's alpha at the size of `picture`, a picture of the whole
   // photo; empty when it has none.

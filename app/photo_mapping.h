@@ -27,6 +27,17 @@ inline cv::Size PhotoSizeAfter(const EditSteps& steps, std::size_t count, cv::Si
   return photo;
 }
 
+// `pixels` of the photo's size (its alpha, its samples as decoded) moved by
+// the turns, mirrors and crops among `steps`, as the render moves the
+// colour; unchanged, sharing its pixels, when there are none.
+inline cv::Mat ShapedBySteps(const cv::Mat& pixels, const EditSteps& steps) {
+  cv::Mat shaped = pixels;
+  if (pixels.empty()) return shaped;
+  for (const auto& step : steps)
+    if (const auto edit = GeometryOfStep(step.get())) shaped = fx::Apply(*edit, shaped);
+  return shaped;
+}
+
 struct PhotoMapping {
   cv::Size photo;    // the photo, as decoded or as its turns and crops left it
   cv::Size picture;  // a render of it, the fitted one say

@@ -3,6 +3,8 @@
 // alpha beside its colour, and the view shows transparent pixels over a
 // checkerboard, never the colour they hide.
 #include <QComboBox>
+#include <QTest>
+#include <functional>
 #include <set>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -113,4 +115,44 @@ TEST_F(MainWindowTest, TheViewShowsTransparencyOverACheckerboard) {
     dlg.OnZoom100();
     check("100 %", false);
   });
+}
+
+// A turn or a mirror moves the alpha and the 16-bit samples with the
+// colour, and a crop keeps their part: a square photo keeps its size
+// through a turn, so nothing but the samples themselves shows it.
+TEST_F(MainWindowTest, TurnsAndCropsMoveTheAlphaAndSamplesWithTheColour) {
+  const cv::Rect kept(30, 50, 90, 70);
+  const struct {
+    const char* name;
+    std::function<void(COrlenaDlg&)> edit;
+    std::function<cv::Mat(const cv::Mat&)> expected;
+  } kEdits[] = {
+      {"flip", [](COrlenaDlg& d) { d.OnFlip(); },
+       [](const cv::Mat& m) { cv::Mat out; cv::flip(m, out, 1); return out; }},
+      {"rotate right", [](COrlenaDlg& d) { d.OnRotateRight(); },
+       [](const cv::Mat& m) { cv::Mat out; cv::rotate(m, out, cv::ROTATE_90_CLOCKWISE); return out; }},
+      {"crop",
+       [&](COrlenaDlg& d) {
+         d.OnCrop();
+         d.Crop().SetRect(kept);
+         QTest::keyClick(d.Crop().Overlay(), Qt::Key_Return);
+       },
+       [&](const cv::Mat& m) { return m(kept).clone(); }},
+  };
+  for (int type : {CV_8UC4, CV_16UC4}) {
+    cv::Mat photo(160, 160, type);
+    cv::randu(photo, 0, CV_MAT_DEPTH(type) == CV_16U ? 65536 : 256);
+    for (const auto& e : kEdits) {
+      const std::string path = WritePhoto("square.png", photo);
+      MessageBoxRecorder boxes;
+      Run([&] {
+        OpenThroughDialog(path);
+        e.edit(dlg);
+        dlg.OnSave();
+      });
+      EXPECT_TRUE(boxes.texts.empty()) << e.name << ": " << boxes.texts.front();
+      const cv::Mat saved = cv::imread(path, cv::IMREAD_UNCHANGED);
+      EXPECT_TRUE(Same(saved, e.expected(photo))) << e.name << " of type " << type;
+    }
+  }
 }
