@@ -79,7 +79,8 @@ void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::
 
 // `orlena-fx dark` and `nostalgic` streamed from a 12000 x 9000 JPEG made
 // from `fixture` to a JPEG, against `vips copy` writing the same JPEG: time
-// and peak memory; and the whole-photo way of `dark` beside them.
+// and peak memory; and the whole-photo way of each beside them, the peer
+// where vips is missing.
 void AddStreamRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table);
 
 // `orlena-fx faceswap` on a 12000 x 8800 JPEG made from `fixture`, with the

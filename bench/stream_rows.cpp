@@ -4,7 +4,8 @@
 // which streams too, is the anchor, writing the same JPEG (quality 95,
 // 4:2:0). Each side's time and peak memory, in turns. The whole-photo way
 // of the same command (--long-side at the photo's own size keeps it off
-// the stream) shows what the stream saves.
+// the stream) shows what the stream saves; without vips it is the peer,
+// and the rows then say how far ahead of it the stream is, with no goal.
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,19 +65,19 @@ void AddStreamRows(const cv::Mat& fixture, const std::string& orlenaFx, const st
   }
   photo.release();
   const bool vips = ::access(kVips, X_OK) == 0;
-  if (!vips) table.Note("Streaming rows: no " + std::string(kVips) + " (bench/install-deps), so no vips copy rows");
+  if (!vips) table.Note("Streaming rows: no " + std::string(kVips) + " (bench/install-deps): the whole-photo way is the peer");
   const std::vector<std::string> vipsCopy = {kVips, "copy", in, out + "[Q=95,subsample-mode=on]"};
-  const std::vector<std::string> whole = {orlenaFx, "dark", in, out, "--long-side", "12000"};
 
   for (const char* effect : {"dark", "nostalgic"}) {
     const std::vector<std::string> streamed = {orlenaFx, effect, in, out};
+    const std::vector<std::string> whole = {orlenaFx, effect, in, out, "--long-side", "12000"};
     Run ours, peer, wholeWay;
     // In turns after a warm-up of each, so that a drift in the machine's
     // speed weighs on each alike.
     for (int turn = -1; turn < 7; ++turn) {
       RunOnce(streamed, tempDir, &ours, turn >= 0);
       if (vips) RunOnce(vipsCopy, tempDir, &peer, turn >= 0);
-      if (std::string(effect) == "dark" && turn < 3) RunOnce(whole, tempDir, &wholeWay, turn >= 0);
+      if (turn < 3) RunOnce(whole, tempDir, &wholeWay, turn >= 0);
     }
     if (!ours.ok || !peer.ok || !wholeWay.ok) {
       table.Note(std::string("FAILED: a streaming run of orlena-fx ") + effect + " or of vips copy");
@@ -97,11 +98,13 @@ void AddStreamRows(const cv::Mat& fixture, const std::string& orlenaFx, const st
       std::snprintf(goal, sizeof goal, ">= 1.00x peer, <= %.0f MB (2x vips)", 2 * Largest(peer.mb));
       row.goal = goal;
       row.met = row.peerMs >= row.oursMs && Largest(ours.mb) <= 2 * Largest(peer.mb);
+    } else {
+      row.peer = "the whole-photo way";
+      row.peerMs = Median(wholeWay.ms);
     }
     table.Add(row);
-    if (wholeWay.ms.empty()) continue;
     std::snprintf(size, sizeof size, "process, 12000x9000 JPEG: %.0f MB peak", Largest(wholeWay.mb));
-    Row reference{"orlena-fx dark, the whole-photo way (--long-side 12000)", size};
+    Row reference{std::string("orlena-fx ") + effect + ", the whole-photo way (--long-side 12000)", size};
     reference.oursMs = Median(wholeWay.ms);
     table.Add(reference);
   }
