@@ -4,6 +4,7 @@
 // photo as it always did.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/metadata_fixtures.h"
 #include "tests/support/oriented_photos.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -185,5 +188,30 @@ TEST_F(StreamedFilter, OrlenaFxWritesTheStreamedFile) {
   ASSERT_EQ(over.status, 0) << over.err;
   EXPECT_TRUE(SameBytes(Slurp(Path("photo.jpg")), expected));
 }
+
+// Every file of the bad-input table, streamed or not: the file or the error
+// the whole-photo way gives (--long-side at the photo's own size keeps it
+// there).
+class StreamedFilterInput : public OrlenaFx, public ::testing::WithParamInterface<testing_support::PhotoFixture> {};
+
+TEST_P(StreamedFilterInput, GivesWhatTheWholePhotoWayGives) {
+  const testing_support::PhotoFixture& fixture = GetParam();
+  if (fixture.needsNonRoot && testing_support::RanAsUnprivilegedUser()) return;
+  const std::string input = testing_support::FixturePath(fixture, dir_);
+  fixture.make(input);
+  if (fixture.removedAfterChoosing) std::remove(input.c_str());
+  const std::string longSide = std::to_string(fixture.opens ? std::max(fixture.size.width, fixture.size.height) : 100);
+
+  const ToolRun streamed = Tool({"light", input, Path("streamed.jpg")});
+  const ToolRun whole = Tool({"light", input, Path("whole.jpg"), "--long-side", longSide});
+  EXPECT_EQ(streamed.status, whole.status);
+  EXPECT_EQ(streamed.err, whole.err);
+  if (fixture.opens) {
+    EXPECT_TRUE(SameBytes(Slurp(Path("streamed.jpg")), Slurp(Path("whole.jpg"))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, StreamedFilterInput, ::testing::ValuesIn(testing_support::PhotoFixtures()),
+                         [](const auto& info) { return testing_support::FixtureTestName(info.param); });
 
 }  // namespace
