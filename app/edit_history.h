@@ -1,10 +1,13 @@
 #pragma once
-// Undo and redo over whole image states. A step keeps the state before the
-// change; since states share their unchanged pixels, a step at window size
-// costs about one image.
+// Undo and redo along one list of steps: the history keeps the photo's
+// steps, and where each change the user made left the list, and moves a
+// cursor over those places. A state is brought back by rendering its
+// steps again (the render cache mostly has it), so the history costs the
+// steps' bytes, not pictures.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,33 +15,40 @@
 
 class EditHistory {
  public:
-  // The oldest steps go first once either bound is passed.
+  // The oldest places go first once either bound is passed.
   static constexpr std::size_t kMaxSteps = 50;
   static constexpr std::size_t kMaxBytes = std::size_t{512} << 20;
 
-  // `before` is the state a change has just replaced; the redo steps go.
-  void Record(ImageState before);
-  bool CanUndo() const { return !m_undo.empty(); }
-  bool CanRedo() const { return !m_redo.empty(); }
-  // The state before the last change; `current` becomes the redo step.
-  ImageState Undo(ImageState current);
-  // The state that the last undo left; `current` becomes the undo step.
-  ImageState Redo(ImageState current);
+  // A change: `after` is `before` with the steps the change added (one,
+  // mostly). The places that redo could reach go.
+  void Record(const ImageState& before, const ImageState& after);
+  bool CanUndo() const { return m_nCursor > 0; }
+  bool CanRedo() const { return m_nCursor + 1 < m_places.size(); }
+  // The state before the last change, of `current`'s photo at its fit.
+  ImageState Undo(const ImageState& current);
+  // The state that the last undo left.
+  ImageState Redo(const ImageState& current);
   // A new photo: nothing before it can be brought back.
   void Clear();
-  // The kept step that is edit `editId`; null when none is.
-  const ImageState* Find(std::uint64_t editId) const;
-  // "Save As": every kept step belongs to the file at `path` now.
-  void MoveTo(const std::string& path);
+  // The kept place that is edit `editId`, as a state of `current`'s
+  // photo; none when no place is.
+  std::optional<ImageState> Find(std::uint64_t editId, const ImageState& current) const;
 
-  std::size_t UndoSteps() const { return m_undo.size(); }
-  std::size_t RedoSteps() const { return m_redo.size(); }
-  // The pixel bytes that the kept steps hold beyond their neighbours.
+  std::size_t UndoSteps() const { return m_nCursor; }
+  std::size_t RedoSteps() const { return m_places.empty() ? 0 : m_places.size() - 1 - m_nCursor; }
+  // The bytes the kept steps hold, each shared donor's pixels once.
   std::size_t Bytes() const;
 
  private:
+  struct Place {
+    std::size_t steps;     // how many of the list's steps make it
+    std::uint64_t editId;  // the edit it is
+    std::optional<ImageState::Brush> brush;  // the mosaic brush, when in use there
+  };
+  ImageState At(const Place& place, const ImageState& current) const;
   void DropOldest();
 
-  std::deque<ImageState> m_undo;  // oldest first
-  std::vector<ImageState> m_redo;  // next redo last
+  EditSteps m_steps;  // the one list; entries no place needs are empty
+  std::deque<Place> m_places;  // oldest first
+  std::size_t m_nCursor = 0;   // the place the window shows
 };

@@ -1,7 +1,11 @@
 #pragma once
-// How the picture in the window was made from the photo, step by step, so
-// that "Save" can make it again from the photo as decoded, at its own size,
-// instead of enlarging the picture fitted to the screen.
+// The edits of a photo as data: each step says what was done (its row of
+// the effect table and its settings, or a mosaic stroke's squares on the
+// photo), never what it looked like, so that one render makes the picture
+// again at any size: the fitted preview, the 100 % view and "Save".
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -9,36 +13,78 @@
 
 #include "effect_table/effect_table.h"
 
+class RenderCache;
+
+// One stroke of the mosaic brush. It paints squares of a mosaic with
+// `cell`-pixel cells made of the picture as it was when the brush was
+// taken up; both are in the pixels of that picture (`paintedOn` pixels,
+// the fit of the time), the squares kept in the photo's coordinates.
+struct MosaicStroke {
+  int cell = 0;
+  int brushHalfWidth = 0;
+  cv::Size paintedOn;
+  std::size_t sourceSteps = 0;  // the mosaic is of the picture after that many steps
+  std::vector<cv::Rect2d> squares;  // grows while the stroke goes on
+};
+
 struct EditStep {
   enum class Kind {
     kFilter,        // a "Filter:" item or oil painting: starts from the photo again
     kEffect,        // smoothing or the face swap, on the picture as it was
     kMosaicStroke,  // one stroke of the mosaic brush
+    kPixels,        // pixels from outside the table (a test's), carried over
   };
   Kind kind = Kind::kFilter;
-  const fx::Effect* effect = nullptr;  // none for "None" and strokes
+  const fx::Effect* effect = nullptr;  // none for "None", strokes and pixels
+  int listItem = -1;    // the "Filter:" item chosen, 0 for "None"; -1 when none was
   fx::EffectArgs args;  // the face swap's hold the faces it blended, the donor's pixels shared
-  // What the step worked on in the window (for a filter, the filter base,
-  // or a camera picture at its live size) and what it made of it; their
-  // pixels are the states' own, shared.
-  cv::Mat before;
-  cv::Mat after;
-  // A stroke: the mosaic it paints from, and the brush squares in its
-  // pixels, which grow while the stroke goes on.
-  cv::Mat tiles;
-  std::shared_ptr<std::vector<cv::Rect>> brushes;
+  std::shared_ptr<MosaicStroke> stroke;  // kMosaicStroke only
+  cv::Mat pixels;                        // kPixels only
+  // Names the step in the render cache; a copy of a step under way (for a
+  // render on another thread) keeps it.
+  std::uint64_t serial = NextSerial();
+
+  static std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
+  // The bytes the step holds beyond its small fields; pixels shared with
+  // others (a donor) are counted by whoever adds them up.
+  std::size_t Bytes() const;
 };
 
+// The steps since the photo arrived, in order. Entries before the last
+// filter, which the picture no longer depends on, may be empty: indices
+// stay as they were, since a stroke names its source by its count.
 using EditSteps = std::vector<std::shared_ptr<const EditStep>>;
 
-// Thrown by RenderAtFullSize when `cancelled` said so between two steps.
+// What the steps start from: the photo as decoded, and for a camera
+// picture the picture scaled as the live view showed it, which the
+// "Filter:" list's filters whose look depends on the scale run on.
+struct PhotoSource {
+  cv::Mat photo;
+  cv::Mat seenLive;
+};
+
+// Thrown by RenderSteps when `cancelled` said so between two steps.
 struct RenderCancelled {};
 
-// `photo` with `steps` made again at its size, in order; a filter starts
-// from the photo again (a state keeps no step before its last filter), and
-// the face swap blends its donor again onto the picture so far, at the
-// donor's own resolution. A step of the window's own size (a photo that
-// fitted the screen) gives the window's picture, byte for byte.
+// What to render: the first `count` of `steps` on the photo, at `size`.
+// `preview` is the size the user judged the look at (the fit): a row that
+// is carried is run there and carried to `size`; at `size` == `preview`
+// every row runs on the picture itself, and so gives the window's picture
+// byte for byte.
+struct RenderRequest {
+  std::size_t count = 0;
+  cv::Size size;
+  cv::Size preview;
+};
+
+// The one render of the program. Renders on the way (the preview-scale
+// pictures a carried row needs) and the result go into `cache` when given.
 // `cancelled`, when given, is asked between steps.
-cv::Mat RenderAtFullSize(const cv::Mat& photo, const EditSteps& steps,
-                         const std::function<bool()>& cancelled = {});
+cv::Mat RenderSteps(const PhotoSource& source, const EditSteps& steps, const RenderRequest& request,
+                    RenderCache* cache = nullptr, const std::function<bool()>& cancelled = {});
+
+// The photo scaled to `size` as the fit scales it: what filters start from.
+cv::Mat PhotoAt(const PhotoSource& source, cv::Size size);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <opencv2/imgproc.hpp>
-#include <set>
 
+#include "app/photo_mapping.h"
 #include "effects/carry_edit.h"
 #include "effects/mosaic.h"
 
@@ -15,23 +15,39 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
   state.m_metadata = std::move(metadata);
   state.m_nOrigWidth = photo.cols;
   state.m_nOrigHeight = photo.rows;
-  state.m_matPhoto = photo;
-  state.m_matWorking = std::move(photo);
+  state.m_fitted = photo.size();
+  state.m_matWorking = photo;
+  state.m_matFilterBase = photo;
+  state.m_cache = std::make_shared<RenderCache>(RenderBudget(photo.size()));
+  state.m_source = std::make_shared<PhotoSource>(PhotoSource{std::move(photo), cv::Mat()});
   return state;
 }
 
 ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive) {
   ImageState state = Opened(std::move(picture), std::string());
-  state.m_matSeenLive = std::move(seenLive);
+  state.m_source = std::make_shared<PhotoSource>(PhotoSource{state.Photo(), std::move(seenLive)});
   state.FitTo(area);
   return state;
 }
 
+ImageState ImageState::AtSteps(const EditSteps& steps, std::size_t count, std::uint64_t editId,
+                               const std::optional<Brush>& brush) const {
+  ImageState state = *this;
+  state.m_steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
+  state.m_nEdit = editId;
+  state.Rerender();
+  const bool fits = brush && brush->fitted == m_fitted && brush->sourceSteps <= count;
+  state.m_brush = fits ? brush : std::nullopt;
+  return state;
+}
+
+std::optional<ImageState::Brush> ImageState::BrushInUse() const { return m_brush; }
+
 cv::Size ImageState::FittedSize(cv::Size area) const {
   const int W = area.width;
   const int H = area.height;
-  const int cols = m_matWorking.cols;
-  const int rows = m_matWorking.rows;
+  const int cols = m_nOrigWidth;
+  const int rows = m_nOrigHeight;
   if (cols <= W && rows <= H) return {cols, rows};
   float s;
   if (cols > W && rows > H) {
@@ -49,10 +65,16 @@ cv::Size ImageState::FittedSize(cv::Size area) const {
 
 void ImageState::FitTo(cv::Size area) {
   const cv::Size fitted = FittedSize(area);
-  if (fitted == m_matWorking.size() || fitted.area() == 0) return;
-  cv::Mat scaled;
-  cv::resize(m_matWorking, scaled, fitted, 0, 0, cv::INTER_LINEAR);
-  SetWorking(scaled);
+  if (fitted == m_fitted || fitted.area() == 0) return;
+  m_fitted = fitted;
+  EndMosaic();
+  Rerender();
+}
+
+void ImageState::Rerender() {
+  if (m_source->photo.empty()) return;
+  m_matFilterBase = RenderSteps(*m_source, m_steps, {0, m_fitted, m_fitted}, m_cache.get());
+  m_matWorking = RenderAt(m_fitted);
 }
 
 void ImageState::MarkEdited() {
@@ -60,61 +82,80 @@ void ImageState::MarkEdited() {
   m_nEdit = ++last;
 }
 
-void ImageState::MakeFilterBase() { m_matFilterBase = m_matWorking.clone(); }
+int ImageState::FilterIndex() const {
+  for (auto step = m_steps.rbegin(); step != m_steps.rend() && *step; ++step)
+    if ((*step)->listItem >= 0) return (*step)->listItem;
+  return 0;
+}
 
 void ImageState::ReplaceWorking(cv::Mat image) {
-  AddStep({EditStep::Kind::kEffect, nullptr, {}, m_matWorking, image, {}, {}});
+  EditStep step;
+  step.kind = EditStep::Kind::kPixels;
+  step.pixels = image;
+  AddStep(std::move(step));
   SetWorking(std::move(image));
 }
 
 void ImageState::SetWorking(cv::Mat image, Canvas canvas) {
-  const bool painting = canvas == Canvas::kKeeps && MosaicActive();
   m_matWorking = std::move(image);
-  if (painting) {
-    m_matMosaicPainted = m_matWorking;
-  } else {
-    EndMosaic();
-  }
+  if (m_matWorking.size() == m_fitted)
+    m_cache->Put(RenderCache::KeyOf(m_steps, {m_steps.size(), m_fitted, m_fitted}), m_matWorking);
+  if (canvas == Canvas::kEnds) EndMosaic();
 }
 
 const cv::Mat& ImageState::FilterInput(const fx::Effect& filter) const {
   // A filter that makes each pixel from that pixel alone looks the same at
   // any scale, and runs on the photo itself at "Save".
   const bool scaleMatters = filter.fullSize == fx::FullSize::Carried;
-  return scaleMatters && !m_matSeenLive.empty() ? m_matSeenLive : m_matFilterBase;
+  return scaleMatters && !m_source->seenLive.empty() ? m_source->seenLive : m_matFilterBase;
 }
 
 void ImageState::ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args) {
+  EditStep step;
+  step.kind = EditStep::Kind::kFilter;
+  step.listItem = index;
+  step.args = args;
   if (index == 0 || !filter) {
-    SetWorking(m_matFilterBase.clone());
-    m_nFilterIndex = index;
-    AddStep({EditStep::Kind::kFilter, nullptr, args, m_matFilterBase, m_matWorking, {}, {}});
+    AddStep(std::move(step));
+    SetWorking(m_matFilterBase);
     return;
   }
-  // The step keeps what the filter ran on and made of it, so "Save" carries
-  // the look from the scale it was made at.
+  // The step's render is the filter's result brought to the fit, as the
+  // render itself would make it.
   const cv::Mat& input = FilterInput(*filter);
   cv::Mat picture = input.size() == m_matFilterBase.size() ? result : fx::CarryEdit(input, result, m_matFilterBase);
-  AddStep({EditStep::Kind::kFilter, filter, args, input, result, {}, {}});
+  step.effect = filter;
+  AddStep(std::move(step));
   SetWorking(std::move(picture));
-  m_nFilterIndex = index;
 }
 
 void ImageState::ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& args, cv::Mat result) {
   const bool fromBase = effect.input == fx::EffectInput::FilterBase;
-  AddStep({fromBase ? EditStep::Kind::kFilter : EditStep::Kind::kEffect, &effect, args, InputOf(effect), result, {},
-           {}});
+  EditStep step;
+  step.kind = fromBase ? EditStep::Kind::kFilter : EditStep::Kind::kEffect;
+  step.effect = &effect;
+  // Oil painting leaves the list showing the item it showed.
+  if (fromBase) step.listItem = FilterIndex();
+  step.args = args;
+  step.args.progress = nullptr;
+  step.args.facesFound = nullptr;
+  AddStep(std::move(step));
   SetWorking(std::move(result), fromBase ? Canvas::kEnds : Canvas::kKeeps);
 }
 
 void ImageState::AddStep(EditStep step) {
-  if (step.kind == EditStep::Kind::kFilter) m_steps.clear();
+  if (step.kind == EditStep::Kind::kFilter)
+    for (auto& moot : m_steps) moot.reset();
   m_steps.push_back(std::make_shared<const EditStep>(std::move(step)));
+}
+
+cv::Mat ImageState::RenderAt(cv::Size size, const std::function<bool()>& cancelled) const {
+  return RenderSteps(*m_source, m_steps, {m_steps.size(), size, m_fitted}, m_cache.get(), cancelled);
 }
 
 cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const {
   // A state made without a photo of its own (a test's) has only its picture.
-  cv::Mat picture = m_matPhoto.empty() ? m_matWorking : RenderAtFullSize(m_matPhoto, m_steps, cancelled);
+  cv::Mat picture = m_source->photo.empty() ? m_matWorking : RenderAt(m_source->photo.size(), cancelled);
   if (picture.size() == SaveSize()) return picture;
   cv::Mat scaled;
   cv::resize(picture, scaled, SaveSize(), 0, 0, cv::INTER_LINEAR);
@@ -124,7 +165,7 @@ cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const 
 namespace {
 
 bool StrokeUnderWay(const EditSteps& steps) {
-  return !steps.empty() && steps.back()->kind == EditStep::Kind::kMosaicStroke && steps.back()->brushes;
+  return !steps.empty() && steps.back() && steps.back()->kind == EditStep::Kind::kMosaicStroke;
 }
 
 }  // namespace
@@ -132,84 +173,39 @@ bool StrokeUnderWay(const EditSteps& steps) {
 ImageState ImageState::ForRendering() const {
   ImageState copy = *this;
   if (StrokeUnderWay(m_steps)) {
+    // The same step, its serial too, with the squares painted so far.
     auto stroke = std::make_shared<EditStep>(*m_steps.back());
-    stroke->brushes = std::make_shared<std::vector<cv::Rect>>(*stroke->brushes);
+    stroke->stroke = std::make_shared<MosaicStroke>(*stroke->stroke);
     copy.m_steps.back() = std::move(stroke);
   }
   // Without a photo of its own the picture is what renders, canvas or not.
-  if (m_matPhoto.empty()) copy.m_matWorking = m_matWorking.clone();
+  if (m_source->photo.empty()) copy.m_matWorking = m_matWorking.clone();
   return copy;
 }
 
 std::pair<std::uint64_t, std::size_t> ImageState::RenderKey() const {
-  return {m_nEdit, StrokeUnderWay(m_steps) ? m_steps.back()->brushes->size() : 0};
+  return {m_nEdit, StrokeUnderWay(m_steps) ? m_steps.back()->stroke->squares.size() : 0};
 }
 
-void ImageState::StartMosaic(int cell) {
-  cv::Mat tiles;
-  fx::MakeMosaic(m_matWorking, tiles, cell);
-  m_matMosaicSource = m_matWorking;
-  m_matMosaicTiles = tiles;
-  m_matMosaicPainted = m_matMosaicSource.clone();
-  // From here on the strokes are in the working image, and so in "Save".
-  m_matWorking = m_matMosaicPainted;
+void ImageState::TakeUpBrush(int cell) { m_brush = Brush{m_steps.size(), cell, m_fitted}; }
+
+cv::Mat ImageState::RenderedAfter(std::size_t count) const {
+  return RenderSteps(*m_source, m_steps, {count, m_fitted, m_fitted}, m_cache.get());
 }
 
-bool ImageState::MosaicActive() const {
-  return !m_matMosaicTiles.empty() && m_matMosaicPainted.data == m_matWorking.data;
+void ImageState::AddStroke(MosaicStroke stroke, cv::Mat canvas) {
+  EditStep step;
+  step.kind = EditStep::Kind::kMosaicStroke;
+  step.stroke = std::make_shared<MosaicStroke>(std::move(stroke));
+  AddStep(std::move(step));
+  m_matWorking = std::move(canvas);
 }
 
-void ImageState::EndMosaic() {
-  m_matMosaicSource.release();
-  m_matMosaicTiles.release();
-  m_matMosaicPainted.release();
-}
-
-void ImageState::BeginStroke() {
-  m_matMosaicPainted = m_matMosaicPainted.clone();
-  m_matWorking = m_matMosaicPainted;
-  EditStep stroke;
-  stroke.kind = EditStep::Kind::kMosaicStroke;
-  stroke.tiles = m_matMosaicTiles;
-  stroke.brushes = std::make_shared<std::vector<cv::Rect>>();
-  AddStep(std::move(stroke));
-}
-
-void ImageState::PaintMosaic(const cv::Rect& brush) {
-  fx::PaintMosaic(m_matMosaicPainted, m_matMosaicTiles, brush);
-  // The stroke's squares grow with its canvas, which it paints in place.
-  if (!m_steps.empty() && m_steps.back()->kind == EditStep::Kind::kMosaicStroke)
-    m_steps.back()->brushes->push_back(brush);
-}
-
-namespace {
-
-std::size_t BufferBytes(const cv::Mat& m) { return m.u ? m.u->size : m.total() * m.elemSize(); }
-
-}  // namespace
-
-// The photo is left out: every state of it shares it, the one on screen too.
-std::vector<const cv::Mat*> ImageState::Pictures() const {
-  std::vector<const cv::Mat*> pictures = {&m_matWorking,      &m_matFilterBase,  &m_matSeenLive,
-                                          &m_matMosaicSource, &m_matMosaicTiles, &m_matMosaicPainted};
-  for (const auto& step : m_steps) {
-    pictures.push_back(&step->before);
-    pictures.push_back(&step->after);
-    pictures.push_back(&step->tiles);
-    if (step->args.faces) pictures.push_back(&step->args.faces->donor);
-  }
-  return pictures;
-}
-
-std::size_t ImageState::PixelBytesBeyond(const ImageState* other) const {
-  std::set<const void*> seen;
-  if (other)
-    for (const cv::Mat* m : other->Pictures())
-      if (m->data) seen.insert(m->datastart);
-  std::size_t bytes = 0;
-  for (const cv::Mat* m : Pictures())
-    if (m->data && seen.insert(m->datastart).second) bytes += BufferBytes(*m);
-  return bytes;
+void ImageState::AddSquare(const cv::Rect& square) {
+  // The stroke's squares grow with its canvas, which its tool paints in place.
+  if (!StrokeUnderWay(m_steps)) return;
+  MosaicStroke& stroke = *m_steps.back()->stroke;
+  stroke.squares.push_back(PhotoMapping{SaveSize(), stroke.paintedOn}.ToPhoto(square));
 }
 
 namespace {
@@ -223,15 +219,18 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return true;
 }
 
+bool SameBrush(const std::optional<ImageState::Brush>& a, const std::optional<ImageState::Brush>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->sourceSteps == b->sourceSteps && a->cell == b->cell && a->fitted == b->fitted;
+}
+
 }  // namespace
 
 bool ImageState::SamePicture(const ImageState& other) const { return SameBytes(m_matWorking, other.m_matWorking); }
 
 bool ImageState::operator==(const ImageState& o) const {
   return m_strImagePath == o.m_strImagePath && m_nOrigWidth == o.m_nOrigWidth &&
-         m_nOrigHeight == o.m_nOrigHeight && m_nFilterIndex == o.m_nFilterIndex &&
-         MosaicActive() == o.MosaicActive() && SameBytes(m_matWorking, o.m_matWorking) &&
-         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_matSeenLive, o.m_matSeenLive) &&
-         SameBytes(m_matMosaicSource, o.m_matMosaicSource) &&
-         SameBytes(m_matMosaicTiles, o.m_matMosaicTiles) && SameBytes(m_matMosaicPainted, o.m_matMosaicPainted);
+         m_nOrigHeight == o.m_nOrigHeight && FilterIndex() == o.FilterIndex() &&
+         SameBrush(m_brush, o.m_brush) && SameBytes(m_matWorking, o.m_matWorking) &&
+         SameBytes(m_matFilterBase, o.m_matFilterBase) && SameBytes(m_source->seenLive, o.m_source->seenLive);
 }

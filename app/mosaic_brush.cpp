@@ -5,16 +5,19 @@
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
   // Not a step of the history: the picture stays as it is until a stroke.
-  m_state.StartMosaic(fx::kMosaicCellSize);
+  m_state.TakeUpBrush(fx::kMosaicCellSize);
   ShowState();
 }
 
 void COrlenaDlg::UpdateMosaicBrush() {
   if (!m_state.MosaicActive()) {
+    m_mosaic.reset();
     m_nMosaicDrag = 0;
     m_view.ClearStrokeHandler();
     return;
   }
+  // The brush brought back by undo, or taken up: its tool, made again.
+  if (!m_mosaic || !m_mosaic->Serves(m_state)) m_mosaic = MosaicTool::For(m_state);
   m_view.SetStrokeHandler(*this, "paint the mosaic",
                           [this](StrokeEvent event, int x, int y) { OnMosaicStroke(event, x, y); });
 }
@@ -25,16 +28,18 @@ void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int viewX, int viewY) {
   const cv::Point at = m_zoom.IsFit() ? cv::Point(viewX, viewY) : ViewGeometry().ToFitted({viewX, viewY});
   const int x = at.x;
   const int y = at.y;
-  const int cols = m_state.MosaicSource().cols;
-  const int rows = m_state.MosaicSource().rows;
+  if (!m_mosaic) return;
+  MosaicTool& tool = *m_mosaic;
+  const int cols = tool.Source().cols;
+  const int rows = tool.Source().rows;
   const bool inside = x >= 0 && y >= 0 && x <= cols && y <= rows;
   switch (event) {
     case StrokeEvent::Press:
       if (!inside) return;
       // A stroke is one step; the moves that follow paint on its canvas.
       Change([&](ImageState& next) {
-        next.BeginStroke();
-        next.PaintMosaic(fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth));
+        tool.BeginStroke(next);
+        tool.Paint(next, fx::MosaicBrushRect(x, y, cols, rows, fx::kMosaicBrushHalfWidth));
       });
       m_nMosaicDrag = 1;
       m_ptMosaicLast = at;
@@ -45,7 +50,7 @@ void COrlenaDlg::OnMosaicStroke(StrokeEvent event, int viewX, int viewY) {
       // behind; a move off the picture still paints up to its edge.
       const std::vector<cv::Rect> path =
           fx::MosaicBrushPath(m_ptMosaicLast, at, cols, rows, fx::kMosaicBrushHalfWidth);
-      for (const cv::Rect& square : path) m_state.PaintMosaic(square);
+      for (const cv::Rect& square : path) tool.Paint(m_state, square);
       m_ptMosaicLast = at;
       if (inside || !path.empty()) ShowWorking();
       break;

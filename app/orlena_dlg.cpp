@@ -1,6 +1,7 @@
 #include "app/orlena_dlg.h"
 
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
 
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
@@ -111,9 +112,17 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   ShowState(Fit::kYes);
 }
 
+cv::Mat COrlenaDlg::AlphaFor(const cv::Mat& picture) const {
+  if (m_photoAlpha.empty() || m_photoAlpha.size() == picture.size()) return m_photoAlpha;
+  // A stroke shows the picture at every move: one scaling per size.
+  if (m_scaledAlpha.size() != picture.size() || m_scaledAlpha.empty())
+    cv::resize(m_photoAlpha, m_scaledAlpha, picture.size(), 0, 0, cv::INTER_AREA);
+  return m_scaledAlpha;
+}
+
 void COrlenaDlg::ShowWorking() {
   if (m_zoom.IsFit()) {
-    m_view.Show(m_state.Working());
+    m_view.Show(m_state.Working(), AlphaFor(m_state.Working()));
   } else {
     ShowZoomed();
   }

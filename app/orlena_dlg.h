@@ -3,11 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <string>
 
 #include "app/edit_history.h"
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "app/opened_original.h"
 #include "app/zoom.h"
 #include "camera/camera_dlg.h"
@@ -60,6 +62,8 @@ class COrlenaDlg : public CDialogEx {
   // What is being edited, and the steps that led to it.
   const ImageState& State() const { return m_state; }
   const EditHistory& History() const { return m_history; }
+  // The mosaic brush's tool while the brush is in use; null otherwise.
+  const MosaicTool* Mosaic() const { return m_mosaic ? &*m_mosaic : nullptr; }
   // The view in the picture area, "myshowWnd".
   const ImageView& View() const { return m_view; }
   const Zoom& CurrentZoom() const { return m_zoom; }
@@ -169,8 +173,18 @@ class COrlenaDlg : public CDialogEx {
 
   ImageState m_state;
   EditHistory m_history;
+  std::optional<MosaicTool> m_mosaic;  // the tool of m_state's brush
   // What is on disk, which undo and a failed handler leave as it is.
   OpenedOriginal m_original;
+  // The opened photo's pixels as decoded where they hold more than its
+  // colour (16 bits, grey, alpha), and its alpha plane: "Save" puts them
+  // back, the view shows the alpha. Empty for a camera picture.
+  cv::Mat m_photoSamples;
+  cv::Mat m_photoAlpha;
+  mutable cv::Mat m_scaledAlpha;  // the last size AlphaFor made, kept for the next picture
+  // The photo's alpha at the size of `picture`, a picture of the whole
+  // photo; empty when it has none.
+  cv::Mat AlphaFor(const cv::Mat& picture) const;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   ImageView m_view;

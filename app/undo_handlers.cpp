@@ -5,19 +5,19 @@ void COrlenaDlg::Change(const std::function<void(ImageState&)>& change, Fit fit)
   ImageState next = m_state;
   change(next);
   next.MarkEdited();
-  m_history.Record(std::move(m_state));
+  m_history.Record(m_state, next);
   m_state = std::move(next);
   ShowState(fit);
 }
 
 void COrlenaDlg::OnUndo() {
   if (!m_history.CanUndo()) return;
-  Restore(m_history.Undo(std::move(m_state)));
+  Restore(m_history.Undo(m_state));
 }
 
 void COrlenaDlg::OnRedo() {
   if (!m_history.CanRedo()) return;
-  Restore(m_history.Redo(std::move(m_state)));
+  Restore(m_history.Redo(m_state));
 }
 
 void COrlenaDlg::SetState(ImageState state) {

@@ -105,7 +105,8 @@ void COrlenaDlg::ShowZoomed() {
       RenderFullSize();
     }
   }
-  m_view.Show(::ShowZoomed(*source, view));
+  const cv::Mat alpha = AlphaFor(*source);
+  m_view.Show(::ShowZoomed(*source, view), alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
 }
 
 // One render at a time: one of a state that went meanwhile is told to stop,

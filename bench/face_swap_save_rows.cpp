@@ -51,7 +51,6 @@ bool SwappedState(const cv::Mat& photo, const std::string& donorPath, cv::Size a
   fx::UseFaceSwap(&fx::SwapFaceEffect);
   state = ImageState::Opened(photo, "photo.jpg");
   state.FitTo(area);
-  state.MakeFilterBase();
   const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);
   fx::EffectArgs args;
   args.donor = donorPath;

@@ -14,6 +14,7 @@
 #include "app/image_state.h"
 #include "app/zoom.h"
 #include "bench/peak_memory.h"
+#include "app/mosaic_tool.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -54,15 +55,16 @@ std::vector<WindowEdit> WindowEdits() {
   // As the window paints a drag: a square at every pixel of the way, however
   // far apart the mouse events are.
   edits.push_back({"a mosaic stroke across", [](ImageState& s) {
-                     s.StartMosaic(fx::kMosaicCellSize);
-                     s.BeginStroke();
-                     const cv::Size size = s.MosaicSource().size();
+                     s.TakeUpBrush(fx::kMosaicCellSize);
+                     MosaicTool tool = *MosaicTool::For(s);
+                     tool.BeginStroke(s);
+                     const cv::Size size = tool.Source().size();
                      const cv::Point from(0, size.height / 2), to(size.width, size.height / 2);
-                     s.PaintMosaic(fx::MosaicBrushRect(from.x, from.y, size.width, size.height,
+                     tool.Paint(s, fx::MosaicBrushRect(from.x, from.y, size.width, size.height,
                                                        fx::kMosaicBrushHalfWidth));
                      for (const cv::Rect& square :
                           fx::MosaicBrushPath(from, to, size.width, size.height, fx::kMosaicBrushHalfWidth))
-                       s.PaintMosaic(square);
+                       tool.Paint(s, square);
                    }, 2.0});
   return edits;
 }
@@ -70,7 +72,6 @@ std::vector<WindowEdit> WindowEdits() {
 ImageState FittedState(const cv::Mat& photo, cv::Size area) {
   ImageState state = ImageState::Opened(photo, "photo.jpg");
   state.FitTo(area);
-  state.MakeFilterBase();
   return state;
 }
 

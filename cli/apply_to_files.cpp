@@ -13,6 +13,7 @@
 #include "imageio/image_io.h"
 #include "imageio/original_to_trash.h"
 #include "imageio/paths.h"
+#include "imageio/photo_samples.h"
 
 namespace cli {
 namespace {
@@ -87,11 +88,14 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     NoteMetadata(input, output, streamed.metadata, dropped, notes);
     return true;
   }
-  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata);
+  cv::Mat samples;
+  std::string unkept;
+  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples, &unkept);
   if (photo.empty()) {
     *failure = "cannot read " + Quoted(input) + ": " + why;
     return false;
   }
+  if (!unkept.empty()) notes->push_back(Quoted(input) + " is " + unkept);
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);
@@ -108,9 +112,12 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
+  // The photo's own depth, grey and alpha, put back beside the effect's colour.
+  result = imageio::SamplesToWrite(samples, photo, result);
   // The photo is not needed while the result is encoded: for a large one
   // that is the difference between two pictures in memory and three.
   photo.release();
+  samples.release();
   std::string dropped;
   if (!WriteResult(input, inputId, output, result, metadata, nullptr, &dropped, failure, notes)) return false;
   NoteMetadata(input, output, metadata, dropped, notes);

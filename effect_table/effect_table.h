@@ -65,17 +65,19 @@ struct EffectArgs {
 // picture as it is now. "Save" replays the window's steps by it.
 enum class EffectInput { FilterBase, Working };
 
-// How "Save" makes an effect the window ran on the picture fitted to the
-// screen again on the photo at its own size: effects that make each pixel
-// from that pixel alone run on the photo itself, giving what orlena-fx
-// gives; the face swap is made again on the picture at the photo's size
-// from the faces its run in the window found (EffectArgs::faces), so that
-// the donor's face keeps its own detail; the others are carried over from
-// the fitted picture (fx::CarryEdit), whose look the user chose.
-// The geometric rows (turns, the mirror, a crop) move pixels without
-// changing them and may change the picture's size: made again on the photo
-// at its own size, a crop's rectangle being in the photo's pixels.
-enum class FullSize { Carried, RunOnPhoto, RemadeFromFaces, Geometric };
+// How an effect the window ran on the picture fitted to the screen is made
+// at another size (the 100 % view, "Save", a larger window): effects that
+// make each pixel from that pixel alone run on the picture at that size
+// itself, giving what orlena-fx gives; effects whose settings are pixel
+// distances (SettingUnit::kPixels) run there with those scaled as the
+// picture is; the face swap is made again there from the faces its run in
+// the window found (EffectArgs::faces), so that the donor's face keeps its
+// own detail; the others are carried over from the fitted picture
+// (fx::CarryEdit), whose look the user chose. The geometric rows (turns,
+// the mirror, a crop) move pixels without changing them and may change the
+// picture's size: made again on the photo at its own size, a crop's
+// rectangle being in the photo's pixels.
+enum class FullSize { Carried, RunOnPhoto, ScaledSettings, RemadeFromFaces, Geometric };
 
 // The rows the window reaches by name; filters are reached through the list.
 enum class EffectName { Unnamed, Smooth, SkinOnly, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };

@@ -3,11 +3,13 @@
 // same library gives the same pixels and the same file.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
 
 #include "imageio/codec_parts.h"
+#include "imageio/colour_profile.h"
 
 namespace imageio {
 namespace {
@@ -67,6 +69,16 @@ int OrientationOf(j_decompress_ptr info) {
   return 0;
 }
 
+// The ICC profile of the APP2 segments; empty when there is none.
+std::vector<uchar> ProfileOf(j_decompress_ptr info) {
+  JOCTET* data = nullptr;
+  unsigned int size = 0;
+  if (!jpeg_read_icc_profile(info, &data, &size) || !data) return {};
+  std::vector<uchar> profile(data, data + size);
+  std::free(data);
+  return profile;
+}
+
 struct Decompressor {
   jpeg_decompress_struct info;
   ErrorManager error;
@@ -75,15 +87,22 @@ struct Decompressor {
 };
 
 // The pixel rows; false when the decoder fails or runs out of data. Kept
-// apart from anything with a destructor, which longjmp would skip.
-bool ReadRows(Decompressor& d, cv::Mat& image) {
+// apart from anything with a destructor, which longjmp would skip. A CMYK
+// JPEG's samples go to `cmyk` as they are where it is given (to go through
+// the file's colour profile), else folded into `image` as OpenCV folds them.
+bool ReadRows(Decompressor& d, cv::Mat& image, cv::Mat* cmykSamples) {
   j_decompress_ptr info = &d.info;
   if (setjmp(d.error.jump)) return false;
   const bool cmyk = info->num_components == 4;
   info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   info->out_color_components = cmyk ? 4 : 3;
   jpeg_start_decompress(info);
-  if (cmyk) {
+  if (cmyk && cmykSamples) {
+    for (int y = 0; y < image.rows; ++y) {
+      JSAMPROW row = cmykSamples->ptr<uchar>(y);
+      if (jpeg_read_scanlines(info, &row, 1) != 1) return false;
+    }
+  } else if (cmyk) {
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                  static_cast<JDIMENSION>(image.cols * 4), 1);
     for (int y = 0; y < image.rows; ++y) {
@@ -104,6 +123,7 @@ bool ReadHeader(Decompressor& d, const std::vector<uchar>& bytes) {
   j_decompress_ptr info = &d.info;
   if (setjmp(d.error.jump)) return false;
   jpeg_save_markers(info, kApp1, 0xffff);
+  jpeg_save_markers(info, JPEG_APP0 + 2, 0xffff);  // the colour profile
   d.source.pub.init_source = InitSource;
   d.source.pub.fill_input_buffer = FillInputBuffer;
   d.source.pub.skip_input_data = SkipInputData;
@@ -136,7 +156,13 @@ Decoded DecodeJpeg(const std::vector<uchar>& bytes, bool applyOrientation) {
   // Read now: the saved segments go with the decompression's memory.
   const int orientation = OrientationOf(&d.info);
   cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC3);
-  if (!ReadRows(d, image)) return result;
+  const std::vector<uchar> profile = d.info.num_components == 4 ? ProfileOf(&d.info) : std::vector<uchar>();
+  cv::Mat cmyk;
+  if (SpaceOf(profile) == ProfileSpace::Cmyk) cmyk.create(image.size(), CV_8UC4);
+  if (!ReadRows(d, image, cmyk.empty() ? nullptr : &cmyk)) return result;
+  if (!cmyk.empty() && !CmykToSrgb(cmyk, d.info.saw_Adobe_marker, profile, &image)) {
+    for (int y = 0; y < image.rows; ++y) CmykRowToBgr(cmyk.ptr<uchar>(y), image.ptr<uchar>(y), image.cols);
+  }
   if (applyOrientation) ApplyOrientation(orientation, image);
   result.status = Decoded::Ok;
   result.image = image;
@@ -174,7 +200,7 @@ struct Compressor {
   ~Compressor() { jpeg_destroy_compress(&info); }
 };
 
-bool WriteRows(Compressor& c, const cv::Mat& image) {
+bool WriteRows(Compressor& c, const cv::Mat& image, int quality) {
   j_compress_ptr info = &c.info;
   if (setjmp(c.error.jump)) return false;
   info->image_width = static_cast<JDIMENSION>(image.cols);
@@ -184,7 +210,7 @@ bool WriteRows(Compressor& c, const cv::Mat& image) {
   info->in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(info);
   info->restart_interval = 0;
-  jpeg_set_quality(info, 95, TRUE /* baseline tables */);
+  jpeg_set_quality(info, quality, TRUE /* baseline tables */);
   jpeg_start_compress(info, TRUE);
   for (int y = 0; y < image.rows; ++y) {
     JSAMPROW row = const_cast<uchar*>(image.ptr<uchar>(y));
@@ -196,7 +222,7 @@ bool WriteRows(Compressor& c, const cv::Mat& image) {
 
 }  // namespace
 
-bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded) {
+bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded, int quality) {
   Compressor c;
   c.info.err = jpeg_std_error(&c.error.pub);
   c.error.pub.error_exit = ErrorExit;
@@ -210,7 +236,7 @@ bool EncodeJpeg(const cv::Mat& image, std::vector<uchar>* encoded) {
   c.dest.pub.next_output_byte = c.dest.buffer.data();
   c.dest.pub.free_in_buffer = c.dest.buffer.size();
   c.info.dest = &c.dest.pub;
-  if (!WriteRows(c, image)) return false;
+  if (!WriteRows(c, image, quality)) return false;
   encoded->swap(out);
   return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/exif_thumbnail.h"
 #include "imageio/heif_format.h"
 #include "imageio/metadata_presence.h"
 
@@ -24,6 +25,12 @@ struct Contents {
   Exiv2::ExifData exif;
   Exiv2::IptcData iptc;
   Exiv2::XmpData xmp;
+  // The EXIF block as the source stored it (a JPEG's, a HEIF's), with its
+  // byte order. What is written is this block updated where it stands
+  // whenever the changes fit in it, so that maker notes, whose offsets may
+  // point anywhere in it, come back byte for byte.
+  std::vector<uchar> storedExif;
+  Exiv2::ByteOrder byteOrder = Exiv2::invalidByteOrder;
   // The XMP packet as it was, when Exiv2 cannot parse it: written back
   // untouched rather than lost.
   std::string xmpPacket;
@@ -120,17 +127,52 @@ void SetIfPresent(Exiv2::XmpData& xmp, const char* key, std::uint32_t value) {
   if (it != xmp.end()) it->setValue(std::to_string(value));
 }
 
-// The decoder turned the pixels upright and the image may have been scaled
-// or replaced since; the thumbnail would show the photo as it was before
-// the edit (or before a face was swapped), so it goes rather than lies.
-Exiv2::ExifData AdjustedExif(Exiv2::ExifData exif, const Written& written) {
+bool HasJpegThumbnail(const Exiv2::ExifData& exif) {
+  const auto compression = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.Compression"));
+  return compression != exif.end() && compression->count() > 0 && compression->toLong() == 6 &&
+         Exiv2::ExifThumbC(exif).copy().size_ > 0;
+}
+
+// The decoder turned the pixels upright and the image may have been turned,
+// cropped, scaled or replaced since: the orientation says "as stored", the
+// sizes are the written picture's, and the thumbnail is `thumbnail`, made
+// from it. Without one, the original's goes rather than show the photo as
+// it was before the edit (or before a face was swapped). A new one takes
+// the old one's place, in the same form, so that the block can be updated
+// where it stands.
+Exiv2::ExifData AdjustedExif(Exiv2::ExifData exif, const Written& written, const imageio::ExifThumbnail* thumbnail) {
   SetIfPresent(exif, "Exif.Image.Orientation", 1);
   SetIfPresent(exif, "Exif.Image.ImageWidth", written.cols);
   SetIfPresent(exif, "Exif.Image.ImageLength", written.rows);
   SetIfPresent(exif, "Exif.Photo.PixelXDimension", written.cols);
   SetIfPresent(exif, "Exif.Photo.PixelYDimension", written.rows);
-  Exiv2::ExifThumb(exif).erase();
+  SetIfPresent(exif, "Exif.Iop.RelatedImageWidth", written.cols);
+  SetIfPresent(exif, "Exif.Iop.RelatedImageLength", written.rows);
+  if (!thumbnail || thumbnail->jpeg.empty() || !HasJpegThumbnail(exif)) {
+    Exiv2::ExifThumb(exif).erase();
+    return exif;
+  }
+  Exiv2::ExifThumb(exif).setJpegThumbnail(thumbnail->jpeg.data(), static_cast<long>(thumbnail->jpeg.size()));
+  SetIfPresent(exif, "Exif.Thumbnail.Orientation", 1);
+  SetIfPresent(exif, "Exif.Thumbnail.ImageWidth", static_cast<std::uint32_t>(thumbnail->cols));
+  SetIfPresent(exif, "Exif.Thumbnail.ImageLength", static_cast<std::uint32_t>(thumbnail->rows));
   return exif;
+}
+
+// The TIFF-structured block of `exif`: the source's stored block updated
+// where it stands when the changes fit, a new one otherwise.
+Exiv2::Blob EncodedExif(const Contents& c, const Exiv2::ExifData& exif) {
+  Exiv2::Blob blob;
+  if (!c.storedExif.empty()) {
+    std::vector<uchar> updated = c.storedExif;
+    if (Exiv2::ExifParser::encode(blob, BytesOf(updated), static_cast<std::uint32_t>(updated.size()), c.byteOrder,
+                                  exif) == Exiv2::wmNonIntrusive)
+      return Exiv2::Blob(updated.begin(), updated.end());
+    if (!blob.empty()) return blob;
+  }
+  const Exiv2::ByteOrder order = c.byteOrder == Exiv2::invalidByteOrder ? Exiv2::littleEndian : c.byteOrder;
+  Exiv2::ExifParser::encode(blob, nullptr, 0, order, exif);
+  return blob;
 }
 
 Exiv2::XmpData AdjustedXmp(Exiv2::XmpData xmp, const Written& written) {
@@ -202,9 +244,7 @@ std::vector<uchar> WithChunkAfterHeader(const std::vector<uchar>& png, const std
 // of older tools, which current readers (browsers, libpng's users, viewers)
 // do not look at; the standard eXIf chunk, before the pixels, holds the same
 // block for them. The textual one stays for the readers that know only it.
-std::vector<uchar> WithExifChunk(const std::vector<uchar>& png, const Exiv2::ExifData& exif) {
-  Exiv2::Blob tiff;
-  Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
+std::vector<uchar> WithExifChunk(const std::vector<uchar>& png, const Exiv2::Blob& tiff) {
   if (tiff.empty() || png.size() <= kPngHeaderSize) return png;
   return WithChunkAfterHeader(png, PngChunk("eXIf", std::vector<uchar>(tiff.begin(), tiff.end())));
 }
@@ -246,8 +286,9 @@ void KeepUnparsedXmp(const std::string& packet, Contents& c) {
   }
   if (status == 0) return;  // a packet with nothing in it
   c.xmpPacket = packet;
-  c.warning = "its XMP cannot be read (" + (why.empty() ? "XMP parser status " + std::to_string(status) : why) +
-              ") and is kept as it was, its orientation and sizes unadjusted";
+  if (!c.warning.empty()) c.warning += "; ";
+  c.warning += "its XMP cannot be read (" + (why.empty() ? "XMP parser status " + std::to_string(status) : why) +
+               ") and is kept as it was, its orientation and sizes unadjusted";
 }
 
 // The Photoshop image resources of a JPEG's APP13 segments, joined as Exiv2
@@ -274,13 +315,63 @@ std::vector<uchar> PhotoshopResources(const std::vector<uchar>& bytes) {
   return resources;
 }
 
+// Where a segment goes in the encoder's JPEG: after its JFIF header.
+std::size_t AfterJfifHeader(const std::vector<uchar>& jpeg) {
+  std::size_t at = 2;
+  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) at += 2 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+  return at;
+}
+
+// The EXIF block a JPEG stores in its first EXIF APP1 segment; empty when
+// it has none.
+std::vector<uchar> StoredJpegExif(const std::vector<uchar>& bytes) {
+  constexpr std::size_t kHeader = 4 + 6;  // marker, length, "Exif\0\0"
+  for (const imageio::MetadataPart& part : imageio::MetadataParts(bytes)) {
+    if (part.what != "EXIF" || part.size <= kHeader) continue;
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(part.offset);
+    return std::vector<uchar>(from + kHeader, from + static_cast<std::ptrdiff_t>(part.size));
+  }
+  return {};
+}
+
+// Keeps the EXIF block as stored, to be updated where it stands; but not
+// one that Exiv2 reads only in part (cut short, offsets beyond its end),
+// which would stay broken: what can be read of it is laid out anew, and the
+// warning says so.
+void KeepStoredExif(std::vector<uchar> stored, Contents& c) {
+  if (stored.empty()) return;
+  Exiv2::ExifData probe;
+  const std::string damage = ErrorsOf(
+      [&] { Exiv2::ExifParser::decode(probe, BytesOf(stored), static_cast<std::uint32_t>(stored.size())); });
+  if (damage.empty()) {
+    c.storedExif = std::move(stored);
+    return;
+  }
+  if (!c.warning.empty()) c.warning += "; ";
+  c.warning += "its EXIF is damaged (" + damage + ") and only what can be read of it is kept";
+}
+
+// The encoder's JPEG with the source's stored EXIF block in an APP1 segment
+// after its JFIF header: Exiv2 writes the EXIF by updating the block it
+// finds there in place where it can, and lays it out anew only otherwise.
+std::vector<uchar> WithStoredExif(const std::vector<uchar>& jpeg, const std::vector<uchar>& tiff) {
+  const std::size_t at = AfterJfifHeader(jpeg);
+  const std::size_t length = 2 + 6 + tiff.size();
+  if (at > jpeg.size() || length > 0xFFFF) return jpeg;
+  std::vector<uchar> result(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  result.insert(result.end(), {0xFF, 0xE1, static_cast<uchar>(length >> 8), static_cast<uchar>(length & 0xFF)});
+  result.insert(result.end(), {'E', 'x', 'i', 'f', 0, 0});
+  result.insert(result.end(), tiff.begin(), tiff.end());
+  result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return result;
+}
+
 // The encoder's JPEG with `resources` in APP13 segments after its JFIF
 // header, where Exiv2 finds them as it writes and puts the IPTC in among
 // them. Split as Exiv2 splits them, never at a resource's boundary, which
 // would end the reading early.
 std::vector<uchar> WithPhotoshopResources(const std::vector<uchar>& jpeg, const std::vector<uchar>& resources) {
-  std::size_t at = 2;
-  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) at += 2 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+  const std::size_t at = AfterJfifHeader(jpeg);
   if (at > jpeg.size()) return jpeg;
   std::vector<uchar> segments;
   const std::size_t most = 0xFFFF - 16;
@@ -317,6 +408,9 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_read(const
     auto image = Exiv2::ImageFactory::open(BytesOf(*bytes), size);
     image->readMetadata();
     read->exif = image->exifData();
+    read->byteOrder = image->byteOrder();
+    if (image->imageType() == Exiv2::ImageType::jpeg && !read->exif.empty())
+      KeepStoredExif(StoredJpegExif(*bytes), *read);
     read->iptc = image->iptcData();
     read->xmp = image->xmpData();
     KeepUnparsedXmp(image->xmpPacket(), *read);
@@ -338,11 +432,12 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_free(void
 }
 
 // Puts `contents` into `*encoded`, an image of cols x rows with `channels`
-// channels; `*problem` says why when it could not, and `*encoded` is then
-// as it was.
+// channels whose EXIF thumbnail is `thumbnail` (none when null or empty);
+// `*problem` says why when it could not, and `*encoded` is then as it was.
 extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(const void* contents,
                                                                            std::vector<uchar>* encoded, int cols,
                                                                            int rows, int channels,
+                                                                           const imageio::ExifThumbnail* thumbnail,
                                                                            std::string* problem) {
   const Contents& c = *static_cast<const Contents*>(contents);
   const Written written{static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), channels};
@@ -355,14 +450,19 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const bool png = type == Exiv2::ImageType::png && encoded->size() > kPngHeaderSize;
     std::vector<uchar> start = profile && png ? WithNamedProfileChunk(*encoded) : *encoded;
     const bool photoshop = !c.photoshop.empty() && type == Exiv2::ImageType::jpeg;
+    const bool exifWritten = !c.exif.empty() && Writable(type, Exiv2::mdExif);
+    if (exifWritten && type == Exiv2::ImageType::jpeg && !c.storedExif.empty())
+      start = WithStoredExif(start, c.storedExif);
     if (photoshop) start = WithPhotoshopResources(start, c.photoshop);
     auto image = Exiv2::ImageFactory::open(BytesOf(start), static_cast<long>(start.size()));
     image->readMetadata();
     bool any = false;
     Exiv2::ExifData exif;
-    if (!c.exif.empty() && Writable(type, Exiv2::mdExif)) {
-      exif = AdjustedExif(c.exif, written);
-      image->setExifData(exif);
+    if (exifWritten) {
+      exif = AdjustedExif(c.exif, written, thumbnail);
+      // exiftool looks for a thumbnail in the textual profile at the wrong
+      // place; the eXIf chunk holds it for every reader.
+      image->setExifData(png ? AdjustedExif(c.exif, written, nullptr) : exif);
       any = true;
     }
     if ((!c.iptc.empty() || photoshop) && Writable(type, Exiv2::mdIptc)) {
@@ -395,7 +495,7 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const long got = io.read(result.data(), static_cast<long>(result.size()));
     io.close();
     if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
-    if (png && !exif.empty()) result = WithExifChunk(result, exif);
+    if (png && !exif.empty()) result = WithExifChunk(result, EncodedExif(c, exif));
   });
   if (problem->empty() && !result.empty()) encoded->swap(result);
 }
@@ -407,8 +507,11 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_from_block
   *problem = Guarded([&] {
     read = std::make_unique<Contents>();
     PrepareExiv2();
-    if (!blocks->exif.empty())
-      Exiv2::ExifParser::decode(read->exif, BytesOf(blocks->exif), static_cast<uint32_t>(blocks->exif.size()));
+    if (!blocks->exif.empty()) {
+      read->byteOrder =
+          Exiv2::ExifParser::decode(read->exif, BytesOf(blocks->exif), static_cast<uint32_t>(blocks->exif.size()));
+      KeepStoredExif(blocks->exif, *read);
+    }
     KeepUnparsedXmp(std::string(blocks->xmp.begin(), blocks->xmp.end()), *read);
     read->iccProfile = blocks->iccProfile;
   });
@@ -422,6 +525,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_metadata_from_block
 // takes: EXIF and XMP adjusted alike, the profile only where it fits.
 extern "C" __attribute__((visibility("default"))) void orlena_metadata_to_blocks(const void* contents, int cols,
                                                                                int rows, int channels,
+                                                                               const imageio::ExifThumbnail* thumbnail,
                                                                                imageio::MetadataBlocks* blocks,
                                                                                std::string* problem) {
   const Contents& c = *static_cast<const Contents*>(contents);
@@ -430,9 +534,7 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_to_blocks
   *problem = Guarded([&] {
     PrepareExiv2();
     if (!c.exif.empty()) {
-      Exiv2::ExifData exif = AdjustedExif(c.exif, written);
-      Exiv2::Blob tiff;
-      Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
+      const Exiv2::Blob tiff = EncodedExif(c, AdjustedExif(c.exif, written, thumbnail));
       made.exif.assign(tiff.begin(), tiff.end());
     }
     if (!c.xmp.empty()) {
@@ -469,4 +571,21 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_orientati
 extern "C" __attribute__((visibility("default"))) void orlena_metadata_warning(const void* contents,
                                                                              std::string* warning) {
   *warning = static_cast<const Contents*>(contents)->warning;
+}
+
+// The size in bytes of the source's EXIF thumbnail, room that a new one may
+// take; 0 when it has none that is a JPEG, and none is to be made.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_thumbnail_room(const void* contents,
+                                                                                    std::size_t* bytes) {
+  const Contents& c = *static_cast<const Contents*>(contents);
+  *bytes = 0;
+  Guarded([&] {
+    if (HasJpegThumbnail(c.exif)) *bytes = static_cast<std::size_t>(Exiv2::ExifThumbC(c.exif).copy().size_);
+  });
+}
+
+// The source's colour profile as stored; empty when it has none.
+extern "C" __attribute__((visibility("default"))) void orlena_metadata_icc_profile(const void* contents,
+                                                                                 std::vector<uchar>* profile) {
+  *profile = static_cast<const Contents*>(contents)->iccProfile;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "imageio/exif_thumbnail.h"
 #include "imageio/metadata_presence.h"
 #include "imageio/modules.h"
 #include "imageio/other_formats.h"
@@ -13,11 +14,15 @@ namespace {
 
 using ReadFn = int (*)(const std::vector<uchar>*, void**, std::string*);
 using FreeFn = void (*)(void*);
-using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, std::string*);
+using EmbedFn = void (*)(const void*, std::vector<uchar>*, int, int, int, const imageio::ExifThumbnail*,
+                         std::string*);
 using FromBlocksFn = int (*)(const imageio::MetadataBlocks*, void**, std::string*);
-using ToBlocksFn = void (*)(const void*, int, int, int, imageio::MetadataBlocks*, std::string*);
+using ToBlocksFn = void (*)(const void*, int, int, int, const imageio::ExifThumbnail*, imageio::MetadataBlocks*,
+                            std::string*);
 using WarningFn = void (*)(const void*, std::string*);
 using OrientationFn = void (*)(const void*, int*, int*);
+using ThumbnailRoomFn = void (*)(const void*, std::size_t*);
+using ProfileFn = void (*)(const void*, std::vector<uchar>*);
 
 struct Module {
   ReadFn read = nullptr;
@@ -27,6 +32,8 @@ struct Module {
   ToBlocksFn toBlocks = nullptr;
   WarningFn warning = nullptr;
   OrientationFn orientation = nullptr;
+  ThumbnailRoomFn thumbnailRoom = nullptr;
+  ProfileFn profile = nullptr;
   std::string problem;  // why it could not be loaded
   bool loaded = false;
 };
@@ -41,6 +48,8 @@ const Module& TheModule() {
     void* toBlocks = nullptr;
     void* warning = nullptr;
     void* orientation = nullptr;
+    void* thumbnailRoom = nullptr;
+    void* profile = nullptr;
     m.loaded = imageio::OpenModule("orlena-metadata.so", "metadata",
                                    {{"orlena_metadata_read", &read},
                                     {"orlena_metadata_free", &free},
@@ -48,7 +57,9 @@ const Module& TheModule() {
                                     {"orlena_metadata_from_blocks", &fromBlocks},
                                     {"orlena_metadata_to_blocks", &toBlocks},
                                     {"orlena_metadata_warning", &warning},
-                                    {"orlena_metadata_orientation", &orientation}},
+                                    {"orlena_metadata_orientation", &orientation},
+                                    {"orlena_metadata_thumbnail_room", &thumbnailRoom},
+                                    {"orlena_metadata_icc_profile", &profile}},
                                    &m.problem);
     m.read = reinterpret_cast<ReadFn>(read);
     m.free = reinterpret_cast<FreeFn>(free);
@@ -57,6 +68,8 @@ const Module& TheModule() {
     m.toBlocks = reinterpret_cast<ToBlocksFn>(toBlocks);
     m.warning = reinterpret_cast<WarningFn>(warning);
     m.orientation = reinterpret_cast<OrientationFn>(orientation);
+    m.thumbnailRoom = reinterpret_cast<ThumbnailRoomFn>(thumbnailRoom);
+    m.profile = reinterpret_cast<ProfileFn>(profile);
     return m;
   }();
   return module;
@@ -98,6 +111,14 @@ std::vector<uchar> JfifDensityOf(const std::vector<uchar>& b) {
   return std::equal(density.begin(), density.end(), kEncoders) ? std::vector<uchar>() : density;
 }
 
+// A new EXIF thumbnail of `written` where the source had one, in no more
+// room than the old one took where it can; none where it had none.
+imageio::ExifThumbnail ThumbnailFor(const void* read, const cv::Mat& written) {
+  std::size_t room = 0;
+  TheModule().thumbnailRoom(read, &room);
+  return room == 0 ? imageio::ExifThumbnail() : imageio::MakeExifThumbnail(written, room);
+}
+
 }  // namespace
 
 // What the module read, owned by it; or why nothing could be read.
@@ -106,6 +127,7 @@ struct PhotoMetadata::Contents {
   std::string problem;
   std::string warning;
   int exifOrientation = 0, xmpOrientation = 0;
+  std::vector<uchar> iccProfile;
 
   ~Contents() {
     if (read) TheModule().free(read);
@@ -153,6 +175,7 @@ PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) 
   if (status == 0 && culprit.empty()) return metadata;
   if (contents->read) {
     module.orientation(contents->read, &contents->exifOrientation, &contents->xmpOrientation);
+    module.profile(contents->read, &contents->iccProfile);
     std::string more;
     module.warning(contents->read, &more);
     if (!more.empty()) contents->warning += (contents->warning.empty() ? "" : "; ") + more;
@@ -169,6 +192,11 @@ std::string PhotoMetadata::Warning() const { return m_contents ? m_contents->war
 
 int PhotoMetadata::ExifOrientation() const { return m_contents ? m_contents->exifOrientation : 0; }
 
+const std::vector<uchar>& PhotoMetadata::IccProfile() const {
+  static const std::vector<uchar> kNone;
+  return m_contents ? m_contents->iccProfile : kNone;
+}
+
 int PhotoMetadata::XmpOrientation() const { return m_contents ? m_contents->xmpOrientation : 0; }
 
 std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const {
@@ -178,7 +206,8 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
     std::copy(m_jfifDensity.begin(), m_jfifDensity.end(), encoded->begin() + kJfifDensityAt);
   if (!m_contents || !m_contents->read) return "";
   std::string problem;
-  TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &problem);
+  const imageio::ExifThumbnail thumbnail = ThumbnailFor(m_contents->read, written);
+  TheModule().embed(m_contents->read, encoded, written.cols, written.rows, written.channels(), &thumbnail, &problem);
   return problem;
 }
 
@@ -186,6 +215,7 @@ std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBl
   *blocks = imageio::MetadataBlocks();
   if (!m_contents || !m_contents->read) return "";
   std::string problem;
-  TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), blocks, &problem);
+  const imageio::ExifThumbnail thumbnail = ThumbnailFor(m_contents->read, written);
+  TheModule().toBlocks(m_contents->read, written.cols, written.rows, written.channels(), &thumbnail, blocks, &problem);
   return problem;
 }

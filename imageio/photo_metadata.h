@@ -37,12 +37,17 @@ class PhotoMetadata {
   int ExifOrientation() const;
   int XmpOrientation() const;
 
+  // The colour profile of the source, as stored; empty when it has none.
+  // What the window converts the photo's numbers from for the screen.
+  const std::vector<uchar>& IccProfile() const;
+
   // Puts the metadata into `encoded`, an image file of `written` as
   // cv::imencode made it, as far as its format can hold it (BMP holds
   // none). What would now be untrue is adjusted: the orientation becomes
   // upright (the decoder turned the pixels upright), the pixel dimensions
-  // become the written ones, the thumbnails of the original are left out,
-  // and a colour profile goes only into an image of its colour space.
+  // become the written ones, an EXIF thumbnail is made again from `written`
+  // (other thumbnails of the original are left out), and a colour profile
+  // goes only into an image of its colour space.
   // Returns an empty string, or why the metadata could not be put in; then
   // `encoded` is as it was. Never throws.
   std::string EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
+#include "imageio/colour_profile.h"
 #include "platform/wnd.h"
 
 class CDialogEx;
@@ -33,7 +35,17 @@ class ImageView {
   // away, so the window keeps working for the next embedding.
   void Release();
   void Resize(int width, int height);
+  // Draws `image`, its numbers in the space of the colour profile last set
+  // (see SetColourProfile), converted to sRGB for the screen.
   void Show(const cv::Mat& image);
+  // The ICC profile of the photo whose pictures are shown from now on (none:
+  // sRGB). A photo in a wider space (Adobe RGB, Display P3) is drawn
+  // converted to sRGB, or it would look dull; what is saved keeps its own
+  // numbers and profile. Applies from the next Show.
+  void SetColourProfile(const std::vector<uchar>& profile);
+  // `image` with the transparency `alpha` (8-bit, its size; empty for none),
+  // shown over a checkerboard.
+  void Show(const cv::Mat& image, const cv::Mat& alpha);
   // Until a picture is shown, the view's area shows `text` instead: one
   // line, centred, in the window's text colour on its background. The first
   // Show takes it away.
@@ -67,8 +79,11 @@ class ImageView {
   // the arrow keys, as it does while strokes go somewhere.
   void SetPannable(bool pannable);
 
-  // The picture last shown, as given to Show.
+  // The picture last shown, as drawn (over the checkerboard where it has
+  // transparency).
   const cv::Mat& Shown() const { return m_shown; }
+  // What was drawn of it: in sRGB.
+  const cv::Mat& OnScreen() const { return m_onScreen; }
   // The embedded drawing area (null when not embedded), for tests that send
   // it real mouse events.
   HWND Widget() const;
@@ -77,5 +92,6 @@ class ImageView {
 
  private:
   std::string m_name;
-  cv::Mat m_shown;
+  cv::Mat m_shown, m_onScreen;
+  imageio::SrgbForScreen m_toScreen;
 };

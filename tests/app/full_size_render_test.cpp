@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/image_state.h"
+#include "app/mosaic_tool.h"
 #include "effect_table/effect_table.h"
 #include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
@@ -129,11 +130,12 @@ void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args
 }
 
 void MosaicStroke(ImageState& state) {
-  state.StartMosaic(fx::kMosaicCellSize);
-  state.BeginStroke();
-  const cv::Size size = state.MosaicSource().size();
+  state.TakeUpBrush(fx::kMosaicCellSize);
+  MosaicTool tool = *MosaicTool::For(state);
+  tool.BeginStroke(state);
+  const cv::Size size = tool.Source().size();
   for (int x = 10; x < size.width - 10; x += 6)
-    state.PaintMosaic(fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
+    tool.Paint(state, fx::MosaicBrushRect(x, size.height / 2 + (x % 40), size.width, size.height,
                                           fx::kMosaicBrushHalfWidth));
 }
 
@@ -168,7 +170,6 @@ struct Rendered {
 Rendered EditAndRender(const cv::Mat& photo, const Edit& edit, cv::Size area = kPictureArea) {
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(area);
-  state.MakeFilterBase();
   edit.apply(state);
   return {state.Working(), state.RenderForSave()};
 }
@@ -220,7 +221,6 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(cv::Size(560, 560));  // the face about 100 fitted pixels wide, as the detector needs
-  state.MakeFilterBase();
   fx::EffectArgs args;
   args.donor = std::string(ORLENA_TEST_DATA) + "/mona.png";
   const fx::Effect& swap = fx::NamedEffect(fx::EffectName::FaceSwap);
@@ -266,7 +266,6 @@ TEST(FullSizeRender, SkinOnlyKeepsThePhotosEyesAndLipsAtItsSize) {
   cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(cv::Size(560, 560));
-  state.MakeFilterBase();
   RunNamed(state, fx::EffectName::SkinOnly);
   ASSERT_GT(cv::norm(state.Working(), state.FilterBase(), cv::NORM_INF), 0);
   const cv::Mat saved = state.RenderForSave();

@@ -66,7 +66,6 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
     EXPECT_LE(dlg.State().Working().rows, dlg.m_rcPicture.Height());
     EXPECT_EQ(dlg.m_picture.m_hWnd->width(), dlg.State().Working().cols);
     EXPECT_EQ(cv::norm(dlg.State().Working(), dlg.State().FilterBase(), cv::NORM_INF), 0);
-    EXPECT_NE(dlg.State().Working().data, dlg.State().FilterBase().data);
 
     // "Save" twice: the file keeps the decoded size both times.
     for (int i = 0; i < 2; ++i) {
@@ -78,17 +77,15 @@ TEST_F(MainWindowTest, OpenFitsThePhotoAndSaveWritesItsDecodedSize) {
 }
 
 // The window's size is no business of the file: shrinking the window and
-// growing it again leaves a smaller picture on screen, but "Save" still
-// writes the photo at the size it was opened with. The photo is opened in
+// growing it again changes the picture on screen, but "Save" still writes
+// the photo at the size it was opened with. The photo is opened in
 // a window larger than the smallest one it can have, which it then shrinks to.
 TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
   Run([&] {
     const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
     const QSize large = smallest + QSize(400, 300);
-    dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(large);
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
+    ASSERT_TRUE(ShowAtSize(large));
     OpenThroughDialog(path);
     const cv::Size fitted = dlg.State().Working().size();
     dlg.m_hWnd->resize(smallest);
@@ -100,6 +97,31 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
     EXPECT_EQ(dlg.State().SaveSize(), cv::Size(1600, 1200));
     dlg.OnSave();
     EXPECT_EQ(cv::imread(path).size(), cv::Size(1600, 1200));
+  });
+}
+
+// The picture is made again from the photo at every fit: shrunk and then
+// maximised, the window shows the edited photo as sharp as before, byte
+// for byte, not the small picture enlarged.
+TEST_F(MainWindowTest, ThePreviewRegrowsWhenTheWindowGrows) {
+  const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
+  Run([&] {
+    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
+    const QSize large = smallest + QSize(400, 300);
+    ASSERT_TRUE(ShowAtSize(large));
+    OpenThroughDialog(path);
+    qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(5);  // "Cartoon"
+    dlg.OnFilterSelChange();
+    dlg.OnSmoothSkin();
+    const cv::Mat fitted = dlg.State().Working().clone();
+
+    dlg.m_hWnd->resize(smallest);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.State().Working().cols < fitted.cols; }));
+    dlg.m_hWnd->resize(large);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.State().Working().size() == fitted.size(); }));
+    EXPECT_EQ(cv::norm(dlg.State().Working(), fitted, cv::NORM_INF), 0);
+    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), fitted.cols);
+    EXPECT_EQ(cv::norm(dlg.View().Shown(), fitted, cv::NORM_INF), 0) << "the view shows it";
   });
 }
 

@@ -167,24 +167,39 @@ TEST_F(UndoTest, SaveKeepsTheHistoryAndOpenEndsIt) {
 
 // The oldest steps go once 50 are kept; the last change can always be undone.
 TEST(EditHistoryBounds, DropTheOldestStepsFirst) {
-  EditHistory history;
-  auto stateNumber = [](int i) {
-    return ImageState::Opened(cv::Mat(4, 4, CV_8UC3, cv::Scalar(i, 0, 0)), "p" + std::to_string(i));
+  // Each change paints the photo one colour, as an effect would.
+  const auto paint = [](EditHistory& history, ImageState& state, const cv::Mat& pixels) {
+    ImageState next = state;
+    next.ReplaceWorking(pixels);
+    next.MarkEdited();
+    history.Record(state, next);
+    state = std::move(next);
   };
-  for (int i = 0; i < 60; ++i) history.Record(stateNumber(i));
+  EditHistory history;
+  ImageState state = ImageState::Opened(cv::Mat(4, 4, CV_8UC3, cv::Scalar(0, 0, 0)), "p");
+  for (int i = 1; i <= 60; ++i) paint(history, state, cv::Mat(4, 4, CV_8UC3, cv::Scalar(i, 0, 0)));
   EXPECT_EQ(history.UndoSteps(), EditHistory::kMaxSteps);
-  ImageState state = stateNumber(60);
   for (int i = 59; i >= 10; --i) {
     state = history.Undo(state);
-    EXPECT_EQ(state.Path(), "p" + std::to_string(i));
+    EXPECT_EQ(state.Working().at<cv::Vec3b>(0, 0)[0], i);
   }
   EXPECT_FALSE(history.CanUndo());
 
-  // Large pictures: the byte bound keeps as many as fit, and at least one.
+  // Large pictures that only undo needs ("None" chosen after each): the
+  // byte bound keeps as many as fit, and at least one.
   EditHistory large;
   const cv::Size big(8000, 6000);  // 144 MB a step
-  for (int i = 0; i < 6; ++i)
-    large.Record(ImageState::Opened(cv::Mat(big, CV_8UC3, cv::Scalar(i, 0, 0)), "big"));
+  ImageState photo = ImageState::Opened(cv::Mat(big, CV_8UC3, cv::Scalar(0, 0, 0)), "big");
+  for (int i = 1; i <= 6; ++i) {
+    paint(large, photo, cv::Mat(big, CV_8UC3, cv::Scalar(i, 0, 0)));
+    ImageState none = photo;
+    none.ApplyFilter(0, nullptr, cv::Mat());
+    none.MarkEdited();
+    large.Record(photo, none);
+    photo = std::move(none);
+  }
   EXPECT_LE(large.Bytes(), EditHistory::kMaxBytes);
-  EXPECT_EQ(large.UndoSteps(), EditHistory::kMaxBytes / (big.area() * 3));
+  ASSERT_GE(large.UndoSteps(), 2u);
+  photo = large.Undo(photo);
+  EXPECT_EQ(photo.Working().at<cv::Vec3b>(0, 0)[0], 6);
 }

@@ -185,7 +185,8 @@ TEST_F(ZoomTest, AStrokeAtTwoHundredPercentLandsWhereItDoesAtTheFit) {
     };
     stroke([](cv::Point p) { return QPoint(p.x, p.y); });
     const cv::Mat atFit = dlg.State().Working().clone();
-    ASSERT_FALSE(Same(atFit, dlg.State().MosaicSource())) << "the stroke painted";
+    ASSERT_NE(dlg.Mosaic(), nullptr);
+    ASSERT_FALSE(Same(atFit, dlg.Mosaic()->Source())) << "the stroke painted";
     dlg.OnUndo();
     ASSERT_TRUE(dlg.State().MosaicActive());
 

@@ -151,7 +151,11 @@ TEST_P(HeifOutputs, InTheirFormatWithTheirMetadata) {
       EXPECT_EQ(tags.count(tag) ? tags.at(tag) : "(lost)", value) << tag;
     }
   }
-  for (const auto& [tag, value] : tags) EXPECT_NE(tag.rfind("IFD1:", 0), 0u) << "the old thumbnail stays: " << tag;
+  // The thumbnail is made again from the written picture.
+  if (source.count("IFD1:ThumbnailLength")) {
+    const std::string thumbnail = testing_support::RunCommand("exiftool -b -ThumbnailImage " + testing_support::Quoted(output), true);
+    testing_support::ExpectThumbnailOf(std::vector<unsigned char>(thumbnail.begin(), thumbnail.end()), upright, written);
+  }
   if (c.profile) {
     EXPECT_TRUE(writtenProfile == profile) << "the colour profile is lost or changed";
   } else {

@@ -66,7 +66,7 @@ TEST_F(OrlenaFx, PngOutputHoldsItsExifInTheStandardChunk) {
                            "ExifImageHeight = 200", "DateTimeOriginal = 2024:05:06 07:08:09", "GPSLatitudeRef = N"}) {
     EXPECT_NE(chunk.find(line), std::string::npos) << line << " is not in the eXIf chunk:\n" << chunk;
   }
-  EXPECT_EQ(chunk.find("Thumbnail"), std::string::npos) << chunk;
+  EXPECT_NE(chunk.find("ThumbnailLength"), std::string::npos) << "no thumbnail made again:\n" << chunk;
   // Exiv2 reads it back alike, from either chunk.
   const testing_support::SeenMetadata seen = testing_support::ReadWithExiv2Library(Path("out.png"));
   EXPECT_EQ(seen.tags.at("Exif.Image.Orientation"), "1");

@@ -39,10 +39,23 @@ const RealPhotoCase kCases[] = {
      "its EXIF cannot be read (Failed to read image data) and is left out"},
     {"CutExifToJpeg", "reagan-cut-exif.png", "out.jpg", {"ICC_Profile", "XMP", "IPTC"},
      "its EXIF cannot be read (Failed to read image data) and is left out"},
+    {"CutExifInJpeg", "nikon-e950-cut-exif.jpg", "out.jpg", {"EXIF:IFD0", "JFIF"},
+     "its EXIF is damaged (Directory Image: Next pointer is out of bounds; ignored.) and only what can be read of it "
+     "is kept"},
     {"PhotoshopResourcesToJpeg", "reagan-photoshop.jpg", "out.jpg",
      {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
     {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
     {"NikonMakerNotes", "nikon-e950.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"OlympusMakerNotes", "olympus-c8080wz.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"FujifilmMakerNotes", "fujifilm-finepix-s2pro.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PanasonicMakerNotes", "panasonic-dmc-fz5.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    // (exiftool reads no tags in this camera's maker notes; their bytes are
+    // checked below.)
+    {"SonyExif", "sony-dsc-w7.jpg", "out.jpg", {"EXIF:IFD0", "EXIF:ExifIFD"}, ""},
+    {"SigmaMakerNotes", "sigma-d10.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PentaxMakerNotes", "pentax-k70.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"CanonMakerNotesToPng", "canon-powershot-s40.jpg", "out.png", {"MakerNotes", "EXIF:ExifIFD"}, ""},
+    {"PentaxMakerNotesToPng", "pentax-k70.jpg", "out.png", {"MakerNotes", "EXIF:ExifIFD"}, ""},
 };
 
 void PrintTo(const RealPhotoCase& c, std::ostream* os) { *os << c.what; }
@@ -113,6 +126,61 @@ TEST_F(OrlenaFx, UnparsedXmpIsWrittenBackAsItWas) {
     ASSERT_EQ(Tool({"dark", source, Path(output)}).status, 0) << output;
     EXPECT_TRUE(RunCommand("exiftool -b -XMP " + Quoted(Path(output)), true) == packet) << output;
   }
+}
+
+// What can be read of an EXIF block cut short is written anew, whole: no
+// reader finds the output's EXIF broken.
+TEST_F(OrlenaFx, CutExifIsWrittenAnewWhole) {
+  const std::string source = ORLENA_TEST_DATA "/nikon-e950-cut-exif.jpg";
+  const std::string warnings = "exiftool -a -S -Warning ";
+  ASSERT_NE(RunCommand(warnings + Quoted(source), true), "");
+  ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand(warnings + Quoted(Path("out.jpg")), true), "");
+  EXPECT_EQ(RunCommand("exiftool -S -Make -Model " + Quoted(Path("out.jpg")), true), "Make: NIKON\nModel: E950\n");
+}
+
+// A grey photo's grey profile stays with a grey result in every format
+// that holds a profile; a colour result gets none, as it would not fit.
+TEST_F(OrlenaFx, GreyProfileStaysWithAGreyPicture) {
+  const std::string source = ORLENA_TEST_DATA "/grey-with-profile.jpg";
+  const std::string profile = RunCommand("exiftool -b -ICC_Profile " + Quoted(source), true);
+  ASSERT_EQ(RunCommand("exiftool -S -ColorSpaceData " + Quoted(source), true), "ColorSpaceData: GRAY\n");
+  for (const char* output : {"grey.jpg", "grey.png", "grey.tif"}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(Tool({"sketch", source, Path(output)}).status, 0);
+    EXPECT_TRUE(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path(output)), true) == profile);
+  }
+  ASSERT_EQ(Tool({"nostalgic", source, Path("colour.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path("colour.jpg")), false), "");
+}
+
+// A camera's maker notes come back as the camera wrote them, byte for byte:
+// their offsets may point anywhere in the EXIF block, so the block is
+// updated where it stands rather than laid out anew. The values that went
+// wrong when it was laid out anew are pinned by name.
+TEST_F(OrlenaFx, MakerNotesComeBackByteForByte) {
+  const std::vector<const char*> cameras = {"canon-powershot-s40.jpg", "nikon-e950.jpg", "olympus-c8080wz.jpg",
+                                            "fujifilm-finepix-s2pro.jpg", "panasonic-dmc-fz5.jpg", "sony-dsc-w7.jpg",
+                                            "sigma-d10.jpg", "pentax-k70.jpg"};
+  for (const char* camera : cameras) {
+    SCOPED_TRACE(camera);
+    const std::string source = std::string(ORLENA_TEST_DATA "/") + camera;
+    const std::string notes = RunCommand("exiftool -b -MakerNotes " + Quoted(source), true);
+    ASSERT_GT(notes.size(), 100u);
+    ASSERT_EQ(Tool({"dark", source, Path("out.jpg")}).status, 0);
+    EXPECT_TRUE(RunCommand("exiftool -b -MakerNotes " + Quoted(Path("out.jpg")), true) == notes);
+  }
+  const std::string macro = "exiftool -Canon:MacroMode -S ";
+  const std::string canon = RunCommand(macro + Quoted(ORLENA_TEST_DATA "/canon-powershot-s40.jpg"), true);
+  ASSERT_EQ(canon, "MacroMode: Normal\n");
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/canon-powershot-s40.jpg", Path("canon.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand(macro + Quoted(Path("canon.jpg")), true), canon);
+  const std::string matrices = "exiftool -Pentax:ColorMatrixA2 -Pentax:ColorMatrixB2 -S ";
+  const std::string pentax = RunCommand(matrices + Quoted(ORLENA_TEST_DATA "/pentax-k70.jpg"), true);
+  ASSERT_EQ(pentax, "ColorMatrixA2: 5857 2334 0 0 8192 0 0 335 7856\n"
+                    "ColorMatrixB2: 13952 -4416 -1344 -1472 13792 -4128 128 -2816 10880\n");
+  ASSERT_EQ(Tool({"dark", ORLENA_TEST_DATA "/pentax-k70.jpg", Path("pentax.jpg")}).status, 0);
+  EXPECT_EQ(RunCommand(matrices + Quoted(Path("pentax.jpg")), true), pentax);
 }
 
 }  // namespace

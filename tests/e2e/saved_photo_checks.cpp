@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "e2e_probe.h"
+#include "imageio/colour_profile.h"
+#include "imageio/image_io.h"
 #include "effects/filters.h"
 #include "effects/carry_edit.h"
 #include "effects/mosaic.h"
@@ -182,7 +184,9 @@ std::string CheckMosaicSaved(const std::string& saved, const std::string& before
 std::string CheckShown(const std::string& screenshot, cv::Point at, const std::string& kind,
                        const std::string& photo, cv::Size clientSize) {
   const cv::Mat shot = cv::imread(screenshot, cv::IMREAD_COLOR);
-  const cv::Mat original = cv::imread(photo, cv::IMREAD_COLOR);
+  std::string error;
+  PhotoMetadata metadata;
+  const cv::Mat original = ReadPhoto(photo, &error, &metadata);
   if (shot.empty() || original.empty()) return "cannot read " + screenshot + " or " + photo;
   const cv::Mat fitted = FitLikeOpen(original, clientSize);
   cv::Mat expected;
@@ -195,6 +199,9 @@ std::string CheckShown(const std::string& screenshot, cv::Point at, const std::s
   } else {
     return "unknown picture " + kind;
   }
+  // In sRGB on the screen, whatever the photo's RGB profile; a grey sketch
+  // is shown as it is, as it is saved without that profile.
+  if (kind != "sketch") expected = imageio::SrgbForScreen(metadata.IccProfile()).Converted(expected);
   const cv::Rect area(at, expected.size());
   if ((area & cv::Rect(0, 0, shot.cols, shot.rows)) != area)
     return "the picture area lies outside the screenshot";

@@ -1,5 +1,6 @@
 #include "tests/support/metadata_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
@@ -161,6 +162,8 @@ SeenMetadata ReadWithExiv2Library(const std::string& path) {
     seen.iccProfile.assign(profile->pData_, profile->pData_ + profile->size_);
   }
   seen.comment = image->comment();
+  const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image->exifData()).copy();
+  seen.thumbnail.assign(thumbnail.pData_, thumbnail.pData_ + thumbnail.size_);
   return seen;
 }
 
@@ -193,6 +196,20 @@ std::string PngExifChunkAsExiftoolReads(const std::string& path) {
 std::vector<unsigned char> ProfileAsImageMagickReads(const std::string& path) {
   const std::string profile = Run("convert " + Quoted(path) + " icc:- 2>/dev/null");
   return std::vector<unsigned char>(profile.begin(), profile.end());
+}
+
+void ExpectThumbnailOf(const std::vector<unsigned char>& jpeg, cv::Size written, const cv::Mat& picture) {
+  const cv::Mat thumbnail = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+  ASSERT_FALSE(thumbnail.empty()) << "no thumbnail, or not a JPEG";
+  EXPECT_LE(std::max(thumbnail.cols, thumbnail.rows), 160);
+  // The same shape, to the rounding of a side.
+  EXPECT_NEAR(double(thumbnail.cols) * written.height / written.width, thumbnail.rows, 1.0)
+      << thumbnail.cols << " x " << thumbnail.rows << " for " << written;
+  if (picture.empty()) return;
+  cv::Mat expected;
+  cv::resize(picture, expected, thumbnail.size(), 0, 0, cv::INTER_AREA);
+  if (expected.channels() == 1) cv::cvtColor(expected, expected, cv::COLOR_GRAY2BGR);
+  EXPECT_GT(cv::PSNR(thumbnail, expected), 25.0) << "the thumbnail shows another picture";
 }
 
 void ExpectKept(const SeenMetadata& seen, Kept kept, cv::Size size, const std::vector<unsigned char>& profile,
@@ -228,8 +245,12 @@ void ExpectKept(const SeenMetadata& seen, Kept kept, cv::Size size, const std::v
     ASSERT_NE(it, seen.tags.end()) << key << " is lost";
     EXPECT_EQ(it->second, value) << key;
   }
-  for (const auto& entry : seen.tags)
-    EXPECT_NE(entry.first.rfind("Exif.Thumbnail.", 0), 0u) << "the old thumbnail stays: " << entry.first;
+  if (kept != Kept::AllButExif) {
+    EXPECT_EQ(seen.tags.count("Exif.Thumbnail.JPEGInterchangeFormat"), 1u) << "the thumbnail is lost";
+    // The library reads the thumbnail itself; the tool lists its tags only.
+    if (!seen.thumbnail.empty() || reader.find("library") != std::string::npos)
+      ExpectThumbnailOf(seen.thumbnail, size);
+  }
   EXPECT_EQ(seen.comment, kComment);
   if (kept == Kept::Everything || kept == Kept::AllButExif) {
     EXPECT_TRUE(seen.iccProfile == profile) << "the colour profile is lost or changed";

@@ -35,6 +35,7 @@ struct SeenMetadata {
   std::map<std::string, std::string> tags;  // EXIF, IPTC, XMP: key to value
   std::vector<unsigned char> iccProfile;
   std::string comment;
+  std::vector<unsigned char> thumbnail;  // the EXIF thumbnail's JPEG (the library reads it)
 };
 
 // As the Exiv2 library reads it.
@@ -46,6 +47,11 @@ SeenMetadata ReadWithExiv2Tool(const std::string& path);
 std::string PngExifChunkAsExiftoolReads(const std::string& path);
 // The colour profile as ImageMagick (libpng, libjpeg) reads it.
 std::vector<unsigned char> ProfileAsImageMagickReads(const std::string& path);
+
+// Checks that `jpeg` is an EXIF thumbnail made from a picture of `written`:
+// a JPEG of its shape, at most 160 pixels a side. With `picture`, that it
+// shows it (not the photo as it was before a turn or a crop).
+void ExpectThumbnailOf(const std::vector<unsigned char>& jpeg, cv::Size written, const cv::Mat& picture = cv::Mat());
 
 // AllButExif: a source whose EXIF cannot be read keeps the rest.
 enum class Kept { Everything, AllButProfile, AllButExif, Nothing };
