@@ -39,10 +39,16 @@ bool StreamFilter(const Invocation& inv, const std::string& input, const std::st
   if (!FiltersEachPixelAlone(*inv.effect) || inv.longSide > 0 || !NamesJpeg(output)) return false;
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(input, &bytes, nullptr) || !StartsAsJpeg(bytes)) return false;
+  // A grey JPEG is written grey again from its own samples, a CMYK one
+  // goes through its profile: the whole-photo way keeps both.
+  if (JpegComponentCount(bytes) != 3) return false;
   // Read even with --strip: where the first APP1 segment gives no EXIF
   // orientation, the whole-photo way turns the photo by the XMP's.
   const PhotoMetadata read = PhotoMetadata::Read(bytes);
   if (read.ExifOrientation() == 0 && read.XmpOrientation() > 1) return false;
+  // Its EXIF thumbnail is made again from the whole result.
+  const PhotoMetadata kept = inv.strip ? PhotoMetadata() : read;
+  if (kept.ReadsWrittenPixels()) return false;
 
   const fx::Effect& effect = *inv.effect;
   const fx::EffectArgs& args = inv.args;
@@ -51,9 +57,9 @@ bool StreamFilter(const Invocation& inv, const std::string& input, const std::st
     return false;
   bytes = std::vector<uchar>();  // the input, no longer needed while the metadata goes in
 
-  file->metadata = inv.strip ? PhotoMetadata() : read;
-  // The metadata reads only the written image's size and channels from it,
-  // never its pixels, which were never whole.
+  file->metadata = kept;
+  // The metadata reads only the written image's size and channels from it
+  // (ReadsWrittenPixels above), never its pixels, which were never whole.
   static uchar unread;
   const cv::Mat written(streamed.size, CV_8UC3, &unread);
   file->dropped = file->metadata.EmbedInto(&streamed.encoded, written);

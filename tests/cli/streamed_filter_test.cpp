@@ -16,11 +16,13 @@
 #include "cli/streamed_filter.h"
 #include "effect_table/effect_table.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_samples.h"
 #include "tests/cli/orlena_fx_fixture.h"
 #include "tests/support/metadata_fixtures.h"
 #include "tests/support/oriented_photos.h"
 #include "tests/support/photo_fixtures.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/shell_command.h"
 #include "tests/support/unprivileged.h"
 
 namespace {
@@ -45,15 +47,28 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 class StreamedFilter : public OrlenaFx {
  protected:
   // The file the whole-photo way writes: the photo decoded, filtered and
-  // encoded whole, with its metadata unless stripped.
+  // encoded whole, its own samples put back, with its metadata unless
+  // stripped.
   std::string WholePhotoFile(const cli::Invocation& inv, const std::string& input) {
     std::string why;
     PhotoMetadata metadata;
-    const cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata);
+    cv::Mat samples;
+    const cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples);
     EXPECT_FALSE(photo.empty()) << why;
+    const cv::Mat result = imageio::SamplesToWrite(samples, photo, inv.effect->run(photo, inv.args));
     const std::string output = Path("whole.jpg");
-    EXPECT_TRUE(WriteImageAtomically(output, inv.effect->run(photo, inv.args), &why, metadata)) << why;
+    EXPECT_TRUE(WriteImageAtomically(output, result, &why, metadata)) << why;
     return Slurp(output);
+  }
+
+  // Our metadata fixture of baboon.jpg at `size`, without its EXIF
+  // thumbnail, which would be made again from the whole result.
+  std::string MetadataJpeg(const std::string& name, cv::Size size, int orientation = 1) {
+    cv::Mat pixels;
+    cv::resize(cv::imread(ORLENA_TEST_DATA "/baboon.jpg"), pixels, size, 0, 0, cv::INTER_AREA);
+    testing_support::WritePhotoWithMetadata(Path(name), pixels, orientation, testing_support::MonaIccProfile());
+    testing_support::RunCommand("exiv2 -q -dt " + testing_support::Quoted(Path(name)), true);
+    return Path(name);
   }
 
   // A plain JPEG of `size` from baboon.jpg, written with `params`.
@@ -68,23 +83,22 @@ class StreamedFilter : public OrlenaFx {
 };
 
 TEST_F(StreamedFilter, GivesTheWholePhotoFileForEveryPerPixelRow) {
-  cv::Mat upright;
-  cv::resize(cv::imread(ORLENA_TEST_DATA "/baboon.jpg"), upright, cv::Size(300, 211), 0, 0, cv::INTER_AREA);
-  testing_support::WritePhotoWithMetadata(Path("metadata.jpg"), upright, 1, testing_support::MonaIccProfile());
   const struct {
     const char* what;
     std::string path;
+    bool thumbnail = false;  // streamed only with --strip
   } inputs[] = {
       // Taller than several bands, and not a whole number of them.
       {"plain", PlainJpeg("plain.jpg", cv::Size(157, 203))},
       {"one row", PlainJpeg("row.jpg", cv::Size(40, 1))},
       {"progressive", PlainJpeg("progressive.jpg", cv::Size(120, 90), {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
       {"quality 60", PlainJpeg("q60.jpg", cv::Size(64, 70), {cv::IMWRITE_JPEG_QUALITY, 60})},
-      {"grey", PlainJpeg("grey.jpg", cv::Size(90, 130), {}, true)},
-      {"our metadata", Path("metadata.jpg")},
-      {"Photoshop's metadata", ORLENA_TEST_DATA "/reagan-photoshop.jpg"},
-      {"JFIF density and maker notes", ORLENA_TEST_DATA "/canon-powershot-s40.jpg"},
-      {"unparsed XMP", ORLENA_TEST_DATA "/reagan-unparsed-xmp.jpg"},
+      {"our metadata", MetadataJpeg("metadata.jpg", cv::Size(300, 211))},
+      {"Adobe RGB profile", ORLENA_TEST_DATA "/adobe-rgb.jpg"},
+      {"maker notes", ORLENA_TEST_DATA "/pentax-k70.jpg"},
+      {"Photoshop's metadata", ORLENA_TEST_DATA "/reagan-photoshop.jpg", true},
+      {"JFIF density and maker notes", ORLENA_TEST_DATA "/canon-powershot-s40.jpg", true},
+      {"unparsed XMP", ORLENA_TEST_DATA "/reagan-unparsed-xmp.jpg", true},
   };
   for (const auto& input : inputs) {
     for (const char* row : kPerPixelRows) {
@@ -92,6 +106,10 @@ TEST_F(StreamedFilter, GivesTheWholePhotoFileForEveryPerPixelRow) {
         SCOPED_TRACE(std::string(input.what) + ", " + row + (strip ? ", --strip" : ""));
         const cli::Invocation inv = InvocationOf(row, strip);
         cli::StreamedFile file;
+        if (input.thumbnail && !strip) {
+          EXPECT_FALSE(cli::StreamFilter(inv, input.path, Path("out.jpg"), &file));
+          continue;
+        }
         ASSERT_TRUE(cli::StreamFilter(inv, input.path, Path("out.jpg"), &file));
         EXPECT_TRUE(SameBytes(BytesOf(file.bytes), WholePhotoFile(inv, input.path)));
       }
@@ -100,9 +118,7 @@ TEST_F(StreamedFilter, GivesTheWholePhotoFileForEveryPerPixelRow) {
 }
 
 TEST_F(StreamedFilter, LeavesToTheWholePhotoWayWhatItCannotMakeAlike) {
-  cv::Mat sideways;
-  cv::resize(cv::imread(ORLENA_TEST_DATA "/baboon.jpg"), sideways, cv::Size(64, 48), 0, 0, cv::INTER_AREA);
-  testing_support::WritePhotoWithMetadata(Path("exif6.jpg"), sideways, 6, {});
+  MetadataJpeg("exif6.jpg", cv::Size(64, 48), 6);
   const testing_support::OrientedPhoto* xmpOnly = nullptr;
   for (const auto& photo : testing_support::OrientedPhotos())
     if (std::string(photo.file) == "xmp8.jpg") xmpOnly = &photo;
@@ -124,6 +140,10 @@ TEST_F(StreamedFilter, LeavesToTheWholePhotoWayWhatItCannotMakeAlike) {
       {"EXIF orientation 6, --strip", InvocationOf("dark", true), Path("exif6.jpg"), Path("out.jpg")},
       {"XMP orientation alone", InvocationOf("dark"), Path(xmpOnly->file), Path("out.jpg")},
       {"CMYK", InvocationOf("dark"), ORLENA_TEST_DATA "/mona-cmyk.jpg", Path("out.jpg")},
+      {"CMYK with a profile", InvocationOf("dark"), ORLENA_TEST_DATA "/cmyk-with-profile.jpg", Path("out.jpg")},
+      {"grey", InvocationOf("dark"), PlainJpeg("grey.jpg", cv::Size(90, 130), {}, true), Path("out.jpg")},
+      {"grey with a profile", InvocationOf("dark"), ORLENA_TEST_DATA "/grey-with-profile.jpg", Path("out.jpg")},
+      {"an EXIF thumbnail", InvocationOf("dark"), ORLENA_TEST_DATA "/nikon-e950.jpg", Path("out.jpg")},
       {"cut short", InvocationOf("dark"), Path("cut.jpg"), Path("out.jpg")},
       {"missing", InvocationOf("dark"), Path("missing.jpg"), Path("out.jpg")},
       {"PNG in", InvocationOf("dark"), Path("plain.png"), Path("out.jpg")},
@@ -169,9 +189,9 @@ TEST_F(StreamedFilter, APhotoCutShortOrDamagedFailsAsBefore) {
 
 // Through orlena-fx itself, over the input and into a folder.
 TEST_F(StreamedFilter, OrlenaFxWritesTheStreamedFile) {
-  cv::Mat upright;
-  cv::resize(cv::imread(ORLENA_TEST_DATA "/baboon.jpg"), upright, cv::Size(160, 120), 0, 0, cv::INTER_AREA);
-  testing_support::WritePhotoWithMetadata(Path("photo.jpg"), upright, 1, {});
+  MetadataJpeg("photo.jpg", cv::Size(160, 120));
+  cli::StreamedFile file;
+  ASSERT_TRUE(cli::StreamFilter(InvocationOf("punch"), Path("photo.jpg"), Path("single.jpg"), &file));
   const std::string expected = WholePhotoFile(InvocationOf("punch"), Path("photo.jpg"));
 
   const ToolRun single = Tool({"punch", Path("photo.jpg"), Path("single.jpg")});
@@ -189,10 +209,10 @@ TEST_F(StreamedFilter, OrlenaFxWritesTheStreamedFile) {
   EXPECT_TRUE(SameBytes(Slurp(Path("photo.jpg")), expected));
 }
 
-// Every file of the bad-input table, streamed or not: the file or the error
-// the whole-photo way gives (--long-side at the photo's own size keeps it
-// there).
-class StreamedFilterInput : public OrlenaFx, public ::testing::WithParamInterface<testing_support::PhotoFixture> {};
+// Every file of the bad-input table, streamed or not: the file the
+// whole-photo way gives, and what Lomo, never streamed, says of it.
+class StreamedFilterInput : public StreamedFilter,
+                            public ::testing::WithParamInterface<testing_support::PhotoFixture> {};
 
 TEST_P(StreamedFilterInput, GivesWhatTheWholePhotoWayGives) {
   const testing_support::PhotoFixture& fixture = GetParam();
@@ -200,14 +220,13 @@ TEST_P(StreamedFilterInput, GivesWhatTheWholePhotoWayGives) {
   const std::string input = testing_support::FixturePath(fixture, dir_);
   fixture.make(input);
   if (fixture.removedAfterChoosing) std::remove(input.c_str());
-  const std::string longSide = std::to_string(fixture.opens ? std::max(fixture.size.width, fixture.size.height) : 100);
 
   const ToolRun streamed = Tool({"light", input, Path("streamed.jpg")});
-  const ToolRun whole = Tool({"light", input, Path("whole.jpg"), "--long-side", longSide});
-  EXPECT_EQ(streamed.status, whole.status);
-  EXPECT_EQ(streamed.err, whole.err);
+  const ToolRun lomo = Tool({"lomo", input, Path("lomo.jpg")});
+  EXPECT_EQ(streamed.status, lomo.status);
+  EXPECT_EQ(streamed.err, lomo.err);
   if (fixture.opens) {
-    EXPECT_TRUE(SameBytes(Slurp(Path("streamed.jpg")), Slurp(Path("whole.jpg"))));
+    EXPECT_TRUE(SameBytes(Slurp(Path("streamed.jpg")), WholePhotoFile(InvocationOf("light"), input)));
   }
 }
 
