@@ -77,6 +77,12 @@ void AddFreshProcessRows(const cv::Mat& fixture, const std::string& orlenaFx, co
 void AddMemoryRows(const cv::Mat& fixture, const std::string& donor, const std::string& orlenaFx, const std::string& tempDir,
                    Table& table);
 
+// `orlena-fx dark` and `nostalgic` streamed from a 12000 x 9000 JPEG made
+// from `fixture` to a JPEG, against `vips copy` writing the same JPEG: time
+// and peak memory; and the whole-photo way of each beside them, the peer
+// where vips is missing.
+void AddStreamRows(const cv::Mat& fixture, const std::string& orlenaFx, const std::string& tempDir, Table& table);
+
 // `orlena-fx faceswap` on a 12000 x 8800 JPEG made from `fixture`, with the
 // face of `donor`: its time against `orlena-fx smooth` on the same photo,
 // and its peak memory.

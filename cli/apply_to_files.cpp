@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/streamed_filter.h"
 #include "cli/trash_loader.h"
 #include "effects/geometry.h"
 #include "imageio/image_io.h"
@@ -21,19 +22,22 @@ const char kTool[] = "orlena-fx: ";
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// Writes `result` to `output`. Should that replace the input itself, the
+// Writes the output: `streamed` when its file was streamed, else `result`
+// encoded. Should that replace the input itself, the
 // input goes to the Trash at the last moment, once the new file is complete,
 // so that it can be restored; where no trash can take it, it is replaced as
 // asked, and `notes` say which of the two happened. Should the write fail
 // after all, the input comes back.
 bool WriteResult(const std::string& input, const FileIdentity& inputId, const std::string& output,
-                 const cv::Mat& result, const PhotoMetadata& metadata, std::string* dropped, std::string* failure,
-                 std::vector<std::string>* notes) {
+                 const cv::Mat& result, const PhotoMetadata& metadata, const StreamedFile* streamed,
+                 std::string* dropped, std::string* failure, std::vector<std::string>* notes) {
   std::string why, problem;
   const TrashWay trash{[&problem](const std::string& path) { return MoveToTrashThroughModule(path, &problem); },
                        RestoreFromTrashThroughModule};
   const OverOriginal over = WriteOverOriginal(inputId, trash, [&](const BeforeReplacing& beforeReplacing) {
-    return WriteImageAtomically(output, result, &why, metadata, dropped, beforeReplacing);
+    if (!streamed) return WriteImageAtomically(output, result, &why, metadata, dropped, beforeReplacing);
+    *dropped = streamed->dropped;
+    return WriteFileAtomically(output, streamed->bytes, &why, beforeReplacing);
   });
   if (!over.written) {
     *failure = "cannot write " + Quoted(output) + ": " + why;
@@ -52,6 +56,21 @@ bool WriteResult(const std::string& input, const FileIdentity& inputId, const st
   return true;
 }
 
+// What became of the input's metadata, where not all of it went into the output.
+void NoteMetadata(const std::string& input, const std::string& output, const PhotoMetadata& metadata,
+                  const std::string& dropped, std::vector<std::string>* notes) {
+  if (!metadata.Problem().empty()) {
+    notes->push_back("the metadata of " + Quoted(input) + " cannot be read (" + metadata.Problem() + "); " +
+                     Quoted(output) + " is written without it");
+  } else if (!dropped.empty()) {
+    notes->push_back("the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" +
+                     dropped + "); it is written without it");
+  } else if (!metadata.Warning().empty()) {
+    notes->push_back("the metadata of " + Quoted(input) + " goes into " + Quoted(output) + " in part: " +
+                     metadata.Warning());
+  }
+}
+
 // Reads, applies and writes one photo, with the input's metadata unless
 // --strip; on failure says what went wrong. Metadata that cannot be kept
 // fails nothing; `notes` say so, and where the original went when the
@@ -61,6 +80,14 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   std::string why;
   PhotoMetadata metadata;
   const FileIdentity inputId = FileIdentity::Of(input);
+  StreamedFile streamed;
+  if (StreamFilter(inv, input, output, &streamed)) {
+    std::string dropped;
+    if (!WriteResult(input, inputId, output, cv::Mat(), streamed.metadata, &streamed, &dropped, failure, notes))
+      return false;
+    NoteMetadata(input, output, streamed.metadata, dropped, notes);
+    return true;
+  }
   cv::Mat samples;
   std::string unkept;
   cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples, &unkept);
@@ -92,17 +119,8 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   photo.release();
   samples.release();
   std::string dropped;
-  if (!WriteResult(input, inputId, output, result, metadata, &dropped, failure, notes)) return false;
-  if (!metadata.Problem().empty()) {
-    notes->push_back("the metadata of " + Quoted(input) + " cannot be read (" + metadata.Problem() + "); " +
-                     Quoted(output) + " is written without it");
-  } else if (!dropped.empty()) {
-    notes->push_back("the metadata of " + Quoted(input) + " cannot be put into " + Quoted(output) + " (" +
-                     dropped + "); it is written without it");
-  } else if (!metadata.Warning().empty()) {
-    notes->push_back("the metadata of " + Quoted(input) + " goes into " + Quoted(output) + " in part: " +
-                     metadata.Warning());
-  }
+  if (!WriteResult(input, inputId, output, result, metadata, nullptr, &dropped, failure, notes)) return false;
+  NoteMetadata(input, output, metadata, dropped, notes);
   return true;
 }
 

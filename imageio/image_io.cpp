@@ -593,7 +593,11 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
     SetError(error, "cancelled");
     return false;
   }
+  return WriteFileAtomically(path, encoded, error, beforeReplacing);
+}
 
+bool WriteFileAtomically(const std::string& path, const std::vector<uchar>& encoded, std::string* error,
+                         const BeforeReplacing& beforeReplacing) {
   const std::string target = ReplacementTarget(path);
   if (!CheckReplaceable(target, error)) return false;
   bool attempted = false;

@@ -76,6 +76,11 @@ bool WriteImageAtomically(const std::string& path, const cv::Mat& image, std::st
                           const BeforeReplacing& beforeReplacing = {},
                           const std::function<bool()>& cancelled = {});
 
+// The same replacement by `encoded`, a complete image file made elsewhere
+// (with its metadata already in it).
+bool WriteFileAtomically(const std::string& path, const std::vector<uchar>& encoded, std::string* error,
+                         const BeforeReplacing& beforeReplacing = {});
+
 // The pieces of that replacement, for writers that produce the file
 // themselves (the video recorder).
 //

@@ -211,6 +211,13 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
   return problem;
 }
 
+bool PhotoMetadata::ReadsWrittenPixels() const {
+  if (!m_contents || !m_contents->read) return false;
+  std::size_t room = 0;
+  TheModule().thumbnailRoom(m_contents->read, &room);
+  return room != 0;
+}
+
 std::string PhotoMetadata::BlocksFor(const cv::Mat& written, imageio::MetadataBlocks* blocks) const {
   *blocks = imageio::MetadataBlocks();
   if (!m_contents || !m_contents->read) return "";

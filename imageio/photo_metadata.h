@@ -51,6 +51,9 @@ class PhotoMetadata {
   // Returns an empty string, or why the metadata could not be put in; then
   // `encoded` is as it was. Never throws.
   std::string EmbedInto(std::vector<uchar>* encoded, const cv::Mat& written) const;
+  // Whether EmbedInto and BlocksFor read the pixels of `written` (to make
+  // the EXIF thumbnail again), not only its size and channels.
+  bool ReadsWrittenPixels() const;
 
   // The same metadata, adjusted alike, as the blocks a HEIF encoder puts
   // into the file it makes of `written`: EXIF, XMP and a fitting colour
