@@ -99,10 +99,6 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);
-    if (inv.longSide > 0) {
-      photo.release();
-      result = fx::ResizedToLongSide(result, inv.longSide);
-    }
   } catch (const fx::EffectRefused& e) {
     // Name the photo that does not suit: the donor may be the one without a face.
     const std::string& culprit = e.Photo().empty() ? input : e.Photo();
@@ -112,12 +108,20 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
-  // The photo's own depth, grey and alpha, put back beside the effect's colour.
+  // The photo's own depth, grey and alpha, put back beside the effect's
+  // colour; a turn, the mirror or a crop moves them as it moved the colour.
+  if (inv.effect->fullSize == fx::FullSize::Geometric) {
+    const fx::GeometryEdit edit = fx::GeometryOf(*inv.effect, inv.args);
+    photo = fx::Apply(edit, photo);
+    if (!samples.empty()) samples = fx::Apply(edit, samples);
+  }
   result = imageio::SamplesToWrite(samples, photo, result);
   // The photo is not needed while the result is encoded: for a large one
   // that is the difference between two pictures in memory and three.
   photo.release();
   samples.release();
+  // Made smaller from the whole result, samples and all, so it averages them.
+  if (inv.longSide > 0) result = fx::ResizedToLongSide(result, inv.longSide);
   std::string dropped;
   if (!WriteResult(input, inputId, output, result, metadata, nullptr, &dropped, failure, notes)) return false;
   NoteMetadata(input, output, metadata, dropped, notes);

@@ -3,6 +3,7 @@
 // colour, 16 bits carried through an edit, and no colour hidden under
 // transparent pixels in a format without alpha.
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,33 @@ TEST_F(OrlenaFx, AnEffectKeepsTheAlphaInEveryFormatThatHoldsIt) {
       cv::Mat writtenColour;
       cv::cvtColor(written, writtenColour, cv::COLOR_BGRA2BGR);
       EXPECT_TRUE(Same(writtenColour, dark)) << out;
+    }
+  }
+}
+
+// The turns, the mirror and a crop move the alpha and the 16-bit samples
+// with the colour, byte for byte: a square photo keeps its size through a
+// turn, so only the samples show whether they were moved.
+TEST_F(OrlenaFx, TurnsAndCropsMoveTheAlphaAndTheSamples) {
+  const struct {
+    std::vector<std::string> command;
+    std::function<cv::Mat(const cv::Mat&)> expected;
+  } kEdits[] = {
+      {{"flip"}, [](const cv::Mat& m) { cv::Mat out; cv::flip(m, out, 1); return out; }},
+      {{"rotate-left"}, [](const cv::Mat& m) { cv::Mat out; cv::rotate(m, out, cv::ROTATE_90_COUNTERCLOCKWISE); return out; }},
+      {{"crop", "--rect", "5,7,20,30"}, [](const cv::Mat& m) { return m(cv::Rect(5, 7, 20, 30)).clone(); }},
+  };
+  for (int type : {CV_8UC4, CV_16UC4, CV_16UC1}) {
+    cv::Mat photo(40, 40, type);
+    cv::randu(photo, 0, CV_MAT_DEPTH(type) == CV_16U ? 65536 : 256);
+    ASSERT_TRUE(cv::imwrite(Path("in.png"), photo));
+    for (const auto& e : kEdits) {
+      std::vector<std::string> args = e.command;
+      args.insert(args.begin() + 1, {Path("in.png"), Path("out.png")});
+      const ToolRun run = Tool(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(Same(cv::imread(Path("out.png"), cv::IMREAD_UNCHANGED), e.expected(photo)))
+          << e.command[0] << " of type " << type;
     }
   }
 }
