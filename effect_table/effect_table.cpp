@@ -35,6 +35,15 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   return tiles;
 }
 
+// A row that runs on the photo at its own size, each pixel reading the
+// picture at most `reach` pixels away, on whole rows if `wholeRows`.
+Effect OnPhoto(Effect row, int reach, bool wholeRows = false) {
+  row.fullSize = FullSize::RunOnPhoto;
+  row.reach = reach;
+  row.wholeRows = wholeRows;
+  return row;
+}
+
 template <GeometryEdit (*kEdit)()>
 cv::Mat Geometric(const cv::Mat& photo, const EffectArgs&) {
   return Apply(kEdit(), photo);
@@ -79,22 +88,23 @@ const std::vector<Effect>& Effects() {
       {nullptr, "smooth", "the same smoothing on the face's skin alone, found by its landmarks (\"Skin only\")",
        I::Working, SkinOnly, {}, false, N::SkinOnly, F::Carried, false, "--skin-only", true},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
-      // pixel; run on the photo, it keeps the photo's detail (fine print
-      // stays readable) where carrying the fitted picture's softening over
-      // would blur it by four photo pixels.
-      {"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>, {}, false, N::Unnamed, F::RunOnPhoto},
+      // pixel (its reach: the pixel above and to the left); run on the
+      // photo, it keeps the photo's detail (fine print stays readable) where
+      // carrying the fitted picture's softening over would blur it by four
+      // photo pixels.
+      OnPhoto({"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>}, 1, true),
       {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
-      {"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>, {}, false, N::Unnamed, F::RunOnPhoto},
+      OnPhoto({"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>}, 0),
       {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
       {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
       {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
       {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
       {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
       {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
-      {"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>, {}, false, N::Unnamed, F::RunOnPhoto},
-      {"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>, {}, false, N::Unnamed, F::RunOnPhoto},
+      OnPhoto({"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>}, 0),
+      OnPhoto({"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>}, 0),
       {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
-      {"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>, {}, false, N::Unnamed, F::RunOnPhoto},
+      OnPhoto({"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>}, 0),
       {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
        WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
       {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},

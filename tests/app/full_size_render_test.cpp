@@ -266,7 +266,6 @@ TEST(FullSizeRender, SkinOnlyKeepsThePhotosEyesAndLipsAtItsSize) {
   cv::resize(TestPhoto("astronaut.png"), photo, cv::Size(1400, 1400), 0, 0, cv::INTER_CUBIC);
   ImageState state = ImageState::Opened(photo, "photo.png");
   state.FitTo(cv::Size(560, 560));
-  state.MakeFilterBase();
   RunNamed(state, fx::EffectName::SkinOnly);
   ASSERT_GT(cv::norm(state.Working(), state.FilterBase(), cv::NORM_INF), 0);
   const cv::Mat saved = state.RenderForSave();
