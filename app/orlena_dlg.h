@@ -166,7 +166,8 @@ class COrlenaDlg : public CDialogEx {
   // The zoomed view of the state: the full-size render once it is made
   // for the state, the fitted picture enlarged until then.
   void ShowZoomed();
-  void RenderFullSize();
+  // Renders `wanted` of the photo as "Save" writes it, in the background.
+  void RenderFullSize(const cv::Rect& wanted);
   // Back to the fit for a new photo, no render kept.
   void ResetZoom();
   cv::Mat RunEffect(fx::EffectName name, const cv::Mat& input, const fx::EffectArgs& args = {});
@@ -182,16 +183,19 @@ class COrlenaDlg : public CDialogEx {
 
   Zoom m_zoom = Zoom::Fit();
   cv::Point m_ptPan;  // the view's top left in the zoomed photo
-  // The state as "Save" writes it, made off the window's thread for the
-  // zoom, and which state it is of; a failed render keeps its key and no
-  // picture, so that it is not tried again and again.
+  // What the zoom shows of the state as "Save" writes it, made off the
+  // window's thread (the part in view and a margin for panning, or all of
+  // it), and which state it is of; a failed render keeps its key and no
+  // pixels, so that it is not tried again and again.
   struct FullRender {
     std::pair<std::uint64_t, std::size_t> key;
-    cv::Mat picture;
+    RenderedPart part;
+    bool failed = false;
   };
   FullRender m_fullRender;
   bool m_bRendering = false;
   std::pair<std::uint64_t, std::size_t> m_renderingKey;
+  cv::Rect m_renderingPart;
   // Tells a render under way that its state is gone.
   std::shared_ptr<std::atomic<std::uint64_t>> m_renderWanted = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool m_bShowsFullSize = false;

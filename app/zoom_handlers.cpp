@@ -92,47 +92,59 @@ void COrlenaDlg::ShowZoomed() {
   if (placed.Width() != shown.width || placed.Height() != shown.height)
     m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, shown.width, shown.height, TRUE);
 
-  const cv::Mat* source = &m_state.Working();
+  // The enlarged preview, and over it what is made at full size of the
+  // part in view; the rest is asked for meanwhile.
+  cv::Mat picture = ::ShowZoomed(m_state.Working(), view);
   m_bShowsFullSize = false;
   if (view.scale > FitScale()) {
-    if (m_fullRender.key == m_state.RenderKey()) {
-      if (!m_fullRender.picture.empty()) {
-        source = &m_fullRender.picture;
-        m_bShowsFullSize = true;
-      }
-    } else {
-      m_fullRender.picture.release();  // of a state that is gone
-      RenderFullSize();
-    }
+    const cv::Rect wanted = view.ShownOfPhoto();
+    const bool current = m_fullRender.key == m_state.RenderKey();
+    if (current && !m_fullRender.part.pixels.empty())
+      m_bShowsFullSize = ShowZoomedPart(m_fullRender.part.pixels, m_fullRender.part.at.tl(), view, picture);
+    if (!current) m_fullRender = {};  // of a state that is gone
+    // Made already, or failed: not asked for again.
+    const bool made = current && (m_fullRender.failed || (m_fullRender.part.at & wanted) == wanted);
+    if (!m_bShowsFullSize && !made) RenderFullSize(wanted);
   }
-  m_view.Show(::ShowZoomed(*source, view));
+  m_view.Show(picture);
 }
 
+namespace {
+
+// Photo pixels rendered beyond the view on every side, so that a pan of a
+// few hundred screen pixels shows the photo's own at once.
+constexpr int kPanMargin = 192;
+
+}  // namespace
+
 // One render at a time: one of a state that went meanwhile is told to stop,
-// and the next starts once it has.
-void COrlenaDlg::RenderFullSize() {
+// and the next starts once it has; one of the same state finishes, and the
+// view asks for what it still lacks then.
+void COrlenaDlg::RenderFullSize(const cv::Rect& wanted) {
   if (m_bRendering) {
     if (m_renderingKey != m_state.RenderKey()) ++*m_renderWanted;
     return;
   }
   m_bRendering = true;
   m_renderingKey = m_state.RenderKey();
+  m_renderingPart = cv::Rect(wanted.x - kPanMargin, wanted.y - kPanMargin, wanted.width + 2 * kPanMargin,
+                             wanted.height + 2 * kPanMargin);
   const std::uint64_t generation = ++*m_renderWanted;
   RunInBackground(
       *this, "show the photo at its own size",
-      [state = m_state.ForRendering(), wanted = m_renderWanted, generation] {
+      [state = m_state.ForRendering(), part = m_renderingPart, wanted = m_renderWanted, generation] {
         try {
-          return state.RenderForSave([&] { return *wanted != generation; });
+          return state.RenderPartForSave(part, [&] { return *wanted != generation; });
         } catch (const RenderCancelled&) {
-          return cv::Mat();
+          return RenderedPart();
         }
       },
-      [this, key = m_renderingKey, generation](std::optional<cv::Mat> picture) {
+      [this, key = m_renderingKey, generation](std::optional<RenderedPart> part) {
         m_bRendering = false;
         const bool current = key == m_state.RenderKey();
         // Cancelled: another state wants its own render, if any.
-        const bool cancelled = picture && picture->empty() && *m_renderWanted != generation;
-        if (current && !cancelled) m_fullRender = {key, picture ? std::move(*picture) : cv::Mat()};
+        const bool cancelled = part && part->pixels.empty() && *m_renderWanted != generation;
+        if (current && !cancelled) m_fullRender = {key, part ? std::move(*part) : RenderedPart(), !part};
         if (!m_zoom.IsFit() && m_state.HasPhoto() && IsWindow()) ShowZoomed();
       });
 }
