@@ -99,7 +99,9 @@ BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
 // by as much as they stand below the window's top (on a laptop's screen the
 // top margin alone would reach into the slider); an open photo is fitted to
 // it again. The save size stays the photo's own: a smaller window must not
-// make the saved file smaller. A refit is no step of the history.
+// make the saved file smaller. A refit is no step of the history, and is
+// made off the window's thread, so that dragging the window's edge stays
+// smooth.
 void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
   if (!m_picture.IsWindow()) return;
@@ -108,7 +110,7 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());
-  ShowState(Fit::kYes);
+  RefitInBackground();
 }
 
 void COrlenaDlg::ShowWorking() {

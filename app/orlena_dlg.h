@@ -72,6 +72,8 @@ class COrlenaDlg : public CDialogEx {
   // Whether the view shows the photo made at its own size (once the
   // background render for the state is in), not the fitted picture enlarged.
   bool ShowsFullSize() const { return m_bShowsFullSize; }
+  // A resize's refit is on the way: the picture shown is the previous one, scaled.
+  bool Refitting() const { return m_bRefitting; }
   // Puts `state` on screen as the photo being edited, with no history
   // before it (a test's starting point).
   void SetState(ImageState state);
@@ -116,6 +118,10 @@ class COrlenaDlg : public CDialogEx {
   // the picture fitted when asked, the mosaic brush on exactly while there
   // is a canvas to paint, and the view showing the picture.
   void ShowState(Fit fit = Fit::kNo);
+  // The picture fitted to a picture area of a new size: its renders made
+  // in the background, the previous picture shown scaled meanwhile, then
+  // shown; a resize that goes on meanwhile asks for its own once they are.
+  void RefitInBackground();
   // A state put back (undo, redo, a failed handler) or set: no stroke goes
   // on across it, the filter list shows the item that made it, and it is
   // shown.
@@ -199,4 +205,5 @@ class COrlenaDlg : public CDialogEx {
   // Tells a render under way that its state is gone.
   std::shared_ptr<std::atomic<std::uint64_t>> m_renderWanted = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool m_bShowsFullSize = false;
+  bool m_bRefitting = false;  // a refit's renders are on the way
 };
