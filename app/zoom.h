@@ -7,6 +7,10 @@
 
 #include "platform/photo_on_view.h"
 
+// Photo pixels rendered at full size beyond the zoomed view on every side,
+// so that a pan of a few hundred screen pixels shows the photo's own at once.
+inline constexpr int kFullSizePanMargin = 192;
+
 // The zoom as the user chose it: the fit, or a percentage of the photo's
 // own pixels from a fixed ladder (25 % to 800 %).
 class Zoom {

@@ -109,14 +109,6 @@ void COrlenaDlg::ShowZoomed() {
   m_view.Show(picture);
 }
 
-namespace {
-
-// Photo pixels rendered beyond the view on every side, so that a pan of a
-// few hundred screen pixels shows the photo's own at once.
-constexpr int kPanMargin = 192;
-
-}  // namespace
-
 // One render at a time: one of a state that went meanwhile is told to stop,
 // and the next starts once it has; one of the same state finishes, and the
 // view asks for what it still lacks then.
@@ -127,8 +119,9 @@ void COrlenaDlg::RenderFullSize(const cv::Rect& wanted) {
   }
   m_bRendering = true;
   m_renderingKey = m_state.RenderKey();
-  m_renderingPart = cv::Rect(wanted.x - kPanMargin, wanted.y - kPanMargin, wanted.width + 2 * kPanMargin,
-                             wanted.height + 2 * kPanMargin);
+  constexpr int kMargin = kFullSizePanMargin;
+  m_renderingPart = cv::Rect(wanted.x - kMargin, wanted.y - kMargin, wanted.width + 2 * kMargin,
+                             wanted.height + 2 * kMargin);
   const std::uint64_t generation = ++*m_renderWanted;
   RunInBackground(
       *this, "show the photo at its own size",
