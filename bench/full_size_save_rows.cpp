@@ -14,6 +14,7 @@
 #include "app/image_state.h"
 #include "bench/peak_memory.h"
 #include "app/mosaic_tool.h"
+#include "bench/render_after_edit.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -96,9 +97,10 @@ void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pict
     ImageState state = FittedState(photo, pictureArea);
     edit.apply(state);
     Row row{"Save after " + edit.name + ": full-size render, write", size};
+    const RenderAfterEdit after(state);
     row.oursMs = MedianMs([&] {
       std::string error;
-      ok &= WriteImageAtomically(path, state.RenderForSave(), &error);
+      ok &= WriteImageAtomically(path, after.Save(), &error);
     }, 3000.0, 3);
     row.peer = "write the photo as it is";
     row.peerMs = plainMs;

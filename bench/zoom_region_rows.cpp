@@ -2,6 +2,7 @@
 // and the margin for panning, made at full size as "Save" makes it, with
 // the renders at the preview's size kept (the window showed them).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/region_render.h"
 #include "app/render_cache.h"
 #include "app/zoom.h"
+#include "bench/render_after_edit.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -61,21 +63,6 @@ std::vector<Edit> Edits() {
   return edits;
 }
 
-// A cache as the window's holds it after the edit: the renders at the
-// preview's size of the steps since the last filter, and nothing at the
-// photo's size.
-void KeepPreviews(const PhotoSource& source, const EditSteps& steps, cv::Size fitted, RenderCache& from,
-                  RenderCache& into) {
-  std::size_t start = steps.size();
-  while (start > 0 && steps[start - 1] && steps[start - 1]->kind != EditStep::Kind::kFilter) --start;
-  const RenderRequest base{0, fitted, fitted};
-  into.Put(RenderCache::KeyOf(steps, base), RenderSteps(source, steps, base, &from));
-  for (std::size_t k = start == 0 ? 1 : start; k <= steps.size(); ++k) {
-    const RenderRequest r{k, fitted, fitted};
-    into.Put(RenderCache::KeyOf(steps, r), RenderSteps(source, steps, r, &from));
-  }
-}
-
 }  // namespace
 
 void AddZoomRegionRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, cv::Size screen,
@@ -85,7 +72,6 @@ void AddZoomRegionRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictur
   cv::randn(grain, 0, 4);
   cv::add(photo, grain, photo, cv::noArray(), CV_8UC3);
   grain.release();
-  const PhotoSource source{photo, cv::Mat()};
   // A screenful in the middle of the photo, with the margin the view asks for.
   const cv::Rect inView((bigSize.width - screen.width) / 2, (bigSize.height - screen.height) / 2, screen.width,
                         screen.height);
@@ -97,16 +83,12 @@ void AddZoomRegionRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictur
     ImageState state = ImageState::Opened(photo, "photo.jpg");
     state.FitTo(pictureArea);
     edit.apply(state);
-    const cv::Size fitted = state.Working().size();
-    const RenderRequest request{state.Steps().size(), bigSize, fitted};
-    RenderCache warm(ImageState::RenderBudget(bigSize));
-    KeepPreviews(source, state.Steps(), fitted, warm, warm);
+    const RenderAfterEdit after(state);
     bool whole = false;
     Row row{"100 % view after " + edit.name + ": the part in view rendered", size};
     row.oursMs = MedianMs([&] {
-      RenderCache cache(ImageState::RenderBudget(bigSize));
-      KeepPreviews(source, state.Steps(), fitted, warm, cache);
-      const RenderedPart part = RenderRegion(source, state.Steps(), request, asked, &cache);
+      const std::unique_ptr<RenderCache> cache = after.FreshCache();
+      const RenderedPart part = RenderRegion(after.Source(), after.Steps(), after.FullSize(), asked, cache.get());
       ok &= !part.pixels.empty();
       whole = part.at.size() == bigSize;
     }, 3000.0, 5);
