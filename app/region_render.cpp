@@ -24,6 +24,11 @@ class PartRenderer {
     // Where every row runs on the picture itself, or the photo is scaled
     // first, the parts are the whole's business.
     if (m_r.size != m_source.photo.size() || m_r.size == m_r.preview) throw NeedsWhole();
+    // A turn or a crop moves the photo's pixels: its parts are not the
+    // photo's at the same place, for any step after it either.
+    for (std::size_t i = 0; i < m_r.count; ++i)
+      if (m_steps[i] && m_steps[i]->effect && m_steps[i]->effect->fullSize == fx::FullSize::Geometric)
+        throw NeedsWhole();
     std::size_t start = m_r.count;
     while (start > 0 && m_steps[start - 1]->kind != EditStep::Kind::kFilter) --start;
     // The steps that make the part, the filter they start from first, and
@@ -148,13 +153,14 @@ class PartRenderer {
 
 RenderedPart RenderRegion(const PhotoSource& source, const EditSteps& steps, const RenderRequest& request,
                           const cv::Rect& region, RenderCache* cache, const std::function<bool()>& cancelled) {
-  const cv::Rect whole(cv::Point(), request.size);
-  const cv::Rect inside = region & whole;
+  // A step that moves pixels may give the whole another size than asked.
+  const auto all = [](const cv::Mat& picture) { return RenderedPart{cv::Rect(cv::Point(), picture.size()), picture}; };
   if (cache)
-    if (cv::Mat kept = cache->Find(RenderCache::KeyOf(steps, request)); kept.data) return {whole, kept};
+    if (cv::Mat kept = cache->Find(RenderCache::KeyOf(steps, request)); kept.data) return all(kept);
+  const cv::Rect inside = region & cv::Rect(cv::Point(), request.size);
   try {
     if (!inside.empty()) return PartRenderer(source, steps, request, cache, cancelled).Render(inside);
   } catch (const NeedsWhole&) {
   }
-  return {whole, RenderSteps(source, steps, request, cache, cancelled)};
+  return all(RenderSteps(source, steps, request, cache, cancelled));
 }
