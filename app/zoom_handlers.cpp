@@ -92,20 +92,25 @@ void COrlenaDlg::ShowZoomed() {
   if (placed.Width() != shown.width || placed.Height() != shown.height)
     m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, shown.width, shown.height, TRUE);
 
-  // The enlarged preview, and over it what is made at full size of the
-  // part in view; the rest is asked for meanwhile.
-  cv::Mat picture = ::ShowZoomed(m_state.Working(), view);
+  // What is made at full size of the part in view, over the enlarged
+  // preview where it does not reach; the rest is asked for meanwhile.
   m_bShowsFullSize = false;
-  if (view.scale > FitScale()) {
-    const cv::Rect wanted = view.ShownOfPhoto();
-    const bool current = m_fullRender.key == m_state.RenderKey();
-    if (current && !m_fullRender.part.pixels.empty())
-      m_bShowsFullSize = ShowZoomedPart(m_fullRender.part.pixels, m_fullRender.part.at.tl(), view, picture);
-    if (!current) m_fullRender = {};  // of a state that is gone
-    // Made already, or failed: not asked for again.
-    const bool made = current && (m_fullRender.failed || (m_fullRender.part.at & wanted) == wanted);
-    if (!m_bShowsFullSize && !made) RenderFullSize(wanted);
+  if (view.scale <= FitScale()) {
+    m_view.Show(::ShowZoomed(m_state.Working(), view));
+    return;
   }
+  const cv::Rect wanted = view.ShownOfPhoto();
+  const bool current = m_fullRender.key == m_state.RenderKey();
+  if (!current) m_fullRender = {};  // of a state that is gone
+  const RenderedPart& part = m_fullRender.part;
+  const bool holdsView = !part.pixels.empty() && (part.at & wanted) == wanted;
+  // All of the view from the part when it holds all of it; else the
+  // enlarged preview, with what the part holds over it.
+  cv::Mat picture = holdsView ? cv::Mat(shown, part.pixels.type()) : ::ShowZoomed(m_state.Working(), view);
+  if (!part.pixels.empty()) m_bShowsFullSize = ShowZoomedPart(part.pixels, part.at.tl(), view, picture);
+  if (holdsView && !m_bShowsFullSize) picture = ::ShowZoomed(m_state.Working(), view);  // not of the view's kind
+  // Made already, or failed: not asked for again.
+  if (!m_bShowsFullSize && !(m_fullRender.failed || holdsView)) RenderFullSize(wanted);
   m_view.Show(picture);
 }
 
