@@ -8,6 +8,9 @@ void COrlenaDlg::OnCamera() {
   // The filters run on it at the size the live picture had, so that a
   // filter's lines keep the weight the user saw.
   const cv::Mat picture = m_cameraDlg.m_matPicture.clone();
+  m_photoSamples.release();
+  m_photoAlpha.release();
+  m_scaledAlpha.release();
   StartPhoto(ImageState::FromCamera(picture, cv::Size(m_rcPicture.Width(), m_rcPicture.Height()),
                                     m_cameraDlg.ScaledAsLive(picture)));
   // No file holds it yet: it counts as unsaved until it is saved somewhere.

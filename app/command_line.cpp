@@ -47,13 +47,24 @@ std::string CommandLineHelp() {
          "  --version         print the version and exit\n"
          "\n"
          "The camera window lists every camera that captures video (infrared ones\n"
-         "last) and remembers the one chosen; its picture keeps the camera's shape,\n"
-         "and the filter chosen there is shown, recorded in Video.avi, and applied\n"
-         "to a picture taken.\n"
+         "last), and those PipeWire offers, and remembers the one chosen; its\n"
+         "picture keeps the camera's shape, and the filter chosen there is shown,\n"
+         "recorded in Video.avi, and applied to a picture taken.\n"
+         "\n"
+         "\"Share as a camera\" there offers the live picture, smoothed and filtered\n"
+         "as shown, to other programs while the window is open: in a video call,\n"
+         "choose the camera \"Corvish Orlena\" (PipeWire node corvish-orlena; try\n"
+         "gst-launch-1.0 pipewiresrc target-object=corvish-orlena ! videoconvert !\n"
+         "autovideosink). \"Share to:\" adds a v4l2loopback device, when one exists,\n"
+         "for programs that read only /dev/video cameras.\n"
+         "\n"
+         "Rotate Left, Rotate Right, Flip and Crop change the photo's shape, each as\n"
+         "one step; Save writes the photo's own pixels moved, never resampled.\n"
          "\n"
          "Keys: Ctrl+O opens, Ctrl+S saves, Ctrl+Shift+S saves under another name,\n"
-         "Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths, Escape ends\n"
-         "the program.\n";
+         "Ctrl+R turns clockwise, Ctrl+Shift+R anticlockwise, Ctrl+Z undoes,\n"
+         "Ctrl+Shift+Z or Ctrl+Y redoes, Enter smooths (in the crop frame: crops),\n"
+         "Escape ends the program (in the crop frame: leaves it).\n";
 }
 
 std::string VersionLine() { return std::string("orlena ") + ORLENA_VERSION + "\n"; }

@@ -83,7 +83,9 @@ void EditHistory::DropOldest() {
     // the oldest place.
     std::size_t moot = m_places.front().steps;
     while (moot > 0 && (!m_steps[moot - 1] || m_steps[moot - 1]->kind != EditStep::Kind::kFilter)) --moot;
-    for (std::size_t i = 0; i + 1 < moot; ++i) m_steps[i].reset();
+    // Turns, mirrors and crops stay: the filters after them start from them.
+    for (std::size_t i = 0; i + 1 < moot; ++i)
+      if (m_steps[i] && m_steps[i]->kind != EditStep::Kind::kGeometry) m_steps[i].reset();
   };
   while (m_places.size() > kMaxSteps + 1) drop();
   // One change is always kept, however large: the last one can be undone.

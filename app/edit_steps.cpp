@@ -1,5 +1,6 @@
 #include "app/edit_steps.h"
 
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 #include "app/photo_mapping.h"
@@ -25,6 +26,68 @@ cv::Mat PhotoAt(const PhotoSource& source, cv::Size size) {
 
 namespace {
 
+// Marks the cache's key of a moved photo, which no stroke's squares reach.
+constexpr std::size_t kMovedPhoto = std::numeric_limits<std::size_t>::max();
+
+// The size a picture must have before `edit` for it to have `after` once
+// the edit is made, the photo being `photo` pixels before it: a crop is
+// made at the scale the picture after it has.
+cv::Size SizeBefore(const fx::GeometryEdit& edit, cv::Size photo, cv::Size after) {
+  switch (edit.kind) {
+    case fx::GeometryEdit::Kind::RotateLeft:
+    case fx::GeometryEdit::Kind::RotateRight: return {after.height, after.width};
+    case fx::GeometryEdit::Kind::Flip: return after;
+    case fx::GeometryEdit::Kind::Crop: break;
+  }
+  if (after == edit.crop.size()) return photo;
+  const auto scaled = [](int side, int to, int from) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) * to / from)));
+  };
+  return {scaled(photo.width, after.width, edit.crop.width), scaled(photo.height, after.height, edit.crop.height)};
+}
+
+// `edit` made on a picture of the photo (of `photo` pixels) at another
+// scale: the turns and the mirror exactly, a crop on the pixels that cover
+// its rectangle there.
+cv::Mat MovedAtScale(const fx::GeometryEdit& edit, cv::Size photo, const cv::Mat& picture) {
+  if (edit.kind != fx::GeometryEdit::Kind::Crop || picture.size() == photo) return fx::Apply(edit, picture);
+  return picture(fx::CropAtScale(edit.crop, photo, picture.size())).clone();
+}
+
+}  // namespace
+
+cv::Mat PhotoAt(const PhotoSource& source, const EditSteps& steps, std::size_t count, cv::Size size,
+                RenderCache* cache) {
+  // Named by the last turn, mirror or crop among them.
+  const EditStep* last = nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    if (GeometryOfStep(steps[i].get())) last = steps[i].get();
+  if (!last && size == source.photo.size()) return source.photo;  // kept anyway: no budget for it
+  const RenderCache::Key key = last ? RenderCache::Key{last->serial, kMovedPhoto, size, size}
+                                    : RenderCache::KeyOf(steps, {0, size, size});
+  if (cache)
+    if (cv::Mat kept = cache->Find(key); kept.data) return kept;
+  cv::Mat moved = source.photo;
+  for (std::size_t i = 0; i < count; ++i)
+    if (const auto edit = GeometryOfStep(steps[i].get())) moved = fx::Apply(*edit, moved);
+  moved = PhotoAt(PhotoSource{moved, cv::Mat()}, size);
+  if (cache) cache->Put(key, moved);
+  return moved;
+}
+
+cv::Mat SeenLiveAt(const PhotoSource& source, const EditSteps& steps, std::size_t count) {
+  cv::Mat live = source.seenLive;
+  cv::Size photo = source.photo.size();
+  for (std::size_t i = 0; i < count && !live.empty(); ++i)
+    if (const auto edit = GeometryOfStep(steps[i].get())) {
+      live = MovedAtScale(*edit, photo, live);
+      photo = fx::SizeAfter(*edit, photo);
+    }
+  return live;
+}
+
+namespace {
+
 class Renderer {
  public:
   Renderer(const PhotoSource& source, const EditSteps& steps, RenderCache* cache,
@@ -38,15 +101,25 @@ class Renderer {
     // A filter starts from the photo again: nothing before the last one counts.
     std::size_t start = r.count;
     while (start > 0 && m_steps[start - 1]->kind != EditStep::Kind::kFilter) --start;
+    // The last turn, mirror or crop since: what comes before it is made at
+    // the photo's shape of its time, then moved.
+    std::size_t geometry = r.count;
+    for (std::size_t i = r.count; i-- > start;)
+      if (m_steps[i]->kind == EditStep::Kind::kGeometry) {
+        geometry = i;
+        break;
+      }
+    const std::size_t first = geometry < r.count ? geometry + 1 : start;
+    const std::size_t nearest = geometry < r.count ? first : start + 1;  // the first render at this shape
     cv::Mat picture;
-    std::size_t next = start;
+    std::size_t next = first;
     // The nearest render on the way that is kept already.
     if (m_cache)
-      for (std::size_t k = r.count; k-- > start + 1 && !picture.data;)
+      for (std::size_t k = r.count; k-- > nearest && !picture.data;)
         if ((picture = m_cache->Find(RenderCache::KeyOf(m_steps, {k, r.size, r.preview}))).data) next = k;
     if (!picture.data) {
-      picture = start == 0 ? Base(r.size) : Filter(start - 1, r);
-      next = start;
+      picture = geometry < r.count ? Moved(geometry, r) : start == 0 ? Base(0, r.size) : Filter(start - 1, r);
+      next = first;
     }
     for (std::size_t i = next; i < r.count; ++i) {
       if (m_cancelled && m_cancelled()) throw RenderCancelled();
@@ -57,14 +130,35 @@ class Renderer {
   }
 
  private:
-  cv::Mat Base(cv::Size size) {
-    if (size == m_source.photo.size()) return m_source.photo;  // kept anyway: no budget for it
-    const RenderRequest photoAlone{0, size, size};
-    if (m_cache)
-      if (cv::Mat kept = m_cache->Find(RenderCache::KeyOf(m_steps, photoAlone)); kept.data) return kept;
-    cv::Mat base = PhotoAt(m_source, size);
-    if (m_cache) m_cache->Put(RenderCache::KeyOf(m_steps, photoAlone), base);
-    return base;
+  // The photo with the turns, mirrors and crops before step `count`, at `size`.
+  cv::Mat Base(std::size_t count, cv::Size size) { return PhotoAt(m_source, m_steps, count, size, m_cache); }
+
+  // Whether the picture before step `i` is the photo as its turns, mirrors
+  // and crops left it, with nothing else made on it.
+  bool OnlyMovedBefore(std::size_t i) const {
+    while (i-- > 0) {
+      const EditStep& step = *m_steps[i];
+      if (step.kind == EditStep::Kind::kGeometry) continue;
+      return step.kind == EditStep::Kind::kFilter && !step.effect;  // "None"
+    }
+    return true;
+  }
+
+  // The picture after the turn, mirror or crop of step `i`, at the request's
+  // size. The picture before it is made at the size that gives that size,
+  // so the photo's own pixels are moved at the photo's own size, and a crop
+  // of the fitted picture is the cropped photo fitted again; its looks are
+  // those of the fit they were seen at.
+  cv::Mat Moved(std::size_t i, const RenderRequest& r) {
+    if (OnlyMovedBefore(i)) return Base(i + 1, r.size);
+    const EditStep& step = *m_steps[i];
+    const fx::GeometryEdit edit = *GeometryOfStep(&step);
+    const cv::Size photo = PhotoSizeAfter(m_steps, i, m_source.photo.size());
+    const cv::Size preview = step.judgedAt.area() > 0 ? step.judgedAt : SizeBefore(edit, photo, r.preview);
+    const cv::Mat before = Render({i, SizeBefore(edit, photo, r.size), preview});
+    cv::Mat moved = MovedAtScale(edit, photo, before);
+    if (moved.size() != r.size) cv::resize(moved, moved, r.size, 0, 0, cv::INTER_LINEAR);
+    return moved;
   }
 
   // The picture at the preview's size before step `i` and after it: what a
@@ -90,18 +184,20 @@ class Renderer {
   cv::Mat Filter(std::size_t i, const RenderRequest& r) {
     if (m_cancelled && m_cancelled()) throw RenderCancelled();
     const EditStep& step = *m_steps[i];
-    const cv::Mat base = Base(r.size);
+    const cv::Mat base = Base(i, r.size);
     if (!step.effect) return base;  // "None"
     if (RunsAtAnySize(*step.effect)) return step.effect->run(base, ArgsAt(step, r));
     // A camera picture's list filter runs at the scale it was seen live at.
     if (step.effect->listItem && !m_source.seenLive.empty()) {
-      const cv::Mat& live = m_source.seenLive;
+      const cv::Mat live = LiveAt(i);
       const cv::Mat edited = step.effect->run(live, step.args);
       return live.size() == r.size ? edited : fx::CarryEdit(live, edited, base);
     }
     if (r.size == r.preview) return step.effect->run(base, step.args);
-    return fx::CarryEdit(Base(r.preview), PreviewAfter(i, r), base);
+    return fx::CarryEdit(Base(i, r.preview), PreviewAfter(i, r), base);
   }
+
+  cv::Mat LiveAt(std::size_t i) const { return SeenLiveAt(m_source, m_steps, i); }
 
   cv::Mat Apply(std::size_t i, const cv::Mat& sofar, const RenderRequest& r) {
     const EditStep& step = *m_steps[i];
@@ -125,7 +221,9 @@ class Renderer {
         return Carried(Render({i, at, at}), step.pixels, sofar);
       }
       case EditStep::Kind::kMosaicStroke:
-        return Stroke(*step.stroke, sofar, r);
+        return Stroke(i, sofar, r);
+      case EditStep::Kind::kGeometry:
+        break;  // made by Render itself, at the shape before it
     }
     return sofar;
   }
@@ -143,11 +241,12 @@ class Renderer {
 
   // The stroke's mosaic is made where it was painted, of the picture it
   // was painted over, and enlarged from there to any other size.
-  cv::Mat Stroke(const MosaicStroke& stroke, const cv::Mat& sofar, const RenderRequest& r) {
+  cv::Mat Stroke(std::size_t i, const cv::Mat& sofar, const RenderRequest& r) {
+    const MosaicStroke& stroke = *m_steps[i]->stroke;
     const cv::Size at = stroke.paintedOn;
     cv::Mat tiles;
     fx::MakeMosaic(Render({stroke.sourceSteps, at, at}), tiles, stroke.cell);
-    const PhotoMapping mapping{m_source.photo.size(), at};
+    const PhotoMapping mapping{PhotoSizeAfter(m_steps, i, m_source.photo.size()), at};
     std::vector<cv::Rect> squares;
     squares.reserve(stroke.squares.size());
     for (const cv::Rect2d& square : stroke.squares) squares.push_back(mapping.ToPicture(square));

@@ -1,7 +1,9 @@
 #include "app/image_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <opencv2/imgproc.hpp>
 
 #include "app/photo_mapping.h"
@@ -25,6 +27,7 @@ ImageState ImageState::Opened(cv::Mat photo, std::string path, PhotoMetadata met
 
 ImageState ImageState::FromCamera(cv::Mat picture, cv::Size area, cv::Mat seenLive) {
   ImageState state = Opened(std::move(picture), std::string());
+  state.m_matSeenLive = seenLive;
   state.m_source = std::make_shared<PhotoSource>(PhotoSource{state.Photo(), std::move(seenLive)});
   state.FitTo(area);
   return state;
@@ -35,19 +38,22 @@ ImageState ImageState::AtSteps(const EditSteps& steps, std::size_t count, std::u
   ImageState state = *this;
   state.m_steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
   state.m_nEdit = editId;
+  state.Refit(SaveSize());  // undone or redone, a turn or a crop changes the shape
   state.Rerender();
-  const bool fits = brush && brush->fitted == m_fitted && brush->sourceSteps <= count;
+  const bool fits = brush && brush->fitted == state.m_fitted && brush->sourceSteps <= count;
   state.m_brush = fits ? brush : std::nullopt;
   return state;
 }
 
 std::optional<ImageState::Brush> ImageState::BrushInUse() const { return m_brush; }
 
+cv::Size ImageState::SaveSize() const { return PhotoSizeAfter(m_steps, m_steps.size(), {m_nOrigWidth, m_nOrigHeight}); }
+
 cv::Size ImageState::FittedSize(cv::Size area) const {
   const int W = area.width;
   const int H = area.height;
-  const int cols = m_nOrigWidth;
-  const int rows = m_nOrigHeight;
+  const int cols = SaveSize().width;
+  const int rows = SaveSize().height;
   if (cols <= W && rows <= H) return {cols, rows};
   float s;
   if (cols > W && rows > H) {
@@ -64,6 +70,7 @@ cv::Size ImageState::FittedSize(cv::Size area) const {
 }
 
 void ImageState::FitTo(cv::Size area) {
+  m_area = area;
   const cv::Size fitted = FittedSize(area);
   if (fitted == m_fitted || fitted.area() == 0) return;
   m_fitted = fitted;
@@ -73,8 +80,38 @@ void ImageState::FitTo(cv::Size area) {
 
 void ImageState::Rerender() {
   if (m_source->photo.empty()) return;
-  m_matFilterBase = RenderSteps(*m_source, m_steps, {0, m_fitted, m_fitted}, m_cache.get());
+  m_matFilterBase = PhotoAt(*m_source, m_steps, m_steps.size(), m_fitted, m_cache.get());
+  m_matSeenLive = SeenLiveAt(*m_source, m_steps, m_steps.size());
   m_matWorking = RenderAt(m_fitted);
+}
+
+void ImageState::Refit(cv::Size before) {
+  const cv::Size now = SaveSize();
+  if (now == before && m_fitted.area() > 0) return;
+  if (m_area.area() > 0) {
+    m_fitted = FittedSize(m_area);
+    return;
+  }
+  const double scale = before.width > 0 ? static_cast<double>(m_fitted.width) / before.width : 1.0;
+  m_fitted = {std::max(1, static_cast<int>(std::lround(now.width * scale))),
+              std::max(1, static_cast<int>(std::lround(now.height * scale)))};
+}
+
+void ImageState::ApplyGeometry(const fx::Effect& row, const fx::EffectArgs& args) {
+  const cv::Size before = SaveSize();
+  EditStep step;
+  step.kind = EditStep::Kind::kGeometry;
+  step.effect = &row;
+  step.args.rect = args.rect;
+  step.judgedAt = m_fitted;
+  const fx::GeometryEdit edit = fx::GeometryOf(row, step.args);
+  if (!fx::Fits(edit, before))
+    throw fx::EffectRefused("The crop is not inside the photo, which is " + std::to_string(before.width) + " x " +
+                            std::to_string(before.height) + " pixels.");
+  AddStep(std::move(step));
+  EndMosaic();
+  Refit(before);
+  Rerender();
 }
 
 void ImageState::MarkEdited() {
@@ -107,7 +144,7 @@ const cv::Mat& ImageState::FilterInput(const fx::Effect& filter) const {
   // A filter that makes each pixel from that pixel alone looks the same at
   // any scale, and runs on the photo itself at "Save".
   const bool scaleMatters = filter.fullSize == fx::FullSize::Carried;
-  return scaleMatters && !m_source->seenLive.empty() ? m_source->seenLive : m_matFilterBase;
+  return scaleMatters && !m_matSeenLive.empty() ? m_matSeenLive : m_matFilterBase;
 }
 
 void ImageState::ApplyFilter(int index, const fx::Effect* filter, cv::Mat result, const fx::EffectArgs& args) {
@@ -144,8 +181,10 @@ void ImageState::ApplyEffect(const fx::Effect& effect, const fx::EffectArgs& arg
 }
 
 void ImageState::AddStep(EditStep step) {
+  // A filter starts from the photo as its turns and crops left it.
   if (step.kind == EditStep::Kind::kFilter)
-    for (auto& moot : m_steps) moot.reset();
+    for (auto& moot : m_steps)
+      if (moot && moot->kind != EditStep::Kind::kGeometry) moot.reset();
   m_steps.push_back(std::make_shared<const EditStep>(std::move(step)));
 }
 
@@ -155,7 +194,7 @@ cv::Mat ImageState::RenderAt(cv::Size size, const std::function<bool()>& cancell
 
 cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const {
   // A state made without a photo of its own (a test's) has only its picture.
-  cv::Mat picture = m_source->photo.empty() ? m_matWorking : RenderAt(m_source->photo.size(), cancelled);
+  cv::Mat picture = m_source->photo.empty() ? m_matWorking : RenderAt(SaveSize(), cancelled);
   if (picture.size() == SaveSize()) return picture;
   cv::Mat scaled;
   cv::resize(picture, scaled, SaveSize(), 0, 0, cv::INTER_LINEAR);

@@ -44,7 +44,8 @@ class ImageState {
   bool HasPhoto() const { return m_matWorking.data != nullptr; }
   const cv::Mat& Working() const { return m_matWorking; }
   const cv::Mat& FilterBase() const { return m_matFilterBase; }
-  cv::Size SaveSize() const { return {m_nOrigWidth, m_nOrigHeight}; }
+  // The photo's own size, as its turns and crops left it: what "Save" writes.
+  cv::Size SaveSize() const;
   const std::string& Path() const { return m_strImagePath; }
   // The photo as decoded (or the camera's picture), before any fitting.
   const cv::Mat& Photo() const { return m_source->photo; }
@@ -87,6 +88,12 @@ class ImageState {
   // smaller than before; the mosaic brush is put away when the size
   // changes. The save size stays.
   void FitTo(cv::Size area);
+  // A turn, the mirror or a crop (`row` a FullSize::Geometric row of the
+  // table, a crop's rectangle in `args.rect`, in SaveSize()'s pixels): a
+  // step that gives the photo its new shape, fitted again into the area
+  // last fitted to; the mosaic brush is put away. A crop that is not
+  // inside the photo throws fx::EffectRefused, the state left as it was.
+  void ApplyGeometry(const fx::Effect& row, const fx::EffectArgs& args = {});
   // New pixels from an edit the state knows nothing more of (a test's);
   // the mosaic brush is put away. Other sizes carry the change over as
   // they carry an effect's.
@@ -156,6 +163,9 @@ class ImageState {
   void AddStep(EditStep step);
   // The working image and filter base rendered again at the fit.
   void Rerender();
+  // The fit after the photo changed shape from `before`: into the area
+  // last fitted to, or at the scale of the fit so far without one.
+  void Refit(cv::Size before);
   // New pixels for the picture, no step: the brush is put away with the
   // old ones (a filter) or, with kKeeps, a mosaic brush in use goes on
   // painting on them (smoothing).
@@ -171,6 +181,8 @@ class ImageState {
   cv::Size m_fitted;  // the working image's size, where looks are judged
   cv::Mat m_matWorking;
   cv::Mat m_matFilterBase;
+  cv::Mat m_matSeenLive;  // a camera picture as seen live, moved as the photo was
+  cv::Size m_area;        // what the picture was last fitted into
   int m_nOrigWidth = 0;
   int m_nOrigHeight = 0;
   std::uint64_t m_nEdit = 0;

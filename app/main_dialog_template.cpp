@@ -30,6 +30,11 @@ const DialogTemplate& MainDialogTemplate() {
         // Below "Face Orlena", in the slider's row: the window keeps its width.
         {ControlKind::PushButton, IDC_SKIN_ONLY, "Skin only", 80, 26, 50, 14},
         {ControlKind::PushButton, IDC_MOSAIC, "Mosaic", 196, 9, 50, 14},
+        // The photo's shape, in the row below, under the buttons above.
+        {ControlKind::PushButton, IDC_ROTATE_LEFT, "Rotate Left", 136, 26, 50, 14},
+        {ControlKind::PushButton, IDC_ROTATE_RIGHT, "Rotate Right", 196, 26, 50, 14},
+        {ControlKind::PushButton, IDC_FLIP, "Flip", 250, 26, 50, 14},
+        {ControlKind::PushButton, IDC_CROP, "Crop", 307, 26, 50, 14},
         {ControlKind::PushButton, IDC_OIL_PAINT, "Oil Paint", 411, 9, 50, 14},
         {ControlKind::Label, -1, "Brush size:", 413, 30, 48, 8},
         {ControlKind::Trackbar, IDC_BRUSH_SIZE, "", 463, 26, 100, 15},

@@ -4,6 +4,7 @@
 
 void COrlenaDlg::OnMosaic() {
   if (!RequirePhoto()) return;
+  m_crop.Stop();  // the brush and the crop frame both want the mouse
   // Not a step of the history: the picture stays as it is until a stroke.
   m_state.TakeUpBrush(fx::kMosaicCellSize);
   ShowState();

@@ -2,9 +2,11 @@
 #include "app/orlena_dlg.h"
 #include "app/photo_filter.h"
 #include "app/photo_folders.h"
+#include "app/photo_mapping.h"
 #include "effects/geometry.h"
 #include "imageio/image_io.h"
 #include "imageio/paths.h"
+#include "imageio/photo_samples.h"
 #include "platform/background_work.h"
 #include "platform/cursor.h"
 #include "platform/file_dialog.h"
@@ -37,14 +39,14 @@ void COrlenaDlg::ReplacePhoto(const std::string& path) {
 
 bool COrlenaDlg::OpenPhoto(const std::string& path) {
   struct Read {
-    cv::Mat photo;
+    cv::Mat photo, samples;
     PhotoMetadata metadata;
     std::string error;
   };
   const WorkOutcome<Read> read = RunWithProgress(*this, Doing("Opening", path), Cancel::kOffered,
                                                  [path](const CancelCheck&) {
                                                    Read r;
-                                                   r.photo = ReadPhoto(path, &r.error, &r.metadata);
+                                                   r.photo = ReadPhoto(path, &r.error, &r.metadata, &r.samples);
                                                    return r;
                                                  });
   // Cancelled: the photo on screen stays, as if none had been chosen.
@@ -56,6 +58,9 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
   }
   if (!AskBeforeLosingChanges()) return false;
   RememberPhotoFolder(path);
+  m_photoSamples = read.result.samples;
+  m_photoAlpha = imageio::AlphaPlane(m_photoSamples);
+  m_scaledAlpha.release();
   StartPhoto(ImageState::Opened(read.result.photo, path, read.result.metadata));
   m_original.Remember(path);
   m_nSavedEdit = m_state.EditId();
@@ -65,6 +70,7 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
 void COrlenaDlg::StartPhoto(ImageState state) {
   // A new photo starts a new history: undo never brings back another one.
   m_history.Clear();
+  m_crop.Stop();
   ResetZoom();
   m_state = std::move(state);
   m_view.SetColourProfile(m_state.Metadata().IccProfile());  // drawn in sRGB, saved in its own space
@@ -129,13 +135,18 @@ COrlenaDlg::Written COrlenaDlg::RenderAndWrite(const std::string& path, const Ph
   // the window keeps its own, untouched until the job is done.
   const WorkOutcome<Saved> saved = RunWithProgress(
       *this, Doing("Saving", path), Cancel::kOffered,
-      [state = m_state.ForRendering(), original = m_original, metadata, path, longSide](const CancelCheck& cancel) mutable {
+      [state = m_state.ForRendering(), original = m_original, samples = m_photoSamples, metadata, path,
+       longSide](const CancelCheck& cancel) mutable {
         Saved s;
         cv::Mat picture;
         try {
           // The edit made again on the photo as decoded; the window's
           // picture, fitted to the screen, stays as it is.
           picture = state.RenderForSave(cancel);
+          // The photo's own depth, grey and alpha beside the edit's colour,
+          // turned and cropped as the colour was.
+          picture = imageio::SamplesToWrite(ShapedBySteps(samples, state.Steps()),
+                                            ShapedBySteps(state.Photo(), state.Steps()), picture);
           // A smaller copy is made from the rendered picture at the
           // photo's size, so it averages the photo's own detail.
           if (longSide > 0) picture = fx::ResizedToLongSide(picture, longSide);

@@ -1,9 +1,11 @@
 #include "app/orlena_dlg.h"
 
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
 
 #include "app/main_dialog_template.h"
 #include "app/main_window_actions.h"
+#include "app/photo_mapping.h"
 #include "app/resource.h"
 #include "effect_table/face_landmarks_effect.h"
 #include "effect_table/face_swap_effect.h"
@@ -83,6 +85,7 @@ BOOL COrlenaDlg::OnInitDialog() {
 
 // The view outlives the window; its mouse handler must not.
 void COrlenaDlg::OnDestroy() {
+  m_crop.Stop();
   m_view.ClearStrokeHandler();
   m_view.ClearNavigation();
   m_view.SetPannable(false);
@@ -113,12 +116,33 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   RefitInBackground();
 }
 
+cv::Mat COrlenaDlg::AlphaFor(cv::Size size) const {
+  if (m_photoAlpha.empty()) return m_photoAlpha;
+  // The alpha turned and cropped as the photo is; the last geometric step
+  // names its whole chain, since a step is never made again.
+  std::uint64_t shape = 0;
+  for (const auto& step : m_state.Steps())
+    if (GeometryOfStep(step.get())) shape = step->serial;
+  if (m_shapedAlpha.empty() || shape != m_nAlphaShape || m_shapedAlphaOf != m_photoAlpha.data) {
+    m_shapedAlpha = ShapedBySteps(m_photoAlpha, m_state.Steps());
+    m_nAlphaShape = shape;
+    m_shapedAlphaOf = m_photoAlpha.data;
+    m_scaledAlpha.release();
+  }
+  if (m_shapedAlpha.size() == size) return m_shapedAlpha;
+  // A stroke shows the picture at every move: one scaling per size.
+  if (m_scaledAlpha.size() != size || m_scaledAlpha.empty())
+    cv::resize(m_shapedAlpha, m_scaledAlpha, size, 0, 0, cv::INTER_AREA);
+  return m_scaledAlpha;
+}
+
 void COrlenaDlg::ShowWorking() {
   if (m_zoom.IsFit()) {
-    m_view.Show(m_state.Working());
+    m_view.Show(m_state.Working(), AlphaFor(m_state.Working().size()));
   } else {
     ShowZoomed();
   }
+  UpdateCropTool();
 }
 
 bool COrlenaDlg::RequirePhoto() {

@@ -14,6 +14,7 @@
 #include "app/zoom.h"
 #include "camera/camera_dlg.h"
 #include "effect_table/effect_table.h"
+#include "platform/crop_tool.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 #include "platform/tooltip.h"
@@ -37,6 +38,12 @@ class COrlenaDlg : public CDialogEx {
   void OnFaceSwap();
   void OnMosaic();
   void OnOilPaint();
+  // The photo's shape (geometry_handlers.cpp): a quarter turn either way,
+  // the mirror, and the crop tool over the picture, each made a step.
+  void OnRotateLeft();
+  void OnRotateRight();
+  void OnFlip();
+  void OnCrop();
   void OnUndo();
   void OnRedo();
   // The zoom (zoom_handlers.cpp): fitted, 100 %, 200 %, a rung up or down.
@@ -62,6 +69,8 @@ class COrlenaDlg : public CDialogEx {
   // What is being edited, and the steps that led to it.
   const ImageState& State() const { return m_state; }
   const EditHistory& History() const { return m_history; }
+  // The crop tool over the picture, shown by "Crop" (tests set its frame).
+  CropTool& Crop() { return m_crop; }
   // The mosaic brush's tool while the brush is in use; null otherwise.
   const MosaicTool* Mosaic() const { return m_mosaic ? &*m_mosaic : nullptr; }
   // The view in the picture area, "myshowWnd".
@@ -177,15 +186,32 @@ class COrlenaDlg : public CDialogEx {
   // Back to the fit for a new photo, no render kept.
   void ResetZoom();
   cv::Mat RunEffect(fx::EffectName name, const cv::Mat& input, const fx::EffectArgs& args = {});
+  // A turn, the mirror or a crop (`args.rect`) made a step.
+  void ChangeShape(fx::EffectName name, const fx::EffectArgs& args = {});
+  // The crop frame follows the view's zoom and pan.
+  void UpdateCropTool();
 
   ImageState m_state;
   EditHistory m_history;
   std::optional<MosaicTool> m_mosaic;  // the tool of m_state's brush
   // What is on disk, which undo and a failed handler leave as it is.
   OpenedOriginal m_original;
+  // The opened photo's pixels as decoded where they hold more than its
+  // colour (16 bits, grey, alpha), and its alpha plane: "Save" puts them
+  // back, the view shows the alpha. Empty for a camera picture.
+  cv::Mat m_photoSamples;
+  cv::Mat m_photoAlpha;
+  mutable cv::Mat m_shapedAlpha;  // m_photoAlpha turned and cropped as the photo is now
+  mutable std::uint64_t m_nAlphaShape = 0;  // the last geometric step m_shapedAlpha followed
+  mutable const uchar* m_shapedAlphaOf = nullptr;  // the alpha it was made from
+  mutable cv::Mat m_scaledAlpha;  // the last size AlphaFor made, kept for the next picture
+  // The photo's alpha at `size`, that of a picture of the whole photo;
+  // empty when it has none.
+  cv::Mat AlphaFor(cv::Size size) const;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   ImageView m_view;
+  CropTool m_crop;
 
   Zoom m_zoom = Zoom::Fit();
   cv::Point m_ptPan;  // the view's top left in the zoomed photo

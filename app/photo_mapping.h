@@ -3,10 +3,43 @@
 // the one place that says how the two correspond, so that whatever changes
 // the photo's coordinates later has one thing to extend.
 #include <cmath>
+#include <cstddef>
 #include <opencv2/core.hpp>
+#include <optional>
+
+#include "app/edit_steps.h"
+#include "effects/geometry.h"
+
+// The turn, mirror or crop a step makes; none for any other step.
+inline std::optional<fx::GeometryEdit> GeometryOfStep(const EditStep* step) {
+  if (!step || step->kind != EditStep::Kind::kGeometry) return std::nullopt;
+  return fx::GeometryOf(*step->effect, step->args);
+}
+
+// The photo's size once the turns, mirrors and crops among the first
+// `count` of `steps` are made on a photo of `photo` pixels. A step's
+// coordinates "on the photo" (a stroke's squares, a crop's rectangle) are
+// in the photo of this size at the step's own index: what came before it
+// is made there and moved with the picture, so it stays on its place.
+inline cv::Size PhotoSizeAfter(const EditSteps& steps, std::size_t count, cv::Size photo) {
+  for (std::size_t i = 0; i < count && i < steps.size(); ++i)
+    if (const auto edit = GeometryOfStep(steps[i].get())) photo = fx::SizeAfter(*edit, photo);
+  return photo;
+}
+
+// `pixels` of the photo's size (its alpha, its samples as decoded) moved by
+// the turns, mirrors and crops among `steps`, as the render moves the
+// colour; unchanged, sharing its pixels, when there are none.
+inline cv::Mat ShapedBySteps(const cv::Mat& pixels, const EditSteps& steps) {
+  cv::Mat shaped = pixels;
+  if (pixels.empty()) return shaped;
+  for (const auto& step : steps)
+    if (const auto edit = GeometryOfStep(step.get())) shaped = fx::Apply(*edit, shaped);
+  return shaped;
+}
 
 struct PhotoMapping {
-  cv::Size photo;    // the photo as decoded
+  cv::Size photo;    // the photo, as decoded or as its turns and crops left it
   cv::Size picture;  // a render of it, the fitted one say
 
   double ScaleX() const { return static_cast<double>(picture.width) / photo.width; }

@@ -21,7 +21,7 @@ void COrlenaDlg::RefitInBackground() {
     m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, fitted.width, fitted.height, TRUE);
     cv::Mat scaled;
     cv::resize(m_state.Working(), scaled, fitted, 0, 0, cv::INTER_LINEAR);
-    m_view.Show(scaled);
+    m_view.Show(scaled, AlphaFor(fitted));
   } else {
     ShowZoomed();
   }

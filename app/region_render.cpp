@@ -27,8 +27,7 @@ class PartRenderer {
     // A turn or a crop moves the photo's pixels: its parts are not the
     // photo's at the same place, for any step after it either.
     for (std::size_t i = 0; i < m_r.count; ++i)
-      if (m_steps[i] && m_steps[i]->effect && m_steps[i]->effect->fullSize == fx::FullSize::Geometric)
-        throw NeedsWhole();
+      if (GeometryOfStep(m_steps[i].get())) throw NeedsWhole();
     std::size_t start = m_r.count;
     while (start > 0 && m_steps[start - 1]->kind != EditStep::Kind::kFilter) --start;
     // The steps that make the part, the filter they start from first, and
@@ -122,6 +121,8 @@ class PartRenderer {
       }
       case EditStep::Kind::kMosaicStroke:
         return Stroke(*step.stroke, part, at);
+      case EditStep::Kind::kGeometry:
+        break;  // rendered whole, above
     }
     throw NeedsWhole();
   }

@@ -11,6 +11,10 @@ constexpr int IDC_MOSAIC = 1009;
 constexpr int IDC_OIL_PAINT = 1010;
 constexpr int IDC_BRUSH_SIZE = 1011;
 constexpr int IDC_SKIN_ONLY = 1012;
+constexpr int IDC_ROTATE_LEFT = 1013;
+constexpr int IDC_ROTATE_RIGHT = 1014;
+constexpr int IDC_FLIP = 1015;
+constexpr int IDC_CROP = 1016;
 
 // Commands that only keys send.
 constexpr int ID_FILE_SAVE_AS = 0xE103;

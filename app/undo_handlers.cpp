@@ -4,6 +4,8 @@
 void COrlenaDlg::Change(const std::function<void(ImageState&)>& change, Fit fit) {
   ImageState next = m_state;
   change(next);
+  // Any change leaves the crop: its frame was on the photo as it was.
+  m_crop.Stop();
   next.MarkEdited();
   m_history.Record(m_state, next);
   m_state = std::move(next);
@@ -34,6 +36,7 @@ void COrlenaDlg::ShowFilterOfState() {
 
 void COrlenaDlg::Restore(ImageState state) {
   m_state = std::move(state);
+  m_crop.Stop();
   m_nMosaicDrag = 0;
   ShowFilterOfState();
   // A state kept from before a resize is fitted to the window as it is now;

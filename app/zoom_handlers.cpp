@@ -96,7 +96,8 @@ void COrlenaDlg::ShowZoomed() {
   // preview where it does not reach; the rest is asked for meanwhile.
   m_bShowsFullSize = false;
   if (view.scale <= FitScale()) {
-    m_view.Show(::ShowZoomed(m_state.Working(), view));
+    const cv::Mat alpha = AlphaFor(m_state.Working().size());
+    m_view.Show(::ShowZoomed(m_state.Working(), view), alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
     return;
   }
   const cv::Rect wanted = view.ShownOfPhoto();
@@ -111,7 +112,9 @@ void COrlenaDlg::ShowZoomed() {
   if (holdsView && !m_bShowsFullSize) picture = ::ShowZoomed(m_state.Working(), view);  // not of the view's kind
   // Made already, or failed: not asked for again.
   if (!m_bShowsFullSize && !(m_fullRender.failed || holdsView)) RenderFullSize(wanted);
-  m_view.Show(picture);
+  // The alpha at the size of what is shown: the photo's own, or the fitted one's.
+  const cv::Mat alpha = AlphaFor(m_bShowsFullSize ? view.photo : m_state.Working().size());
+  m_view.Show(picture, alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
 }
 
 // One render at a time: one of a state that went meanwhile is told to stop,

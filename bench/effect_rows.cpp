@@ -12,12 +12,10 @@
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effects/bilateral_filter.h"
-#include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
 #include "effects/plain/mosaic_plain.h"
 #include "effects/plain/oil_paint_plain.h"
-#include "effects/plain/plain_filters.h"
 #include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
 #include "effect_table/effect_table.h"
@@ -119,43 +117,31 @@ void CartoonLibraryCalls(const cv::Mat& photo) {
   cv::bilateralFilter(photo, smooth, 9, 150.0, 150.0, cv::BORDER_DEFAULT);
 }
 
-// A filter's oracle and its goal. A filter added to the table without one is
-// still timed, with neither.
-struct FilterPlan {
-  cv::Mat (*plain)(const cv::Mat&) = nullptr;
-  double limitMs = -1;  // 0: judged against its library calls instead; below 0: no goal
-};
-
-const std::map<std::string, FilterPlan>& FilterPlans() {
-  static const std::map<std::string, FilterPlan> plans = {
-      {"lomo", {fx::plain::Lomo, 15}},           {"sketch", {fx::plain::Sketch, 15}},
-      {"nostalgic", {fx::plain::Nostalgic, 5}},  {"comic-strip", {fx::plain::ComicStrip, 5}},
-      {"cartoon", {fx::plain::Cartoon, 0}},                 {"magic-mirror", {fx::plain::MagicMirror, 5}},
-      {"relief", {fx::plain::Relief, 5}},        {"carving", {fx::plain::Carving, 5}},
-      {"ghost", {fx::plain::Ghost, 15}},         {"dark", {fx::plain::Dark, 5}},
-      {"punch", {fx::plain::Punch, 5}},          {"neon", {fx::plain::Neon, 5}},
-      {"light", {fx::plain::Light, 5}},
-  };
-  return plans;
+// The library calls a filter is judged against, where its row sets no time
+// goal of its own: its overhead over them.
+const std::map<std::string, void (*)(const cv::Mat&)>& FilterPeers() {
+  static const std::map<std::string, void (*)(const cv::Mat&)> peers = {{"cartoon", CartoonLibraryCalls}};
+  return peers;
 }
 
+// Each filter of the table, against its literal form where its row names one,
+// held to its row's time goal or to its overhead over its library calls.
 void AddFilterRows(const cv::Mat& photo, Table& table) {
   for (const fx::Effect* filter : fx::FilterListEffects()) {
-    const auto known = FilterPlans().find(filter->cliName);
-    const FilterPlan plan = known != FilterPlans().end() ? known->second : FilterPlan{};
+    const auto peer = FilterPeers().find(filter->cliName);
     Row row{std::string("filter ") + filter->cliName, SizeText(photo.size())};
     cv::Mat ours, plain;
-    if (plan.limitMs != 0) {
+    if (filter->benchGoalMs > 0 || peer == FilterPeers().end()) {
       row.oursMs = MedianMs([&] { ours = filter->run(photo, {}); });
-      if (plan.limitMs > 0) TimeGoal(row, plan.limitMs);
+      if (filter->benchGoalMs > 0) TimeGoal(row, filter->benchGoalMs);
     } else {
       row.peer = "its library calls alone";
       std::tie(row.oursMs, row.peerMs) =
-          PairedMedianMs([&] { ours = filter->run(photo, {}); }, [&] { CartoonLibraryCalls(photo); });
+          PairedMedianMs([&] { ours = filter->run(photo, {}); }, [&] { peer->second(photo); });
       OverheadGoal(row);
     }
-    if (plan.plain) {
-      row.plainMs = MedianMs([&] { plain = plan.plain(photo); }, 1500.0, 3);
+    if (filter->plain) {
+      row.plainMs = MedianMs([&] { plain = filter->plain(photo, {}); }, 1500.0, 3);
       CheckSame(row.operation, ours, plain, table);
     }
     table.Add(row);

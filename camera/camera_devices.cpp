@@ -31,8 +31,25 @@ std::vector<CameraChoice> CameraChoices(const std::vector<std::string>& commandL
                                         const std::vector<VideoNode>& nodes) {
   std::vector<CameraChoice> choices;
   for (const std::string& source : commandLine) choices.push_back({source, source, "source:" + source});
-  std::vector<CameraChoice> infrared;
+  std::vector<CameraChoice> infrared, pipewire;
+  auto listedPath = [&](const std::string& path) {
+    if (std::find(commandLine.begin(), commandLine.end(), path) != commandLine.end()) return true;
+    return std::any_of(nodes.begin(), nodes.end(), [&](const VideoNode& node) {
+      return node.pipewireNode.empty() && node.path == path && CapturesVideo(node.capabilities);
+    });
+  };
   for (const VideoNode& node : nodes) {
+    if (!node.pipewireNode.empty()) {
+      // PipeWire offers the V4L2 cameras too: the node itself stays, known
+      // by the identity remembered for it.
+      if (!node.path.empty() && listedPath(node.path)) continue;
+      CameraChoice choice{node.name.empty() ? node.pipewireNode : node.name, node.pipewireNode,
+                          "pipewire:" + node.pipewireNode};
+      choice.pipewire = true;
+      choice.infrared = NamedInfrared(node.name);
+      (choice.infrared ? infrared : pipewire).push_back(choice);
+      continue;
+    }
     if (!CapturesVideo(node.capabilities)) continue;
     if (std::find(commandLine.begin(), commandLine.end(), node.path) != commandLine.end()) continue;
     CameraChoice choice{node.name.empty() ? node.path : node.name, node.path,
@@ -40,15 +57,25 @@ std::vector<CameraChoice> CameraChoices(const std::vector<std::string>& commandL
                         node.greyOnly || NamedInfrared(node.name)};
     (choice.infrared ? infrared : choices).push_back(choice);
   }
+  choices.insert(choices.end(), pipewire.begin(), pipewire.end());
   choices.insert(choices.end(), infrared.begin(), infrared.end());
   // Two cameras of one model carry one name: their devices tell them apart.
   std::vector<std::string> names;
   for (const CameraChoice& choice : choices)
-    if (choice.device) names.push_back(choice.name);
+    if (choice.device || choice.pipewire) names.push_back(choice.name);
   for (CameraChoice& choice : choices)
-    if (choice.device && std::count(names.begin(), names.end(), choice.name) > 1)
+    if ((choice.device || choice.pipewire) && std::count(names.begin(), names.end(), choice.name) > 1)
       choice.name += " (" + choice.source + ")";
   return choices;
+}
+
+std::vector<VideoNode> LoopbackOutputs(const std::vector<VideoNode>& nodes) {
+  std::vector<VideoNode> outputs;
+  for (const VideoNode& node : nodes)
+    if (node.pipewireNode.empty() && node.driver == "v4l2 loopback" &&
+        (node.capabilities & (V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_VIDEO_OUTPUT_MPLANE)))
+      outputs.push_back(node);
+  return outputs;
 }
 
 int FindCamera(const std::vector<CameraChoice>& choices, const std::string& identity) {

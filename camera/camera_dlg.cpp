@@ -24,6 +24,8 @@ const DialogAction<CameraDlg> kActions[] = {
     {IDC_RECORD, BN_CLICKED, &CameraDlg::OnRecord},
     {IDC_CAMERA_LIST, CBN_SELCHANGE, &CameraDlg::OnCameraSelChange, "switch to the camera"},
     {IDC_LIVE_FILTER, CBN_SELCHANGE, &CameraDlg::OnLiveFilterSelChange, "choose the live filter"},
+    {IDC_SHARE_CAMERA, BN_CLICKED, &CameraDlg::OnShareCamera, "share the camera"},
+    {IDC_SHARE_TARGET, CBN_SELCHANGE, &CameraDlg::OnShareTargetSelChange, "choose where the camera is shared"},
 };
 
 constexpr UINT_PTR kFrameTimer = 1;
@@ -32,6 +34,8 @@ constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
 
 // The camera chosen last, by an identity that outlives its /dev number.
 const char kChosenCamera[] = "camera/chosen";
+// "Share as a camera" stays as it was left, for the next start.
+const char kShareCamera[] = "camera/share";
 
 const char* const kNoPictureMessage =
     "No picture comes from the camera. Check that it is connected and not in use by another "
@@ -44,8 +48,26 @@ bool IsIndex(const std::string& source) {
   return !source.empty() && source.size() < 6 && source.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A PipeWire camera through GStreamer's element for it, converted to what
+// OpenCV reads. The reader keeps only the newest picture.
+std::string PipeWireCameraPipeline(const std::string& nodeName) {
+  std::string quoted;
+  for (char c : nodeName) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return "pipewiresrc target-object=\"" + quoted +
+         "\" ! videoconvert ! video/x-raw,format=BGR ! appsink drop=true max-buffers=1 sync=false";
+}
+
+// A GStreamer pipeline given as a source: asking it for another size
+// restarts it, which it does not survive.
+bool IsPipeline(const std::string& source) { return source.find('!') != std::string::npos; }
+
 void OpenCameraSource(cv::VideoCapture& capture, const CameraChoice& camera) {
-  if (camera.device) {
+  if (camera.pipewire) {
+    capture.open(PipeWireCameraPipeline(camera.source), cv::CAP_GSTREAMER);
+  } else if (camera.device) {
     capture.open(camera.source, cv::CAP_V4L2);
   } else if (IsIndex(camera.source)) {
     capture.open(std::stoi(camera.source));
@@ -71,6 +93,8 @@ void CameraDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_CAMERA_LIST, m_comboCamera);
   DDX_Control(pDX, IDC_LIVE_FILTER, m_comboFilter);
   DDX_Control(pDX, IDC_LIVE_SKIN_ONLY, m_checkSkinOnly);
+  DDX_Control(pDX, IDC_SHARE_CAMERA, m_checkShare);
+  DDX_Control(pDX, IDC_SHARE_TARGET, m_comboShareTarget);
 }
 
 bool CameraDlg::OnCommand(int id, UINT notification) {
@@ -93,6 +117,7 @@ BOOL CameraDlg::OnInitDialog() {
   SetBackgroundColor(kWindowBackground, TRUE);
   m_view.Embed(m_videoArea);
   if (!m_videoNodes) m_videoNodes = SystemVideoNodes();
+  m_checkShare.SetCheck(ReadSetting(kShareCamera) == "1" ? BST_CHECKED : BST_UNCHECKED);
   m_strLiveCamera.clear();
   ListCameras();
   const int chosen = DefaultCamera(m_cameras, ReadSetting(kChosenCamera));
@@ -102,8 +127,12 @@ BOOL CameraDlg::OnInitDialog() {
 }
 
 // The view outlives the window: it goes back to its hidden frame, ready
-// for the next opening.
-void CameraDlg::OnDestroy() { m_view.Release(); }
+// for the next opening. The shared camera goes with the window, whichever
+// way it closes: its stream ends and its node leaves PipeWire.
+void CameraDlg::OnDestroy() {
+  m_share.Stop();
+  m_view.Release();
+}
 
 void CameraDlg::OnSize(UINT, int, int) { FitPictureArea(); }
 
@@ -120,7 +149,9 @@ void CameraDlg::FitPictureArea() {
 }
 
 void CameraDlg::ListCameras() {
-  m_cameras = CameraChoices(m_cameraSources, m_videoNodes ? m_videoNodes->Nodes() : std::vector<VideoNode>());
+  const std::vector<VideoNode> nodes = m_videoNodes ? m_videoNodes->Nodes() : std::vector<VideoNode>();
+  ListShareTargets(nodes);
+  m_cameras = CameraChoices(m_cameraSources, nodes);
   m_comboCamera.ResetContent();
   for (const CameraChoice& camera : m_cameras) m_comboCamera.AddString(camera.name);
   if (m_strLiveCamera.empty()) return;
@@ -137,6 +168,7 @@ void CameraDlg::ListCameras() {
 void CameraDlg::OpenCamera(int index) {
   m_capture.release();
   m_sourceSize = cv::Size();
+  m_sourceFps = 0;
   m_bNoCameraReported = false;
   // Nothing listed (no udev here): the first capture device, as ever.
   CameraChoice firstDevice;
@@ -148,9 +180,13 @@ void CameraDlg::OpenCamera(int index) {
   // Ticks start again: a picture that kept failing had stopped them.
   SetTimer(kFrameTimer, kFramePeriodMs);
   if (!m_capture.isOpened()) return;
-  // Asked once it is open: a request before opening is forgotten.
-  m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
-  m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+  // Asked once it is open: a request before opening is forgotten. A
+  // PipeWire camera comes at the size PipeWire gives, its own.
+  if (!camera.pipewire && !IsPipeline(camera.source)) {
+    m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
+    m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
+  }
+  m_sourceFps = m_capture.get(cv::CAP_PROP_FPS);
   const cv::Size size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
                       static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
   if (size.width > 0 && size.height > 0) m_sourceSize = size;
@@ -195,10 +231,21 @@ void CameraDlg::OnTimer(UINT_PTR) {
   }
   CRect area;
   m_videoArea.GetClientRect(&area);
-  if (area.Width() <= 0 || area.Height() <= 0) return;
-  const cv::Mat fitted = ScaleLikeLive(frame, cv::Size(area.Width(), area.Height()));
-  m_liveSize = fitted.size();
-  m_matFrame = m_live.Apply(fitted);
+  const cv::Size areaSize(area.Width(), area.Height());
+  if (Sharing()) {
+    // Shared at the camera's own size, minimised or not; the window shows
+    // that same picture, scaled to its area.
+    const cv::Mat processed = m_live.Apply(frame);
+    m_share.Feed(processed, m_sourceFps);
+    if (areaSize.empty()) return;
+    m_liveSize = frame.size();
+    m_matFrame = ScaleLikeLive(processed, areaSize);
+  } else {
+    if (areaSize.empty()) return;
+    const cv::Mat fitted = ScaleLikeLive(frame, areaSize);
+    m_liveSize = fitted.size();
+    m_matFrame = m_live.Apply(fitted);
+  }
   m_view.Show(m_matFrame);
   if (m_bRecording) RecordFrame();
 }
@@ -217,13 +264,53 @@ void CameraDlg::OnTakePicture() {
     return;
   }
   m_matPicture = picture;
+  m_share.Stop();
   m_capture.release();
   OnOK();
 }
 
 void CameraDlg::OnCloseCamera() {
+  m_share.Stop();
   m_capture.release();
   OnCancel();
+}
+
+void CameraDlg::OnShareCamera() {
+  WriteSetting(kShareCamera, Sharing() ? "1" : "0");
+  if (!Sharing()) m_share.Stop();
+  // Ticks start again: a picture that kept failing had stopped them.
+  SetTimer(kFrameTimer, kFramePeriodMs);
+}
+
+void CameraDlg::ListShareTargets(const std::vector<VideoNode>& nodes) {
+  m_loopbacks = LoopbackOutputs(nodes);
+  m_comboShareTarget.ResetContent();
+  m_comboShareTarget.AddString("PipeWire");
+  int chosen = 0;
+  for (std::size_t i = 0; i < m_loopbacks.size(); ++i) {
+    const VideoNode& device = m_loopbacks[i];
+    m_comboShareTarget.AddString("PipeWire and " + (device.name.empty() ? device.path : device.name + " (" + device.path + ")"));
+    if (device.path == m_strShareDevice) chosen = static_cast<int>(i) + 1;
+  }
+  m_comboShareTarget.SetCurSel(chosen);
+  const int show = m_loopbacks.empty() ? SW_HIDE : SW_SHOW;
+  m_comboShareTarget.ShowWindow(show);
+  if (CWnd* label = GetDlgItem(IDC_SHARE_TARGET_LABEL)) label->ShowWindow(show);
+  // The device chosen was unplugged: PipeWire alone goes on.
+  if (chosen == 0) m_strShareDevice.clear();
+  UpdateShareTargets();
+}
+
+void CameraDlg::OnShareTargetSelChange() {
+  const int index = m_comboShareTarget.GetCurSel();
+  m_strShareDevice = index > 0 && index <= static_cast<int>(m_loopbacks.size()) ? m_loopbacks[index - 1].path : "";
+  UpdateShareTargets();
+}
+
+void CameraDlg::UpdateShareTargets() {
+  std::vector<ShareTarget> targets{ShareTarget{}};
+  if (!m_strShareDevice.empty()) targets.push_back(ShareTarget{m_strShareDevice});
+  m_share.SetTargets(targets);
 }
 
 void CameraDlg::OnLiveSmoothing() { m_live.smooth = true; }

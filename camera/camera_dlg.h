@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/camera_devices.h"
+#include "camera/camera_share.h"
 #include "camera/live_effects.h"
 #include "camera/picture_fit.h"
 #include "platform/dialog.h"
@@ -31,6 +32,9 @@ class CameraDlg : public CDialogEx {
   // place of a device (a video file, nothing at all); null for the usual way.
   using CameraOpener = std::function<void(cv::VideoCapture& capture, const CameraChoice& camera)>;
   void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
+  // Where "Share as a camera" writes; by default PipeWire and the chosen
+  // v4l2loopback device. Tests give sinks of their own.
+  void SetShareSinks(ShareSinkMaker maker) { m_share.SetSinkMaker(std::move(maker)); }
 
   // The "Filter:" item chosen for the live picture, 0 for "None"; the main
   // window applies the same to a picture taken.
@@ -53,6 +57,8 @@ class CameraDlg : public CDialogEx {
   void OnRecord();
   void OnCameraSelChange();
   void OnLiveFilterSelChange();
+  void OnShareCamera();
+  void OnShareTargetSelChange();
 
   CRect m_rcVideo;
   cv::VideoCapture m_capture;
@@ -66,6 +72,8 @@ class CameraDlg : public CDialogEx {
   CComboBox m_comboCamera;
   CComboBox m_comboFilter;
   CButton m_checkSkinOnly;
+  CButton m_checkShare;
+  CComboBox m_comboShareTarget;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -86,6 +94,11 @@ class CameraDlg : public CDialogEx {
   void FitPictureArea();
   void RecordFrame();
   void ReportNoCamera();
+  // The loopback devices present offered in "Share to:", which shows only
+  // when there is one; the one chosen stays chosen while it is there.
+  void ListShareTargets(const std::vector<VideoNode>& nodes);
+  void UpdateShareTargets();
+  bool Sharing() const { return m_checkShare.GetCheck() == BST_CHECKED; }
   // Some camera is listed or open, though it may give no picture.
   bool CameraFound() const;
   // Opens the writer on a new temporary file beside the recording's file.
@@ -104,6 +117,10 @@ class CameraDlg : public CDialogEx {
   CameraOpener m_openCamera;
   std::string m_strLiveCamera;  // identity of the camera shown; empty for none chosen
   cv::Size m_sourceSize;        // of the camera's pictures; empty until known
+  double m_sourceFps = 0;       // the camera's rate, as it says; 0 when it does not
+  CameraShare m_share;
+  std::vector<VideoNode> m_loopbacks;  // as "Share to:" lists them after "PipeWire"
+  std::string m_strShareDevice;        // the loopback device chosen; empty for PipeWire alone
   cv::Size m_liveSize;          // of the last live picture; empty until one is shown
   ImageView m_view;  // "video", in the picture area
   cv::Size m_writerSize;

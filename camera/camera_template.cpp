@@ -7,7 +7,7 @@ const DialogTemplate& CameraDialogTemplate() {
   static const DialogTemplate t = [] {
     DialogTemplate d;
     d.caption = "Camera";
-    d.cx = 547;
+    d.cx = 580;
     d.cy = 382;
     d.fontPointSize = 8;
     d.controls = {
@@ -27,6 +27,11 @@ const DialogTemplate& CameraDialogTemplate() {
         // The filter on the live picture, with its label before it.
         {ControlKind::Label, -1, "Filter:", 393, 17, 22, 8},
         {ControlKind::ComboBox, IDC_LIVE_FILTER, "", 416, 15, 70, 150},
+        // The live picture offered to other programs as a camera.
+        {ControlKind::CheckBox, IDC_SHARE_CAMERA, "Share as a camera", 493, 17, 80, 10},
+        // Where else it goes; shown only where a v4l2loopback device exists.
+        {ControlKind::Label, IDC_SHARE_TARGET_LABEL, "Share to:", 7, 357, 30, 8},
+        {ControlKind::ComboBox, IDC_SHARE_TARGET, "", 40, 355, 200, 100},
     };
     // The layout makes the window resizable; the size handler then places
     // the picture area itself.
@@ -39,6 +44,9 @@ const DialogTemplate& CameraDialogTemplate() {
         {IDC_RECORD, 0, 0, 0, 0},
         {IDC_CAMERA_LIST, 0, 0, 0, 0},
         {IDC_LIVE_FILTER, 0, 0, 0, 0},
+        {IDC_SHARE_CAMERA, 0, 0, 0, 0},
+        {IDC_SHARE_TARGET_LABEL, 0, 100, 0, 0},
+        {IDC_SHARE_TARGET, 0, 100, 0, 0},
     };
     return d;
   }();

@@ -46,6 +46,7 @@ bool QueryNode(int fd, VideoNode& node) {
   if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) != 0) return false;
   node.capabilities = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
   node.name = reinterpret_cast<const char*>(cap.card);
+  node.driver = reinterpret_cast<const char*>(cap.driver);
   if (!(node.capabilities & V4L2_CAP_VIDEO_CAPTURE)) return true;
   bool any = false, allGrey = true;
   for (uint32_t i = 0;; ++i) {
@@ -83,9 +84,9 @@ long NodeNumber(const std::string& path) {
   return digits + 1 < path.size() ? std::strtol(path.c_str() + digits + 1, nullptr, 10) : -1;
 }
 
-class UdevVideoNodes : public VideoNodeSource {
+class UdevNodes : public VideoNodeSource {
  public:
-  UdevVideoNodes() : udev_(udev_new()) {
+  UdevNodes() : udev_(udev_new()) {
     if (!udev_) return;
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
     if (!monitor_) return;
@@ -95,12 +96,12 @@ class UdevVideoNodes : public VideoNodeSource {
       monitor_ = nullptr;
     }
   }
-  ~UdevVideoNodes() override {
+  ~UdevNodes() override {
     if (monitor_) udev_monitor_unref(monitor_);
     if (udev_) udev_unref(udev_);
   }
-  UdevVideoNodes(const UdevVideoNodes&) = delete;
-  UdevVideoNodes& operator=(const UdevVideoNodes&) = delete;
+  UdevNodes(const UdevNodes&) = delete;
+  UdevNodes& operator=(const UdevNodes&) = delete;
 
   std::vector<VideoNode> Nodes() override {
     std::vector<VideoNode> nodes;
@@ -155,4 +156,4 @@ class UdevVideoNodes : public VideoNodeSource {
 
 }  // namespace
 
-std::unique_ptr<VideoNodeSource> SystemVideoNodes() { return std::make_unique<UdevVideoNodes>(); }
+std::unique_ptr<VideoNodeSource> UdevVideoNodes() { return std::make_unique<UdevNodes>(); }

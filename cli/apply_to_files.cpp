@@ -12,6 +12,7 @@
 #include "imageio/image_io.h"
 #include "imageio/original_to_trash.h"
 #include "imageio/paths.h"
+#include "imageio/photo_samples.h"
 
 namespace cli {
 namespace {
@@ -60,11 +61,14 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
   std::string why;
   PhotoMetadata metadata;
   const FileIdentity inputId = FileIdentity::Of(input);
-  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata);
+  cv::Mat samples;
+  std::string unkept;
+  cv::Mat photo = ReadPhoto(input, &why, inv.strip ? nullptr : &metadata, &samples, &unkept);
   if (photo.empty()) {
     *failure = "cannot read " + Quoted(input) + ": " + why;
     return false;
   }
+  if (!unkept.empty()) notes->push_back(Quoted(input) + " is " + unkept);
   cv::Mat result;
   try {
     result = inv.effect->run(photo, inv.args);
@@ -81,9 +85,12 @@ bool ApplyToOne(const Invocation& inv, const std::string& input, const std::stri
     *failure = std::string(inv.effect->cliName) + " failed on " + Quoted(input) + ": " + e.what();
     return false;
   }
+  // The photo's own depth, grey and alpha, put back beside the effect's colour.
+  result = imageio::SamplesToWrite(samples, photo, result);
   // The photo is not needed while the result is encoded: for a large one
   // that is the difference between two pictures in memory and three.
   photo.release();
+  samples.release();
   std::string dropped;
   if (!WriteResult(input, inputId, output, result, metadata, &dropped, failure, notes)) return false;
   if (!metadata.Problem().empty()) {

@@ -10,27 +10,42 @@
 #include "face/landmark_model.h"
 #include "face/landmarks.h"
 
+namespace {
+
+// Runs `work`, turning what it throws into the module's return codes: 0
+// when it went through; 1 when the photos do not suit, with what to tell
+// the user in `message` and the file at fault in `culprit`, when asked for;
+// 2 when it failed otherwise, `failed` being said when nothing better is.
+template <typename Work>
+int Reported(std::string* message, std::string* culprit, const char* failed, Work work) {
+  try {
+    work();
+    return 0;
+  } catch (const fx::EffectRefused& refused) {
+    *message = refused.what();
+    if (culprit) *culprit = refused.Photo();
+    return 1;
+  } catch (const std::exception& e) {
+    *message = e.what();
+  } catch (...) {
+    *message = failed;
+  }
+  return 2;
+}
+
+}  // namespace
+
 // 0 with the result in `image`; 1 when the photos do not suit, with what to
 // tell the user in `message` and the file at fault in `culprit` (empty for
 // the photo itself); 2 when the swap failed otherwise.
 extern "C" __attribute__((visibility("default"))) int orlena_fx_face_swap(const cv::Mat* photo,
                                                                         const std::string* donor, cv::Mat* image,
                                                                         std::string* message, std::string* culprit) {
-  try {
+  return Reported(message, culprit, "the face swap failed", [&] {
     fx::EffectArgs args;
     args.donor = *donor;
     *image = fx::SwapFaceEffect(*photo, args);
-    return 0;
-  } catch (const fx::EffectRefused& refused) {
-    *message = refused.what();
-    *culprit = refused.Photo();
-    return 1;
-  } catch (const std::exception& e) {
-    *message = e.what();
-  } catch (...) {
-    *message = "the face swap failed";
-  }
-  return 2;
+  });
 }
 
 // 0 with the most confident face's landmarks in `landmarks`; 1 when the
@@ -39,18 +54,8 @@ extern "C" __attribute__((visibility("default"))) int orlena_fx_face_swap(const 
 extern "C" __attribute__((visibility("default"))) int orlena_fx_face_landmarks(const cv::Mat* photo,
                                                                              std::vector<cv::Point2f>* landmarks,
                                                                              std::string* message) {
-  try {
-    *landmarks = fx::LandmarksOrRefusal(*photo);
-    return 0;
-  } catch (const fx::EffectRefused& refused) {
-    *message = refused.what();
-    return 1;
-  } catch (const std::exception& e) {
-    *message = e.what();
-  } catch (...) {
-    *message = "the search for a face failed";
-  }
-  return 2;
+  return Reported(message, nullptr, "the search for a face failed",
+                  [&] { *landmarks = fx::LandmarksOrRefusal(*photo); });
 }
 
 // Loads the landmark model and builds the detector in the background, so

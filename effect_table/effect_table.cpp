@@ -6,6 +6,10 @@
 #include "effects/filters.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
+#include "effects/plain/mosaic_plain.h"
+#include "effects/plain/oil_paint_plain.h"
+#include "effects/plain/plain_filters.h"
+#include "effects/plain/smooth_skin_plain.h"
 #include "effects/smooth_skin.h"
 #include "effect_table/skin_only.h"
 
@@ -28,6 +32,12 @@ cv::Mat WithSetting(const cv::Mat& photo, const EffectArgs& args) {
   return kEffect(photo, args.Get(kSetting));
 }
 
+cv::Mat PlainSmooth(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat smoothed = photo.clone();
+  plain::SmoothSkin(smoothed);
+  return smoothed;
+}
+
 // The whole photo as the brush would leave it after covering every pixel.
 cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   cv::Mat tiles;
@@ -35,13 +45,10 @@ cv::Mat Mosaic(const cv::Mat& photo, const EffectArgs&) {
   return tiles;
 }
 
-// A row that runs on the photo at its own size, each pixel reading the
-// picture at most `reach` pixels away, on whole rows if `wholeRows`.
-Effect OnPhoto(Effect row, int reach, bool wholeRows = false) {
-  row.fullSize = FullSize::RunOnPhoto;
-  row.reach = reach;
-  row.wholeRows = wholeRows;
-  return row;
+cv::Mat PlainMosaic(const cv::Mat& photo, const EffectArgs&) {
+  cv::Mat tiles;
+  plain::MakeMosaic(photo, tiles, kMosaicCellSize);
+  return tiles;
 }
 
 template <GeometryEdit (*kEdit)()>
@@ -81,44 +88,116 @@ const std::vector<Effect>& Effects() {
   using I = EffectInput;
   using N = EffectName;
   using F = FullSize;
+  using R = ResultKind;
   static const std::vector<Effect> effects = {
-      {nullptr, "smooth", "skin smoothing (\"Face Orlena\")", I::Working, Smooth, {}, false, N::Smooth},
+      {.listItem = nullptr, .cliName = "smooth", .summary = "skin smoothing (\"Face Orlena\")",
+       .input = I::Working, .run = Smooth, .name = N::Smooth,
+       .result = R::AsInput, .plain = PlainSmooth,
+       .manual = "Skin smoothing (\"Face Orlena\"), of the whole photo."},
       // Carried over at the photo's size as "Face Orlena" is: where the
       // mask kept the picture, the carry keeps the photo's own pixels.
-      {nullptr, "smooth", "the same smoothing on the face's skin alone, found by its landmarks (\"Skin only\")",
-       I::Working, SkinOnly, {}, false, N::SkinOnly, F::Carried, false, "--skin-only", true},
+      {.listItem = nullptr, .cliName = "smooth",
+       .summary = "the same smoothing on the face's skin alone, found by its landmarks (\"Skin only\")",
+       .input = I::Working, .run = SkinOnly, .name = N::SkinOnly, .cliSwitch = "--skin-only", .findsFaces = true,
+       .result = R::AsInput,
+       .manual = "The same smoothing on the skin of the photo's face alone (\"Skin only\"): the face is found "
+                 "with the landmark model, as faceswap finds it, and smoothed within its outline from the jaw up "
+                 "over the forehead, with soft edges; the eyes, brows, lips and nostrils, the hair and the "
+                 "background keep the photo's own pixels. A photo without a face is refused (\"Please open a "
+                 "photo which has a face!\") and nothing is written for it."},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
-      // pixel (its reach: the pixel above and to the left); run on the
-      // photo, it keeps the photo's detail (fine print stays readable) where
-      // carrying the fitted picture's softening over would blur it by four
-      // photo pixels.
-      OnPhoto({"Lomo", "lomo", "filter \"Lomo\"", I::FilterBase, Filter<Lomo>}, 1, true),
-      {"Sketch", "sketch", "filter \"Sketch\" (grey result)", I::FilterBase, Filter<Sketch>},
-      OnPhoto({"Nostalgic", "nostalgic", "filter \"Nostalgic\"", I::FilterBase, Filter<Nostalgic>}, 0),
-      {"Comic Strip", "comic-strip", "filter \"Comic Strip\" (grey result)", I::FilterBase, Filter<ComicStrip>},
-      {"Cartoon", "cartoon", "filter \"Cartoon\"", I::FilterBase, Filter<Cartoon>},
-      {"Magic Mirror", "magic-mirror", "filter \"Magic Mirror\"", I::FilterBase, Filter<MagicMirror>},
-      {"Relief", "relief", "filter \"Relief\"", I::FilterBase, Filter<Relief>},
-      {"Carving", "carving", "filter \"Carving\"", I::FilterBase, Filter<Carving>},
-      {"Ghost", "ghost", "filter \"Ghost\"", I::FilterBase, Filter<Ghost>},
-      OnPhoto({"Dark", "dark", "filter \"Dark\"", I::FilterBase, Filter<Dark>}, 0),
-      OnPhoto({"Punch", "punch", "filter \"Punch\"", I::FilterBase, Filter<Punch>}, 0),
-      {"Neon", "neon", "filter \"Neon\"", I::FilterBase, Filter<Neon>},
-      OnPhoto({"Light", "light", "filter \"Light\"", I::FilterBase, Filter<Light>}, 0),
-      {nullptr, "oil", "oil painting (\"Oil Paint\")", I::FilterBase,
-       WithSetting<OilPaint, kOilBrushSize>, {&kOilBrushSize}, false, N::Oil},
-      {nullptr, "mosaic", "the whole photo as the mosaic brush paints it", I::Working, Mosaic},
-      {nullptr, "faceswap", "the face of --donor PATH blended into the photo's face (\"Face swap\")",
-       I::Working, FaceSwap, {}, true, N::FaceSwap, F::RemadeFromFaces, false, nullptr, true},
+      // pixel (its reach: one pixel); run on the photo, it keeps the
+      // photo's detail (fine print stays readable) where carrying the
+      // fitted picture's softening over would blur it by four photo pixels.
+      // Its look is that of the photo without the fitted picture's
+      // softening, below the usual figure.
+      {.listItem = "Lomo", .cliName = "lomo", .summary = "filter \"Lomo\"",
+       .input = I::FilterBase, .run = Filter<Lomo>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Lomo>, .savedLook = {.lookDb = 28.0}, .benchGoalMs = 15, .reach = 1,
+       .wholeRows = true},
+      // Sketch, Comic Strip and Neon draw lines one fitted pixel wide
+      // (edges, gradients) that no enlargement keeps once scaled down again:
+      // the saved photo shows them as smooth lines, and the print redrawn as
+      // lines of their own.
+      {.listItem = "Sketch", .cliName = "sketch", .summary = "filter \"Sketch\" (grey result)",
+       .input = I::FilterBase, .run = Filter<Sketch>,
+       .result = R::Grey, .plain = Filter<plain::Sketch>, .alsoTakes = {CV_8UC4},
+       .savedLook = {.lookDb = 28.5, .printContrast = 0.6}, .benchGoalMs = 15},
+      {.listItem = "Nostalgic", .cliName = "nostalgic", .summary = "filter \"Nostalgic\"",
+       .input = I::FilterBase, .run = Filter<Nostalgic>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Nostalgic>, .perPixel = true, .benchGoalMs = 5, .reach = 0},
+      {.listItem = "Comic Strip", .cliName = "comic-strip", .summary = "filter \"Comic Strip\" (grey result)",
+       .input = I::FilterBase, .run = Filter<ComicStrip>,
+       .result = R::Grey, .plain = Filter<plain::ComicStrip>, .perPixel = true,
+       .savedLook = {.lookDb = 31.0, .printContrast = 0.55}, .benchGoalMs = 5},
+      // Cartoon flattens the print on screen too. The benchmark judges it
+      // against the library calls it is built on.
+      {.listItem = "Cartoon", .cliName = "cartoon", .summary = "filter \"Cartoon\"",
+       .input = I::FilterBase, .run = Filter<Cartoon>,
+       .plain = Filter<plain::Cartoon>, .savedLook = {.printContrast = std::nullopt}},
+      // Magic Mirror mirrors the other half over the print.
+      {.listItem = "Magic Mirror", .cliName = "magic-mirror", .summary = "filter \"Magic Mirror\"",
+       .input = I::FilterBase, .run = Filter<MagicMirror>,
+       .plain = Filter<plain::MagicMirror>, .savedLook = {.printContrast = std::nullopt}, .benchGoalMs = 5},
+      // Relief and Carving redraw the print as lines of their own.
+      {.listItem = "Relief", .cliName = "relief", .summary = "filter \"Relief\"",
+       .input = I::FilterBase, .run = Filter<Relief>,
+       .plain = Filter<plain::Relief>, .savedLook = {.printContrast = 0.6}, .benchGoalMs = 5},
+      {.listItem = "Carving", .cliName = "carving", .summary = "filter \"Carving\"",
+       .input = I::FilterBase, .run = Filter<Carving>,
+       .plain = Filter<plain::Carving>, .savedLook = {.printContrast = 0.6}, .benchGoalMs = 5},
+      // Ghost fades all of the print.
+      {.listItem = "Ghost", .cliName = "ghost", .summary = "filter \"Ghost\"",
+       .input = I::FilterBase, .run = Filter<Ghost>,
+       .plain = Filter<plain::Ghost>, .savedLook = {.printContrast = 0.12}, .benchGoalMs = 15},
+      // Dark and Light change every sample alike, of any picture kind.
+      {.listItem = "Dark", .cliName = "dark", .summary = "filter \"Dark\"",
+       .input = I::FilterBase, .run = Filter<Dark>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Dark>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5,
+       .reach = 0},
+      {.listItem = "Punch", .cliName = "punch", .summary = "filter \"Punch\"",
+       .input = I::FilterBase, .run = Filter<Punch>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Punch>, .perPixel = true, .benchGoalMs = 5, .reach = 0},
+      {.listItem = "Neon", .cliName = "neon", .summary = "filter \"Neon\"",
+       .input = I::FilterBase, .run = Filter<Neon>,
+       .plain = Filter<plain::Neon>, .savedLook = {.lookDb = 24.0, .printContrast = 0.55}, .benchGoalMs = 5},
+      {.listItem = "Light", .cliName = "light", .summary = "filter \"Light\"",
+       .input = I::FilterBase, .run = Filter<Light>, .fullSize = F::RunOnPhoto,
+       .plain = Filter<plain::Light>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5,
+       .reach = 0},
+      // Oil painting flattens the print on screen too.
+      {.listItem = nullptr, .cliName = "oil", .summary = "oil painting (\"Oil Paint\")",
+       .input = I::FilterBase, .run = WithSetting<OilPaint, kOilBrushSize>, .settings = {&kOilBrushSize},
+       .name = N::Oil, .plain = WithSetting<plain::OilPaint, kOilBrushSize>,
+       .savedLook = {.printContrast = std::nullopt}},
+      // The brush's cells paint over the print.
+      {.listItem = nullptr, .cliName = "mosaic", .summary = "the whole photo as the mosaic brush paints it",
+       .input = I::Working, .run = Mosaic,
+       .result = R::AsInput, .plain = PlainMosaic, .savedLook = {.printContrast = std::nullopt},
+       .manual = "The whole photo as the mosaic brush paints it, in cells of " + std::to_string(kMosaicCellSize) +
+                 " by " + std::to_string(kMosaicCellSize) + " pixels."},
+      {.listItem = nullptr, .cliName = "faceswap",
+       .summary = "the face of --donor PATH blended into the photo's face (\"Face swap\")",
+       .input = I::Working, .run = FaceSwap, .needsDonor = true, .name = N::FaceSwap, .fullSize = F::RemadeFromFaces,
+       .findsFaces = true,
+       .manual = "The face of the photo --donor names, blended into the face of each INPUT. "
+                 "Both must show a face that lies clear of the edges."},
       // Moved pixels, never resampled; the window's turn, mirror and crop.
-      {nullptr, "rotate-left", "the photo turned a quarter turn anticlockwise (\"Rotate Left\")", I::Working,
-       Geometric<GeometryEdit::RotateLeft>, {}, false, N::RotateLeft, F::Geometric},
-      {nullptr, "rotate-right", "the photo turned a quarter turn clockwise (\"Rotate Right\")", I::Working,
-       Geometric<GeometryEdit::RotateRight>, {}, false, N::RotateRight, F::Geometric},
-      {nullptr, "flip", "the photo mirrored left to right (\"Flip\")", I::Working, Geometric<GeometryEdit::Flip>,
-       {}, false, N::Flip, F::Geometric},
-      {nullptr, "crop", "the part of the photo that --rect X,Y,W,H gives, in its own pixels (\"Crop\")",
-       I::Working, Crop, {}, false, N::Crop, F::Geometric, true},
+      {.listItem = nullptr, .cliName = "rotate-left",
+       .summary = "the photo turned a quarter turn anticlockwise (\"Rotate Left\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::RotateLeft>, .name = N::RotateLeft,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "rotate-right",
+       .summary = "the photo turned a quarter turn clockwise (\"Rotate Right\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::RotateRight>, .name = N::RotateRight,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "flip", .summary = "the photo mirrored left to right (\"Flip\")",
+       .input = I::Working, .run = Geometric<GeometryEdit::Flip>, .name = N::Flip,
+       .fullSize = F::Geometric, .result = R::AsInput},
+      {.listItem = nullptr, .cliName = "crop",
+       .summary = "the part of the photo that --rect X,Y,W,H gives, in its own pixels (\"Crop\")",
+       .input = I::Working, .run = Crop, .name = N::Crop, .fullSize = F::Geometric, .needsRect = true,
+       .result = R::AsInput},
   };
   return effects;
 }

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -82,10 +83,24 @@ enum class FullSize { Carried, RunOnPhoto, ScaledSettings, RemadeFromFaces, Geom
 // The rows the window reaches by name; filters are reached through the list.
 enum class EffectName { Unnamed, Smooth, SkinOnly, Oil, FaceSwap, RotateLeft, RotateRight, Flip, Crop };
 
+// What a row gives for an 8-bit BGR photo.
+enum class ResultKind { Colour, Grey, AsInput };
+
+// The figures the full-size save tests hold a row to: the saved photo,
+// scaled down to the preview, against the preview; and the worst 64 x 64
+// tile of fine print, its contrast as a share of the photo's, where the
+// edit keeps the print on screen at all.
+struct SavedLookFloor {
+  double lookDb = 32.0;
+  std::optional<double> printContrast = 0.85;
+};
+
+// A row, written with designated initialisers so that a field added later
+// takes its default in every row that does not name it.
 struct Effect {
   const char* listItem;  // text in the "Filter:" list; nullptr for effects with a button of their own
   const char* cliName;   // as typed after orlena-fx; with cliSwitch, the row it varies
-  const char* summary;   // one line for orlena-fx --help
+  const char* summary;   // one line for orlena-fx --help and its manual page
   EffectInput input;
   // Returns a new image and leaves `photo` alone. Throws EffectRefused when
   // the photo does not suit it; other exceptions are failures.
@@ -101,6 +116,24 @@ struct Effect {
   // It finds faces with the landmark model, through a hook each program
   // sets (UseFaceSwap, UseLandmarkFinder); without it it cannot run.
   bool findsFaces = false;
+
+  ResultKind result = ResultKind::Colour;
+  // The literal form (effects/plain/) that `run` must match byte for byte,
+  // with the same arguments; nullptr where the effect is library calls alone.
+  cv::Mat (*plain)(const cv::Mat& photo, const EffectArgs& args) = nullptr;
+  // Each pixel made from that pixel alone: every 8-bit colour is worth
+  // running through it against its plain form.
+  bool perPixel = false;
+  // Picture kinds besides 8-bit BGR that it handles whole, each sample
+  // alike; it refuses the others as the library's functions do.
+  std::vector<int> alsoTakes = {};
+  SavedLookFloor savedLook = {};
+  // The benchmark's goal for it on the picture-area photo; 0 for none here
+  // (the benchmark may judge it against library calls of its own).
+  double benchGoalMs = 0;
+  // What orlena-fx's manual page says of it, where more than its summary and
+  // settings; the filters are described together there.
+  std::string manual = {};
   // For a row run on the photo: how many pixels away each pixel it makes
   // reads the picture it is given, so that a part of the photo (the 100 %
   // view's) is made from that part grown by this much; kUnboundedReach
@@ -127,9 +160,9 @@ using LandmarkFinder = std::vector<cv::Point2f> (*)(const cv::Mat& photo);
 void UseLandmarkFinder(LandmarkFinder find);
 
 // In the order orlena-fx lists them; the filters among them in list order.
-// A new filter is a function of effects/ and one row here: the "Filter:"
-// list and orlena-fx, with its options and help, take it from there (the
-// filter tests, which name every filter, want a line for it too).
+// A new filter is a function of effects/, its plain form and one row here:
+// the "Filter:" list, orlena-fx with its options and help, the manual pages,
+// the filter tests and the benchmark all take it from there.
 const std::vector<Effect>& Effects();
 
 // The row typed as `cliName` alone; nullptr when there is none.

@@ -1,6 +1,7 @@
 // BMP as OpenCV's own codec writes it, and read in the forms most files
 // take: uncompressed 8-bit with a palette, 24-bit and 32-bit, bottom-up or
-// top-down. Run-length, 1-, 4- and 16-bit, OS/2 headers and anything cut
+// top-down, and 16-bit bit fields that OpenCV's codec does not read.
+// Run-length, 1-, 4- and other 16-bit forms, OS/2 headers and anything cut
 // short are left to OpenCV's codec (NotHandled), which then decides alone.
 #include <cstring>
 
@@ -18,6 +19,54 @@ void PutLittleEndian(std::vector<uchar>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uchar>(v >> (8 * i)));
 }
 
+// One channel of a 16-bit pixel under `mask`, widened to 8 bits.
+struct Field {
+  explicit Field(uint32_t mask) : mask(mask) {
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    max = mask;
+  }
+  uchar Of(uint32_t pixel) const {
+    return max ? static_cast<uchar>((((pixel & mask) >> shift) * 255 + max / 2) / max) : 0;
+  }
+  uint32_t mask;
+  int shift = 0;
+  uint32_t max = 0;
+};
+
+// 16-bit pixels with bit fields other than the 5-5-5 and 5-6-5 that OpenCV's
+// codec reads (2-3-1, 4-4-4 with alpha ...); the masks follow the 40-byte
+// header, where the larger headers hold them too.
+Decoded DecodeOddBitFields16(const std::vector<uchar>& b, long offset, long width, long signedHeight) {
+  Decoded result;
+  const auto mask = [&](std::size_t at) { return static_cast<uint32_t>(LittleEndian32(b, at)); };
+  const uint32_t red = mask(54), green = mask(58), blue = mask(62);
+  const bool known = blue == 0x1F && ((red == 0x7C00 && green == 0x3E0) || (red == 0xF800 && green == 0x7E0));
+  if (known || (red | green | blue) == 0 || ((red | green | blue) >> 16) != 0) return result;
+  const long height = signedHeight < 0 ? -signedHeight : signedHeight;
+  if (!WithinSizeLimit(width, height)) {
+    result.status = Decoded::TooLarge;
+    return result;
+  }
+  const std::size_t pitch = (static_cast<std::size_t>(width) * 2 + 3) & ~std::size_t(3);
+  if (static_cast<std::size_t>(offset) + pitch * static_cast<std::size_t>(height) > b.size()) return result;
+  const Field r(red), g(green), bl(blue);
+  cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC3);
+  for (int y = 0; y < image.rows; ++y) {
+    const uchar* src = b.data() + offset + pitch * static_cast<std::size_t>(y);
+    cv::Vec3b* dst = image.ptr<cv::Vec3b>(signedHeight > 0 ? image.rows - 1 - y : y);
+    for (long x = 0; x < width; ++x) {
+      const uint32_t pixel = src[2 * x] | (src[2 * x + 1] << 8);
+      dst[x] = cv::Vec3b(bl.Of(pixel), g.Of(pixel), r.Of(pixel));
+    }
+  }
+  result.status = Decoded::Ok;
+  result.image = image;
+  return result;
+}
+
 }  // namespace
 
 Decoded DecodeBmp(const std::vector<uchar>& b) {
@@ -33,6 +82,7 @@ Decoded DecodeBmp(const std::vector<uchar>& b) {
   const long coloursUsed = LittleEndian32(b, 46);
   const bool rgb = compression == 0, bitFields = compression == 3;
   if (headerSize < 40 || headerSize > 1024 || width <= 0 || signedHeight == 0 || offset < 0) return result;
+  if (bitFields && bpp == 16 && b.size() >= 66) return DecodeOddBitFields16(b, offset, width, signedHeight);
   if (!((rgb && (bpp == 8 || bpp == 24 || bpp == 32)) || (bitFields && bpp == 32))) return result;
 
   // The palette follows the header; entries it does not list are black.

@@ -105,22 +105,26 @@ struct VectorWriter {
   }
 };
 
-// An 8-bit image for the encoder: grey stays one plane, BGR becomes RGB.
+// An 8-bit image for the encoder: grey stays one plane, BGR becomes RGB,
+// BGRA RGBA (libheif puts the alpha in an image of its own).
 int ToHeifImage(const cv::Mat& image, Image& out, std::string* error) {
-  const bool grey = image.channels() == 1;
+  const bool grey = image.channels() == 1, alpha = image.channels() == 4;
   heif_error e = heif_image_create(image.cols, image.rows, grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
-                                   grey ? heif_chroma_monochrome : heif_chroma_interleaved_RGB, &out.image);
+                                   grey    ? heif_chroma_monochrome
+                                   : alpha ? heif_chroma_interleaved_RGBA
+                                           : heif_chroma_interleaved_RGB,
+                                   &out.image);
   if (Failed(e)) return Fail(e, error);
   const heif_channel channel = grey ? heif_channel_Y : heif_channel_interleaved;
   e = heif_image_add_plane(out.image, channel, image.cols, image.rows, 8);
   if (Failed(e)) return Fail(e, error);
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(out.image, channel, &stride);
-  cv::Mat target(image.rows, image.cols, grey ? CV_8UC1 : CV_8UC3, plane, static_cast<std::size_t>(stride));
+  cv::Mat target(image.rows, image.cols, image.type(), plane, static_cast<std::size_t>(stride));
   if (grey) {
     image.copyTo(target);
   } else {
-    cv::cvtColor(image, target, cv::COLOR_BGR2RGB);
+    cv::cvtColor(image, target, alpha ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
   }
   return kOk;
 }
@@ -167,50 +171,64 @@ int Guarded(std::string* error, Work work) {
   return kFailed;
 }
 
+// Decodes the primary image as libheif does by default, turned as the file
+// says (irot, imir), into 8-bit BGR, or BGRA with `withAlpha`: more bits cut
+// to 8, grey repeated in three channels, as the PNG reader does. An image
+// that `fits` refuses is not decoded; `*error` then gives its size.
+int DecodePrimary(const std::vector<uchar>& bytes, bool (*fits)(long, long), bool withAlpha, cv::Mat* image,
+                  std::string* error) {
+  Context c;
+  Handle h;
+  if (const int code = OpenPrimary(bytes, c, h, error)) return code;
+  if (withAlpha && !heif_image_handle_has_alpha_channel(h.handle)) return kRefused;
+  const int width = heif_image_handle_get_width(h.handle), height = heif_image_handle_get_height(h.handle);
+  const int ispeWidth = heif_image_handle_get_ispe_width(h.handle);
+  const int ispeHeight = heif_image_handle_get_ispe_height(h.handle);
+  if (width <= 0 || height <= 0) {
+    *error = "the photo has no size";
+    return kRefused;
+  }
+  // The coded size too: the decoder allocates for it before any turning
+  // or cropping.
+  const bool codedFits = ispeWidth <= 0 || ispeHeight <= 0 || fits(ispeWidth, ispeHeight);
+  if (!fits(width, height) || !codedFits) {
+    const bool shown = codedFits;
+    *error = std::to_string(shown ? width : ispeWidth) + " x " + std::to_string(shown ? height : ispeHeight);
+    return kTooLarge;
+  }
+  Image decoded;
+  const heif_error e =
+      heif_decode_image(h.handle, &decoded.image, heif_colorspace_RGB,
+                        withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+  if (Failed(e)) return Fail(e, error);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(decoded.image, heif_channel_interleaved, &stride);
+  const int cols = heif_image_get_width(decoded.image, heif_channel_interleaved);
+  const int rows = heif_image_get_height(decoded.image, heif_channel_interleaved);
+  if (!plane || cols <= 0 || rows <= 0) {
+    *error = "libheif gave no picture";
+    return kFailed;
+  }
+  const cv::Mat rgb(rows, cols, withAlpha ? CV_8UC4 : CV_8UC3, const_cast<uint8_t*>(plane),
+                    static_cast<std::size_t>(stride));
+  cv::cvtColor(rgb, *image, withAlpha ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+  return kOk;
+}
+
 }  // namespace
 
-// Decodes the primary image as libheif does by default, turned as the file
-// says (irot, imir), into 8-bit BGR: alpha left out, more bits cut to 8,
-// grey repeated in three channels, as the PNG reader does. An image that
-// `fits` refuses is not decoded; `*error` then gives its size.
 extern "C" __attribute__((visibility("default"))) int orlena_heif_decode(const std::vector<uchar>* bytes,
                                                                        bool (*fits)(long, long), cv::Mat* image,
                                                                        std::string* error) {
-  return Guarded(error, [&] {
-    Context c;
-    Handle h;
-    if (const int code = OpenPrimary(*bytes, c, h, error)) return code;
-    const int width = heif_image_handle_get_width(h.handle), height = heif_image_handle_get_height(h.handle);
-    const int ispeWidth = heif_image_handle_get_ispe_width(h.handle);
-    const int ispeHeight = heif_image_handle_get_ispe_height(h.handle);
-    if (width <= 0 || height <= 0) {
-      *error = "the photo has no size";
-      return kRefused;
-    }
-    // The coded size too: the decoder allocates for it before any turning
-    // or cropping.
-    const bool codedFits = ispeWidth <= 0 || ispeHeight <= 0 || fits(ispeWidth, ispeHeight);
-    if (!fits(width, height) || !codedFits) {
-      const bool shown = codedFits;
-      *error = std::to_string(shown ? width : ispeWidth) + " x " + std::to_string(shown ? height : ispeHeight);
-      return kTooLarge;
-    }
-    Image decoded;
-    const heif_error e = heif_decode_image(h.handle, &decoded.image, heif_colorspace_RGB,
-                                           heif_chroma_interleaved_RGB, nullptr);
-    if (Failed(e)) return Fail(e, error);
-    int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(decoded.image, heif_channel_interleaved, &stride);
-    const int cols = heif_image_get_width(decoded.image, heif_channel_interleaved);
-    const int rows = heif_image_get_height(decoded.image, heif_channel_interleaved);
-    if (!plane || cols <= 0 || rows <= 0) {
-      *error = "libheif gave no picture";
-      return kFailed;
-    }
-    const cv::Mat rgb(rows, cols, CV_8UC3, const_cast<uint8_t*>(plane), static_cast<std::size_t>(stride));
-    cv::cvtColor(rgb, *image, cv::COLOR_RGB2BGR);
-    return kOk;
-  });
+  return Guarded(error, [&] { return DecodePrimary(*bytes, fits, false, image, error); });
+}
+
+// The same picture with its alpha plane as BGRA; refused (1) when the image
+// has none.
+extern "C" __attribute__((visibility("default"))) int orlena_heif_decode_alpha(const std::vector<uchar>* bytes,
+                                                                             bool (*fits)(long, long),
+                                                                             cv::Mat* image, std::string* error) {
+  return Guarded(error, [&] { return DecodePrimary(*bytes, fits, true, image, error); });
 }
 
 // The EXIF, XMP and colour profile of the primary image.
@@ -234,7 +252,7 @@ extern "C" __attribute__((visibility("default"))) int orlena_heif_metadata(const
   });
 }
 
-// Encodes an 8-bit grey or BGR image as HEIC (HEVC) or, for ".avif", AVIF
+// Encodes an 8-bit grey, BGR or BGRA image as HEIC (HEVC) or, for ".avif", AVIF
 // (AV1) with the encoder set for speed (SetFastEncoding), with `blocks` in it. Metadata
 // that libheif refuses is left out and `*dropped` says why.
 extern "C" __attribute__((visibility("default"))) int orlena_heif_encode(const std::string* extension,
@@ -243,8 +261,8 @@ extern "C" __attribute__((visibility("default"))) int orlena_heif_encode(const s
                                                                        std::vector<uchar>* encoded,
                                                                        std::string* error, std::string* dropped) {
   return Guarded(error, [&] {
-    if (image->depth() != CV_8U || (image->channels() != 1 && image->channels() != 3)) {
-      *error = "only 8-bit grey and colour images are written";
+    if (image->depth() != CV_8U || image->channels() == 2) {
+      *error = "only 8-bit grey, colour and colour with alpha images are written";
       return kRefused;
     }
     Context c;

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "imageio/file_kinds.h"
 #include "imageio/heif_format.h"
 #include "imageio/metadata_presence.h"
 #include "imageio/native_codecs.h"
 #include "imageio/other_formats.h"
 #include "imageio/paths.h"
+#include "imageio/photo_samples.h"
 #include "imageio/unnamed_file.h"
 
 namespace {
@@ -64,6 +66,9 @@ struct Layout {
   bool endsEarly = false;  // the file stops before the picture's end
   long width = 0, height = 0;  // as the header claims; 0 when unknown
   int components = 0;  // of a JPEG frame; 0 when unknown
+  // What a valid file is that the decoder cannot read (a 12-bit or lossless
+  // JPEG), said when it refuses; empty otherwise.
+  std::string unreadableKind;
 };
 
 unsigned BigEndian16(const std::vector<uchar>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
@@ -101,6 +106,14 @@ Layout JpegLayout(const std::vector<uchar>& b) {
       layout.height = BigEndian16(b, at + 3);
       layout.width = BigEndian16(b, at + 5);
       layout.components = b[at + 7];
+      const int precision = b[at + 2];
+      const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+      if (lossless) {
+        layout.unreadableKind = "the file is a lossless JPEG photo, which cannot be read";
+      } else if (precision != 8) {
+        layout.unreadableKind =
+            "the file is a JPEG photo of " + std::to_string(precision) + "-bit samples, which cannot be read";
+      }
     }
     if (marker == 0xDA) {
       static const uchar kEnd[] = {0xFF, 0xD9};
@@ -193,9 +206,11 @@ bool EncodeHeifFile(const std::string& extension, const cv::Mat& image, const Ph
 }
 
 // The file `extension` names, with `metadata` in it as far as the format
-// holds it (what could not go in is said in `dropped`).
-bool EncodeImage(const std::string& extension, const cv::Mat& image, const PhotoMetadata& metadata,
+// holds it (what could not go in is said in `dropped`); depth and channels
+// it does not hold are brought to ones it does.
+bool EncodeImage(const std::string& extension, const cv::Mat& given, const PhotoMetadata& metadata,
                  std::vector<uchar>* encoded, std::string* error, std::string* dropped) {
+  const cv::Mat image = imageio::FitToFormat(extension, given);
   if (extension.empty()) {
     SetError(error, "no image format is known for the file name's extension");
     return false;
@@ -369,7 +384,9 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
           if (native.orientation != 0) *turn = OwnTurn::Found;
           else if (StartsWith(bytes, "\xFF\xD8", 2)) *turn = OwnTurn::OwnsExif;
           return native.image;
-        case imageio::Decoded::Failed: SetError(error, damaged); return {};
+        case imageio::Decoded::Failed:
+          SetError(error, layout.unreadableKind.empty() ? damaged : layout.unreadableKind);
+          return {};
         case imageio::Decoded::TooLarge: SetError(error, tooLarge); return {};
         case imageio::Decoded::NotHandled: break;
       }
@@ -388,7 +405,12 @@ cv::Mat DecodeAsDecoderTurns(const std::vector<uchar>& bytes, std::string* error
                                       : imageio::DecodeOtherFormat(quiet.empty() ? bytes : quiet, flags, &photo);
     switch (other.status) {
       case imageio::OtherFormatsResult::Ok: return photo;
-      case imageio::OtherFormatsResult::Empty: SetError(error, damaged); return {};
+      case imageio::OtherFormatsResult::Empty:
+        // A valid file of a kind that cannot be read is named, not called damaged.
+        SetError(error, !imageio::LooksLikeHeif(bytes) && !other.error.empty()
+                            ? "the file is " + other.error + ", which cannot be read"
+                            : damaged);
+        return {};
       case imageio::OtherFormatsResult::TooLarge:
         SetError(error, other.error.empty() ? tooLarge : "the photo is too large to open (" + other.error + " pixels)");
         return {};
@@ -428,13 +450,20 @@ int OrientationLeft(const std::vector<uchar>& bytes, OwnTurn turn, const PhotoMe
   return metadata.XmpOrientation();
 }
 
-cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known) {
+// With `samples`, also the photo's samples where they hold more than its
+// colour picture (imageio/photo_samples.h), turned alike.
+cv::Mat Decode(const std::vector<uchar>& bytes, std::string* error, int flags, const PhotoMetadata* known,
+               cv::Mat* samples = nullptr) {
   OwnTurn turn;
   cv::Mat photo = DecodeAsDecoderTurns(bytes, error, flags, &turn);
   // Other flags are cv::imdecode's, which turns by what it finds itself.
   if (photo.empty() || flags != cv::IMREAD_COLOR) return photo;
   try {
-    imageio::ApplyOrientation(OrientationLeft(bytes, turn, known), photo);
+    const int left = OrientationLeft(bytes, turn, known);
+    imageio::ApplyOrientation(left, photo);
+    // libtiff turns a TIFF's samples as it turns its colour; a PNG's eXIf
+    // is the native decoder's to apply, to both alike.
+    if (samples) *samples = imageio::DecodeSamplesBeyondColour(bytes, photo, {true, left});
   } catch (const cv::Exception& e) {
     SetError(error, "the photo cannot be turned upright (" + e.err + ")");
     return {};
@@ -451,12 +480,20 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
   return Decode(bytes, error, flags, nullptr);
 }
 
-cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata) {
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata, cv::Mat* samples,
+                  std::string* note) {
   std::vector<uchar> bytes;
   if (!ReadPhotoFile(path, &bytes, error)) return {};
+  if (note && imageio::IsAnimatedWebp(bytes)) {
+    const std::size_t frames = imageio::WebpFrameCount(bytes);
+    *note = "an animated WebP: its first frame is kept, " +
+            (frames > 1 ? "its other " + std::to_string(frames - 1) + (frames == 2 ? " is" : " are")
+                        : std::string("any others are")) +
+            " not";
+  }
   // Read first: it says how to turn the photo upright too.
   const PhotoMetadata read = metadata ? PhotoMetadata::Read(bytes) : PhotoMetadata();
-  cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr);
+  cv::Mat photo = Decode(bytes, error, cv::IMREAD_COLOR, metadata ? &read : nullptr, samples);
   if (metadata && !photo.empty()) *metadata = read;
   return photo;
 }

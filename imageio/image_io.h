@@ -16,7 +16,14 @@
 // ReadPhotoFile followed by DecodePhoto. With `metadata`, the photo's
 // metadata too, from the same bytes (left alone when the photo cannot be
 // read).
-cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata = nullptr);
+// With `samples`, also the photo's pixels as decoded, turned alike, where
+// they hold more than the colour picture (16-bit samples, grey, an alpha
+// plane; imageio/photo_samples.h), else empty: what is written back where
+// nothing changed a pixel. With `note`, what the file is where not all of
+// it is kept ("an animated WebP: its first frame is kept, its other 3 are
+// not"), else left alone.
+cv::Mat ReadPhoto(const std::string& path, std::string* error, PhotoMetadata* metadata = nullptr,
+                  cv::Mat* samples = nullptr, std::string* note = nullptr);
 
 // The bytes of the file at `path`. Refuses, without blocking, what is not a
 // regular file (a folder, a pipe, a device), and says why in `error`.
@@ -42,8 +49,10 @@ cv::Mat DecodePhoto(const std::vector<uchar>& bytes, std::string* error, int fla
 int JpegComponentCount(const std::vector<uchar>& bytes);
 
 // Encodes `image` in the format the extension of `path` names, into the
-// bytes cv::imencode would give (JPEG, PNG and BMP of 8-bit images without
-// OpenCV's codecs, anything else through them), then
+// bytes cv::imencode would give (JPEG, PNG and BMP of 8-bit images, and
+// PNG of 16-bit ones and with alpha, without OpenCV's codecs, anything else
+// through them), at a depth and with channels the format holds
+// (imageio::FitToFormat), then
 // replaces the file in one step (an unnamed file in the same folder,
 // flushed, then named and renamed over it; a named temporary file where the
 // file system has no unnamed ones). On failure the file at `path` is as it

@@ -157,9 +157,17 @@ Decoded DecodeNative(const std::vector<uchar>& bytes, bool applyOrientation) {
   return Decoded();
 }
 
+cv::Mat DecodeNativeSamples(const std::vector<uchar>& bytes, bool applyOrientation) {
+  if (!StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return {};
+  return DecodePngSamples(bytes, applyOrientation);
+}
+
 bool EncodeNative(const std::string& extension, const cv::Mat& image, std::vector<uchar>* encoded) {
-  if (image.empty() || image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3)) return false;
+  if (image.empty()) return false;
   const std::string ext = Lowered(extension);
+  if (ext == "png" && (image.depth() == CV_8U || image.depth() == CV_16U) && image.channels() <= 4)
+    return EncodePng(image, encoded);
+  if (image.depth() != CV_8U || (image.channels() != 1 && image.channels() != 3)) return false;
   if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return EncodeJpeg(image, encoded);
   if (ext == "png") return EncodePng(image, encoded);
   if (ext == "bmp" || ext == "dib") return EncodeBmp(image, encoded);

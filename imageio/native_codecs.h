@@ -32,9 +32,17 @@ struct Decoded {
 // PNG in every form; BMP in its common uncompressed forms only.
 Decoded DecodeNative(const std::vector<uchar>& bytes, bool applyOrientation);
 
+// A PNG's pixels at their own depth and channels, as
+// cv::imdecode(bytes, cv::IMREAD_UNCHANGED) gives them (grey, grey with
+// alpha as two channels, BGR or BGRA; 8 or 16 bits), a palette spelt out
+// and a tRNS chunk made an alpha channel; turned by its eXIf chunk when
+// `applyOrientation`. Empty for anything else, or when it cannot be read.
+cv::Mat DecodeNativeSamples(const std::vector<uchar>& bytes, bool applyOrientation);
+
 // As cv::imencode(extension, image, *encoded) without parameters, for
-// 8-bit one- and three-channel images in JPEG (quality 95), PNG and BMP.
-// False, with `encoded` untouched, for anything else.
+// 8-bit one- and three-channel images in JPEG (quality 95), PNG and BMP,
+// and for PNG also 16-bit samples and two or four channels (grey or colour
+// with alpha). False, with `encoded` untouched, for anything else.
 bool EncodeNative(const std::string& extension, const cv::Mat& image, std::vector<uchar>* encoded);
 
 // OpenCV's decoder size limit, OPENCV_IO_MAX_IMAGE_WIDTH, _HEIGHT and _PIXELS

@@ -22,6 +22,7 @@ struct Module {
   DecodeFn decode = nullptr;
   EncodeFn encode = nullptr;
   HeifDecodeFn heifDecode = nullptr;
+  HeifDecodeFn heifDecodeAlpha = nullptr;
   HeifMetadataFn heifMetadata = nullptr;
   HeifEncodeFn heifEncode = nullptr;
   std::string problem;  // why it could not be loaded
@@ -36,18 +37,21 @@ const Module& TheModule() {
     void* decode = nullptr;
     void* encode = nullptr;
     void* heifDecode = nullptr;
+    void* heifDecodeAlpha = nullptr;
     void* heifMetadata = nullptr;
     void* heifEncode = nullptr;
     m.loaded = OpenModule(kOtherFormatsModule, "image-format",
                           {{"orlena_other_decode", &decode},
                            {"orlena_other_encode", &encode},
                            {"orlena_heif_decode", &heifDecode},
+                           {"orlena_heif_decode_alpha", &heifDecodeAlpha},
                            {"orlena_heif_metadata", &heifMetadata},
                            {"orlena_heif_encode", &heifEncode}},
                           &m.problem);
     m.decode = reinterpret_cast<DecodeFn>(decode);
     m.encode = reinterpret_cast<EncodeFn>(encode);
     m.heifDecode = reinterpret_cast<HeifDecodeFn>(heifDecode);
+    m.heifDecodeAlpha = reinterpret_cast<HeifDecodeFn>(heifDecodeAlpha);
     m.heifMetadata = reinterpret_cast<HeifMetadataFn>(heifMetadata);
     m.heifEncode = reinterpret_cast<HeifEncodeFn>(heifEncode);
     moduleLoaded = m.loaded;
@@ -99,6 +103,14 @@ OtherFormatsResult DecodeHeif(const std::vector<uchar>& bytes, cv::Mat* image) {
   if (!module.loaded) return Unavailable(module);
   std::string error;
   const int code = module.heifDecode(&bytes, &WithinSizeLimit, image, &error);
+  return FromCode(code, std::move(error));
+}
+
+OtherFormatsResult DecodeHeifWithAlpha(const std::vector<uchar>& bytes, cv::Mat* image) {
+  const Module& module = TheModule();
+  if (!module.loaded) return Unavailable(module);
+  std::string error;
+  const int code = module.heifDecodeAlpha(&bytes, &WithinSizeLimit, image, &error);
   return FromCode(code, std::move(error));
 }
 

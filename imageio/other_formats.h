@@ -43,10 +43,14 @@ OtherFormatsResult EncodeOtherFormat(const std::string& extension, const cv::Mat
 // before it is decoded.
 OtherFormatsResult DecodeHeif(const std::vector<uchar>& bytes, cv::Mat* image);
 
+// The same as 8-bit BGRA, where the primary image has an alpha plane;
+// Empty where it has none.
+OtherFormatsResult DecodeHeifWithAlpha(const std::vector<uchar>& bytes, cv::Mat* image);
+
 // The metadata of a HEIF file's primary image.
 OtherFormatsResult ReadHeifMetadata(const std::vector<uchar>& bytes, MetadataBlocks* blocks);
 
-// `image` (8-bit grey or BGR) as HEIC, or AVIF for ".avif", carrying
+// `image` (8-bit grey, BGR or BGRA) as HEIC, or AVIF for ".avif", carrying
 // `blocks`; what of them could not be put in is said in `dropped`.
 OtherFormatsResult EncodeHeif(const std::string& extension, const cv::Mat& image, const MetadataBlocks& blocks,
                               std::vector<uchar>* encoded, std::string* dropped);

@@ -107,6 +107,63 @@ Decoded DecodePng(const std::vector<uchar>& bytes, bool applyOrientation) {
 
 namespace {
 
+// The rows as stored, in OpenCV's order: blue before red, 16-bit samples in
+// the machine's order, a palette's colours and a tRNS chunk's transparency
+// spelt out, grey below 8 bits widened to 8.
+bool ReadSampleRows(Reader& r, int depth, int colour, std::vector<uchar*>& rows) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+  if ((colour & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+  if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
+  if (colour & PNG_COLOR_MASK_COLOR || colour == PNG_COLOR_TYPE_PALETTE) png_set_bgr(r.png);
+  if (depth == 16) png_set_swap(r.png);
+  png_set_interlace_handling(r.png);
+  png_read_update_info(r.png, r.info);
+  png_read_image(r.png, rows.data());
+  png_read_end(r.png, r.endInfo);
+  return true;
+}
+
+// The channels and depth the rows come out with.
+int SampleType(Reader& r, int depth, int colour) {
+  int channels = (colour & PNG_COLOR_MASK_COLOR) || colour == PNG_COLOR_TYPE_PALETTE ? 3 : 1;
+  if ((colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(r.png, r.info, PNG_INFO_tRNS)) ++channels;
+  return CV_MAKETYPE(depth == 16 ? CV_16U : CV_8U, channels);
+}
+
+}  // namespace
+
+cv::Mat DecodePngSamples(const std::vector<uchar>& bytes, bool applyOrientation) {
+  Reader r;
+  r.memory.bytes = &bytes;
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &IgnoreWarning);
+  if (!r.png) return {};
+  r.info = png_create_info_struct(r.png);
+  r.endInfo = png_create_info_struct(r.png);
+  if (!r.info || !r.endInfo) return {};
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour = 0;
+  if (!ReadHeader(r, &width, &height, &depth, &colour) || width == 0 || height == 0) return {};
+  if (!WithinSizeLimit(static_cast<long>(width), static_cast<long>(height))) return {};
+  cv::Mat image(static_cast<int>(height), static_cast<int>(width), SampleType(r, depth, colour));
+  std::vector<uchar*> rows(height);
+  for (int y = 0; y < image.rows; ++y) rows[static_cast<std::size_t>(y)] = image.ptr<uchar>(y);
+  if (!ReadSampleRows(r, depth, colour, rows)) return {};
+  // Turned as the colour picture is, by the same eXIf chunk.
+  if (applyOrientation) {
+    png_uint_32 size = 0;
+    png_bytep exif = nullptr;
+    if (png_get_valid(r.png, r.info, PNG_INFO_eXIf))
+      png_get_eXIf_1(r.png, r.info, &size, &exif);
+    else if (png_get_valid(r.png, r.endInfo, PNG_INFO_eXIf))
+      png_get_eXIf_1(r.png, r.endInfo, &size, &exif);
+    ApplyOrientation(exif && size > 0 ? ExifOrientation(exif, size) : 0, image);
+  }
+  return image;
+}
+
+namespace {
+
 void WriteToVector(png_structp png, png_bytep data, png_size_t size) {
   auto* out = static_cast<std::vector<uchar>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + size);
@@ -128,8 +185,10 @@ bool WriteRows(Writer& w, const cv::Mat& image, std::vector<uchar*>& rows, std::
   png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_compression_level(w.png, Z_BEST_SPEED);
   png_set_compression_strategy(w.png, Z_RLE);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.cols), static_cast<png_uint_32>(image.rows), 8,
-               image.channels() == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  static const int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                     PNG_COLOR_TYPE_RGB_ALPHA};
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.cols), static_cast<png_uint_32>(image.rows),
+               image.depth() == CV_16U ? 16 : 8, kColourTypes[image.channels() - 1], PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(w.png, w.info);
   png_set_bgr(w.png);

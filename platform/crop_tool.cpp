@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -313,6 +314,7 @@ class CropOverlay : public QWidget {
 
 struct CropTool::Impl {
   QPointer<CropOverlay> overlay;
+  QPointer<QWidget> focusBefore;  // what had the keyboard before the frame took it
 };
 
 CropTool::CropTool() : m_impl(std::make_unique<Impl>()) {}
@@ -322,11 +324,18 @@ CropTool::~CropTool() { Stop(); }
 void CropTool::Start(HWND view, cv::Size photo, const PhotoOnView& mapping, Handlers handlers) {
   Stop();
   if (!view) return;
+  m_impl->focusBefore = QApplication::focusWidget();
   m_impl->overlay = new CropOverlay(view, photo, mapping, std::move(handlers));
 }
 
 void CropTool::Stop() {
   if (!m_impl->overlay) return;
+  // The keyboard goes back where it was ("Crop", mostly), not to whatever
+  // Qt would pick next.
+  QWidget* focus = QApplication::focusWidget();
+  const bool hadFocus = focus && (focus == m_impl->overlay || m_impl->overlay->isAncestorOf(focus));
+  if (hadFocus && m_impl->focusBefore && m_impl->focusBefore->isVisible() && m_impl->focusBefore->isEnabled())
+    m_impl->focusBefore->setFocus(Qt::OtherFocusReason);
   // Perhaps from inside the overlay's own key handler: it goes once that is over.
   m_impl->overlay->hide();
   m_impl->overlay->deleteLater();

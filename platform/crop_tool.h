@@ -37,7 +37,8 @@ class CropTool {
   // `photo` pixels shown as `mapping`, on the whole photo, free, and gives
   // it the keyboard focus. A tool already shown is stopped first.
   void Start(HWND view, cv::Size photo, const PhotoOnView& mapping, Handlers handlers);
-  // Takes the frame away; nothing is applied.
+  // Takes the frame away; nothing is applied. Should the frame have the
+  // keyboard, it goes back to what had it before Start.
   void Stop();
   bool Active() const;
 

@@ -11,6 +11,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/highgui/highgui_c.h>
 
+#include "imageio/checkerboard.h"
 #include "platform/dialog.h"
 
 namespace {
@@ -159,9 +160,11 @@ void ImageView::Resize(int width, int height) {
   if (it != Views().end() && it->second.frame) KeepFrameOffTheDesktop(it->second.frame);
 }
 
-void ImageView::Show(const cv::Mat& image) {
-  m_shown = image;
-  m_onScreen = m_toScreen.Converted(image);
+void ImageView::Show(const cv::Mat& image) { Show(image, cv::Mat()); }
+
+void ImageView::Show(const cv::Mat& image, const cv::Mat& alpha) {
+  m_shown = imageio::OverCheckerboard(image, alpha);
+  m_onScreen = m_toScreen.Converted(m_shown);
   cv::imshow(m_name, m_onScreen);
   auto it = Views().find(m_name);
   if (it != Views().end() && it->second.hint) delete it->second.hint;

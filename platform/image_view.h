@@ -43,6 +43,9 @@ class ImageView {
   // converted to sRGB, or it would look dull; what is saved keeps its own
   // numbers and profile. Applies from the next Show.
   void SetColourProfile(const std::vector<uchar>& profile);
+  // `image` with the transparency `alpha` (8-bit, its size; empty for none),
+  // shown over a checkerboard.
+  void Show(const cv::Mat& image, const cv::Mat& alpha);
   // Until a picture is shown, the view's area shows `text` instead: one
   // line, centred, in the window's text colour on its background. The first
   // Show takes it away.
@@ -76,7 +79,8 @@ class ImageView {
   // the arrow keys, as it does while strokes go somewhere.
   void SetPannable(bool pannable);
 
-  // The picture last shown, as given to Show.
+  // The picture last shown, as drawn (over the checkerboard where it has
+  // transparency).
   const cv::Mat& Shown() const { return m_shown; }
   // What was drawn of it: in sRGB.
   const cv::Mat& OnScreen() const { return m_onScreen; }

@@ -1,5 +1,6 @@
 #include "platform/wnd.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ void CWnd::ScreenToClient(CRect* rect) const {
 void CWnd::SetWindowText(const std::string& text) {
   if (!m_hWnd) return;
   QString t = FromUtf8(text);
-  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(m_hWnd)) {
     button->setText(t);
   } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
     label->setText(t);
@@ -62,7 +63,7 @@ void CWnd::SetWindowText(const std::string& text) {
 std::string CWnd::GetWindowText() const {
   if (!m_hWnd) return {};
   QString t;
-  if (auto* button = qobject_cast<QPushButton*>(m_hWnd)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(m_hWnd)) {
     t = button->text();
   } else if (auto* label = qobject_cast<QLabel*>(m_hWnd)) {
     t = label->text();
@@ -162,3 +163,4 @@ std::string AfxGetAppName() {
   QString path = QCoreApplication::applicationFilePath();
   return path.isEmpty() ? std::string() : QFileInfo(path).completeBaseName().toStdString();
 }
+

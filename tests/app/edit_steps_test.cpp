@@ -83,6 +83,33 @@ std::vector<Chain> Chains() {
                       Choose(s, 0);
                       Stroke(s);
                     }});
+  // The photo's shape: what came before a turn or a crop is made at the
+  // shape of its time and moved; what comes after runs on the moved photo.
+  const auto shape = [](fx::EffectName name, cv::Rect rect = {}) {
+    return [name, rect](ImageState& s) {
+      fx::EffectArgs args;
+      args.rect = rect;
+      s.ApplyGeometry(fx::NamedEffect(name), args);
+    };
+  };
+  chains.push_back({"Sketch, stroke, rotate right, smoothing", [=](ImageState& s) {
+                      Choose(s, 2);
+                      Stroke(s);
+                      shape(fx::EffectName::RotateRight)(s);
+                      Smooth(s);
+                    }});
+  chains.push_back({"smoothing, crop, Cartoon, flip, stroke", [=](ImageState& s) {
+                      Smooth(s);
+                      shape(fx::EffectName::Crop, {150, 100, 700, 500})(s);
+                      Choose(s, 5);
+                      shape(fx::EffectName::Flip)(s);
+                      Stroke(s);
+                    }});
+  chains.push_back({"rotate left, Lomo, crop", [=](ImageState& s) {
+                      shape(fx::EffectName::RotateLeft)(s);
+                      Choose(s, 1);
+                      shape(fx::EffectName::Crop, {33, 71, 500, 401})(s);
+                    }});
   return chains;
 }
 
@@ -108,7 +135,7 @@ TEST(EditSteps, RenderedFromTheirDataAloneGiveTheWindowsPicture) {
       const cv::Mat rendered = RenderSteps(source, state.Steps(), {state.Steps().size(), fitted, fitted});
       EXPECT_TRUE(Same(rendered, state.Working()));
       // At the photo's size too, the renders kept change nothing.
-      const cv::Mat full = RenderSteps(source, state.Steps(), {state.Steps().size(), photo.size(), fitted});
+      const cv::Mat full = RenderSteps(source, state.Steps(), {state.Steps().size(), state.SaveSize(), fitted});
       EXPECT_TRUE(Same(full, state.RenderForSave()));
     }
   }

@@ -64,35 +64,22 @@ struct Edit {
   const char* name;
   std::function<void(ImageState&)> apply;  // as the window applies it
   Reference reference;
-  const fx::Effect* effect = nullptr;
+  const fx::Effect* effect = nullptr;        // the one row it runs, if one
+  std::vector<const fx::Effect*> rows = {};  // the rows it runs, for its floors
 };
 
-// The look reached, in dB, where it stays below 32. Sketch, Comic Strip and
-// Neon draw lines one fitted pixel wide (edges, gradients) that no
-// enlargement keeps once scaled down again; the saved photo shows them as
-// smooth lines. Lomo runs on the photo, without the fitted picture's
-// softening of four photo pixels, so that its detail stays.
-double LookFloor(const std::string& name) {
-  if (name == "Lomo") return 28.0;
-  if (name == "Neon") return 24.0;
-  if (name == "Sketch") return 28.5;
-  if (name == "Comic Strip") return 31.0;
-  return 32.0;
-}
-
-// The contrast the print's worst tile keeps, as a share of the photo's
-// (PrintContrast()), or none where the edit does away with the print on
-// screen too: Cartoon and Oil Paint flatten it, Magic Mirror mirrors the
-// other half over it, the strokes paint over it. Sketch, Comic Strip,
-// Relief, Carving and Neon redraw it as lines of their own, Ghost fades
-// all of it. Smoothing keeps it.
-std::optional<double> PrintFloor(const std::string& name) {
-  if (name == "Cartoon" || name == "Oil Paint" || name == "Magic Mirror" || name.find("stroke") != std::string::npos)
-    return std::nullopt;
-  if (name == "Sketch" || name == "Relief" || name == "Carving") return 0.6;
-  if (name == "Comic Strip" || name == "Neon") return 0.55;
-  if (name == "Ghost") return 0.12;
-  return 0.85;
+// The floors of an edit: its row's, or for several rows the lowest of
+// theirs, without a print floor where any of them does away with the print
+// on screen. The unedited photo keeps the usual ones.
+fx::SavedLookFloor FloorOf(const std::vector<const fx::Effect*>& rows) {
+  if (rows.empty()) return {};
+  fx::SavedLookFloor floor = rows.front()->savedLook;
+  for (const fx::Effect* row : rows) {
+    floor.lookDb = std::min(floor.lookDb, row->savedLook.lookDb);
+    if (!row->savedLook.printContrast) floor.printContrast.reset();
+    if (floor.printContrast) floor.printContrast = std::min(*floor.printContrast, *row->savedLook.printContrast);
+  }
+  return floor;
 }
 
 double Spread(const cv::Mat& picture) {
@@ -124,6 +111,12 @@ void ChooseFilter(ImageState& state, int index) {
   state.ApplyFilter(index, filter, filter ? filter->run(state.FilterBase(), {}) : cv::Mat());
 }
 
+// The "Filter:" list's index of a filter's row.
+int ListIndex(const fx::Effect* filter) {
+  const auto& filters = fx::FilterListEffects();
+  return static_cast<int>(std::find(filters.begin(), filters.end(), filter) - filters.begin()) + 1;
+}
+
 void RunNamed(ImageState& state, fx::EffectName name, const fx::EffectArgs& args = {}) {
   const fx::Effect& effect = fx::NamedEffect(name);
   state.ApplyEffect(effect, args, effect.run(state.InputOf(effect), args));
@@ -146,20 +139,25 @@ std::vector<Edit> Edits() {
     const fx::Effect* f = filters[i - 1];
     const bool keepsEdges = f->fullSize == fx::FullSize::RunOnPhoto;
     edits.push_back({f->listItem, [i](ImageState& s) { ChooseFilter(s, i); },
-                     keepsEdges ? Reference::kEffectOnPhoto : Reference::kNone, f});
+                     keepsEdges ? Reference::kEffectOnPhoto : Reference::kNone, f, {f}});
   }
-  edits.push_back({"Face Orlena", [](ImageState& s) { RunNamed(s, fx::EffectName::Smooth); }, Reference::kPhoto});
+  const fx::Effect* smooth = &fx::NamedEffect(fx::EffectName::Smooth);
+  const fx::Effect* oil = &fx::NamedEffect(fx::EffectName::Oil);
+  const fx::Effect* mosaic = fx::FindEffect("mosaic");
+  const fx::Effect* nostalgic = fx::FindEffect("nostalgic");
+  edits.push_back({"Face Orlena", [](ImageState& s) { RunNamed(s, fx::EffectName::Smooth); }, Reference::kPhoto,
+                   nullptr, {smooth}});
   edits.push_back({"Oil Paint", [](ImageState& s) {
                      fx::EffectArgs args;
                      args.Set(fx::kOilBrushSize, 8);
                      RunNamed(s, fx::EffectName::Oil, args);
-                   }, Reference::kNone});
-  edits.push_back({"Mosaic stroke", MosaicStroke, Reference::kNone});
-  edits.push_back({"Nostalgic, Face Orlena, stroke", [](ImageState& s) {
-                     ChooseFilter(s, 3);
+                   }, Reference::kNone, nullptr, {oil}});
+  edits.push_back({"Mosaic stroke", MosaicStroke, Reference::kNone, nullptr, {mosaic}});
+  edits.push_back({"Nostalgic, Face Orlena, stroke", [nostalgic](ImageState& s) {
+                     ChooseFilter(s, ListIndex(nostalgic));
                      RunNamed(s, fx::EffectName::Smooth);
                      MosaicStroke(s);
-                   }, Reference::kNone});
+                   }, Reference::kNone, nullptr, {nostalgic, smooth, mosaic}});
   return edits;
 }
 
@@ -185,7 +183,8 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
     cv::resize(look.saved, savedSmall, look.preview.size(), 0, 0, cv::INTER_AREA);
     const double lookDb = cv::PSNR(savedSmall, look.preview);
     std::cout << edit.name << ": look " << lookDb << " dB";
-    EXPECT_GE(lookDb, LookFloor(edit.name));
+    const fx::SavedLookFloor floor = FloorOf(edit.rows);
+    EXPECT_GE(lookDb, floor.lookDb);
 
     if (edit.reference != Reference::kNone) {
       const Rendered detail = EditAndRender(print, edit);
@@ -199,12 +198,12 @@ TEST(FullSizeRender, LooksAsPreviewedAndKeepsTheDetail) {
     }
 
     const bool runOnPhoto = edit.effect && edit.effect->fullSize == fx::FullSize::RunOnPhoto;
-    if (const std::optional<double> floor = PrintFloor(edit.name); floor && !runOnPhoto) {
+    if (floor.printContrast && !runOnPhoto) {
       double worst = 1e9;
       for (const cv::Size area : {kPictureArea, kLaptopPictureArea})
         worst = std::min(worst, PrintContrast(EditAndRender(print, edit, area).saved, print));
       std::cout << ", print's worst tile " << worst;
-      EXPECT_GE(worst, *floor) << "a patch of the print lost its strokes";
+      EXPECT_GE(worst, *floor.printContrast) << "a patch of the print lost its strokes";
     }
     std::cout << "\n";
   }
@@ -253,8 +252,9 @@ TEST(FullSizeRender, TheFaceSwapLooksAsPreviewed) {
   cv::Mat savedSmall;
   cv::resize(smoothed.RenderForSave(), savedSmall, smoothed.Working().size(), 0, 0, cv::INTER_AREA);
   EXPECT_GE(cv::PSNR(savedSmall, smoothed.Working()), 32.0);
-  ChooseFilter(state, 3);  // "Nostalgic", which runs on the photo
-  EXPECT_EQ(cv::norm(state.RenderForSave(), fx::FilterListEffects()[2]->run(photo, {}), cv::NORM_INF), 0.0);
+  const fx::Effect* nostalgic = fx::FindEffect("nostalgic");  // which runs on the photo
+  ChooseFilter(state, ListIndex(nostalgic));
+  EXPECT_EQ(cv::norm(state.RenderForSave(), nostalgic->run(photo, {}), cv::NORM_INF), 0.0);
 }
 
 // "Skin only" is carried over to the photo's size as "Face Orlena" is: the

@@ -108,6 +108,7 @@ rlim_t AddressSpaceInUse() {
 // "Save" makes the filter again on the photo at 12000 x 9000 (324 MB); with
 // the address space capped 200 MB above what is in use, that fails. The
 // photo on screen and the file stay as they were, and the user is told why.
+// The same for a turn of it.
 TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
 #if defined(__SANITIZE_ADDRESS__) || defined(ORLENA_SANITIZED)
   GTEST_SKIP() << "the address sanitizer reserves far more address space than any cap allows";
@@ -127,10 +128,16 @@ TEST_F(HandlerFailureTest, SavingAPhotoTooLargeForTheMemoryLeft) {
     capped.rlim_cur = AddressSpaceInUse() + (rlim_t{200} << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
     Click(IDC_SAVE);
+    // A turn moves the photo's own pixels too (324 MB more): rolled back alike.
+    const std::size_t steps = dlg.History().UndoSteps();
+    Click(IDC_ROTATE_RIGHT);
     setrlimit(RLIMIT_AS, &old);
     EXPECT_TRUE(dlg.State() == before);
+    EXPECT_EQ(dlg.State().SaveSize(), cv::Size(12000, 9000));
+    EXPECT_EQ(dlg.History().UndoSteps(), steps);
   });
-  ASSERT_EQ(boxes.texts.size(), 1u);
+  ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[0].rfind("There is not enough memory to save the photo.", 0), 0u) << boxes.texts[0];
+  EXPECT_EQ(boxes.texts[1].rfind("There is not enough memory to turn the photo.", 0), 0u) << boxes.texts[1];
   EXPECT_TRUE(testing_support::SameBytes(ReadBytes(path), original));
 }

@@ -91,9 +91,7 @@ TEST_F(MainWindowTest, ResizingTheWindowKeepsTheSaveSize) {
   Run([&] {
     const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
     const QSize large = smallest + QSize(400, 300);
-    dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(large);
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
+    ASSERT_TRUE(ShowAtSize(large));
     OpenThroughDialog(path);
     const cv::Size fitted = dlg.State().Working().size();
     dlg.m_hWnd->resize(smallest);
@@ -116,9 +114,7 @@ TEST_F(MainWindowTest, ThePreviewRegrowsWhenTheWindowGrows) {
   Run([&] {
     const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
     const QSize large = smallest + QSize(400, 300);
-    dlg.m_hWnd->showNormal();
-    dlg.m_hWnd->resize(large);
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
+    ASSERT_TRUE(ShowAtSize(large));
     OpenThroughDialog(path);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_FILTER)->m_hWnd)->setCurrentIndex(5);  // "Cartoon"
     dlg.OnFilterSelChange();

@@ -80,6 +80,10 @@ TEST_F(MainWindowTest, AScreenReaderHearsEveryControlByNameAndNothingForeign) {
         {IDC_MOSAIC, QAccessible::Button, "Mosaic", TooltipOf(IDC_MOSAIC)},
         {IDC_CAMERA, QAccessible::Button, "Camera", TooltipOf(IDC_CAMERA)},
         {IDC_OIL_PAINT, QAccessible::Button, "Oil Paint", TooltipOf(IDC_OIL_PAINT)},
+        {IDC_ROTATE_LEFT, QAccessible::Button, "Rotate Left", TooltipOf(IDC_ROTATE_LEFT)},
+        {IDC_ROTATE_RIGHT, QAccessible::Button, "Rotate Right", TooltipOf(IDC_ROTATE_RIGHT)},
+        {IDC_FLIP, QAccessible::Button, "Flip", TooltipOf(IDC_FLIP)},
+        {IDC_CROP, QAccessible::Button, "Crop", TooltipOf(IDC_CROP)},
         {IDC_SAVE, QAccessible::Button, "Save", TooltipOf(IDC_SAVE)},
         {IDCANCEL, QAccessible::Button, "Exit", "Exit the application."},
         {IDC_BRUSH_SIZE, QAccessible::Slider, "Brush size", TooltipOf(IDC_BRUSH_SIZE)},
@@ -143,7 +147,7 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsAsTheyStand) {
     Activate(dlg.m_hWnd);
     std::vector<QWidget*> expected;
     for (int id : {IDC_OPEN, IDOK, IDC_FACE_SWAP, IDC_MOSAIC, IDC_CAMERA, IDC_FILTER, IDC_OIL_PAINT, IDC_SAVE,
-                   IDCANCEL, IDC_SKIN_ONLY, IDC_BRUSH_SIZE})
+                   IDCANCEL, IDC_SKIN_ONLY, IDC_ROTATE_LEFT, IDC_ROTATE_RIGHT, IDC_FLIP, IDC_CROP, IDC_BRUSH_SIZE})
       expected.push_back(Control(dlg, id));
     EXPECT_EQ(Focused(dlg), Control(dlg, IDOK));
 

@@ -30,6 +30,12 @@ void MainWindowTest::OpenThroughDialog(const std::string& path) {
   dlg.OnOpen();
 }
 
+bool MainWindowTest::ShowAtSize(const QSize& size) {
+  dlg.m_hWnd->showNormal();
+  dlg.m_hWnd->resize(size);
+  return testing_support::WaitUntil([&] { return dlg.m_hWnd->size() == size; });
+}
+
 void MainWindowTest::PaintWorking(const cv::Scalar& colour) {
   ImageState state = dlg.State();
   state.ReplaceWorking(cv::Mat(state.Working().size(), state.Working().type(), colour));

@@ -2,6 +2,7 @@
 // A main window under test, run modally, with a scratch folder.
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QTemporaryDir>
 #include <functional>
 #include <opencv2/core.hpp>
@@ -21,6 +22,9 @@ class MainWindowTest : public ::testing::Test {
   std::string WritePhoto(const std::string& name, const cv::Mat& image) const;
   // Opens `path` through the real open dialog.
   void OpenThroughDialog(const std::string& path);
+  // Shows the window in its normal state at `size`; false when it did not
+  // get that size.
+  bool ShowAtSize(const QSize& size);
   // Gives the working image new pixels of one colour, as an effect would.
   void PaintWorking(const cv::Scalar& colour);
 

@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, FitsALaptopScreenWithEveryControlWholeAndApart) {
       window->resize(size);
       ASSERT_TRUE(WaitUntil([&] { return window->size() == size; }));
       const std::vector<QWidget*> controls = Controls(window);
-      ASSERT_EQ(controls.size(), 14u);
+      ASSERT_EQ(controls.size(), 18u);
       for (QWidget* control : controls)
         EXPECT_TRUE(window->rect().contains(control->geometry()))
             << control->metaObject()->className() << " " << control->accessibleName().toStdString();

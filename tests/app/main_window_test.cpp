@@ -13,6 +13,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app/resource.h"
+#include "effect_table/effect_table.h"
 #include "platform/image_view.h"
 #include "platform/tooltip.h"
 #include "tests/app/main_window_fixture.h"
@@ -55,10 +56,13 @@ TEST_F(MainWindowTest, OpensMaximisedWithItsColourAndEveryControl) {
 
     auto* combo = qobject_cast<QComboBox*>(Control(dlg, IDC_FILTER));
     ASSERT_NE(combo, nullptr);
-    const char* items[] = {"None", "Lomo",  "Sketch", "Nostalgic", "Comic Strip", "Cartoon", "Magic Mirror",
-                           "Relief", "Carving", "Ghost", "Dark", "Punch", "Neon", "Light"};
-    ASSERT_EQ(combo->count(), 14);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(combo->itemText(i).toStdString(), items[i]);
+    // "None", then the table's filters in its order (whose names and order
+    // the filter tests pin).
+    const auto& filters = fx::FilterListEffects();
+    ASSERT_EQ(combo->count(), static_cast<int>(filters.size()) + 1);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "None");
+    for (size_t i = 0; i < filters.size(); ++i)
+      EXPECT_EQ(combo->itemText(static_cast<int>(i) + 1).toStdString(), filters[i]->listItem);
     EXPECT_EQ(combo->currentIndex(), 0);
 
     auto* slider = qobject_cast<QSlider*>(Control(dlg, IDC_BRUSH_SIZE));
@@ -191,6 +195,8 @@ TEST_F(MainWindowTest, ButtonsShowTheirTooltipOnlyForMouseMoves) {
       {IDC_SAVE, "Save the image. It will not change the size of the original image."},
       {IDCANCEL, "Exit the application."},
       {IDC_OIL_PAINT, "Select the size of the brush. Click here. Turn the photo into oil painting. "},
+      {IDC_ROTATE_RIGHT, "Turn the photo a quarter turn to the right (Ctrl+R)."},
+      {IDC_CROP, "Draw a frame over the photo; Enter crops the photo to it, Escape leaves."},
   };
   Run([&] {
     EXPECT_EQ(dlg.m_toolTip.DelayTime(), 200u);

@@ -174,6 +174,24 @@ TEST(RegionRender, AStepOnlyTheWholeMakesIsRenderedWholeOnceAndKept) {
   EXPECT_TRUE(SameAt(panned, whole, pan));
 }
 
+// After a turn the photo's pixels are elsewhere: the whole is rendered, of
+// its own (turned) size, and is the saved picture.
+TEST(RegionRender, AfterATurnTheWholeIsRendered) {
+  const cv::Mat photo = Photo();
+  ImageState state = ImageState::Opened(photo, "photo.png");
+  state.FitTo(kArea);
+  Smooth(state);
+  state.ApplyGeometry(fx::NamedEffect(fx::EffectName::RotateLeft));
+  Choose(state, Item("Lomo"));
+  Smooth(state);
+  const cv::Rect region(100, 200, 300, 400);
+  const RenderedPart part = state.RenderPartForSave(region);
+  const cv::Mat saved = state.RenderForSave();
+  ASSERT_EQ(saved.size(), cv::Size(photo.rows, photo.cols));
+  EXPECT_EQ(part.at, cv::Rect(cv::Point(), saved.size()));
+  EXPECT_TRUE(SameAt(part, saved, region));
+}
+
 // The state's part for the 100 % view is the saved picture's there.
 TEST(RegionRender, TheStatesPartIsWhatSaveWrites) {
   const cv::Mat photo = Photo();

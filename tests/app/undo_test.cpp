@@ -24,6 +24,7 @@ class UndoTest : public MainWindowTest {
     dlg.OnFilterSelChange();
   }
   void Click(int id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id)->m_hWnd)->click(); }
+  COrlenaDlg& Dlg() { return dlg; }
   void Stroke(QPoint from, QPoint to) {
     QWidget* view = dlg.View().Widget();
     SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -56,6 +57,15 @@ const Action kActions[] = {
     {"OilPaint", nullptr, nullptr, [](UndoTest& t) { t.Click(IDC_OIL_PAINT); }, false},
     {"MosaicStroke", nullptr, [](UndoTest& t) { t.Click(IDC_MOSAIC); },
      [](UndoTest& t) { t.Stroke(QPoint(30, 30), QPoint(120, 60)); }, false},
+    {"RotateRight", nullptr, nullptr, [](UndoTest& t) { t.Keys(Qt::Key_R, Qt::ControlModifier); }, true},
+    {"Flip", nullptr, nullptr, [](UndoTest& t) { t.Click(IDC_FLIP); }, false},
+    {"Crop", nullptr, nullptr,
+     [](UndoTest& t) {
+       t.Click(IDC_CROP);
+       t.Dlg().Crop().SetRect(cv::Rect(20, 10, 150, 100));
+       QTest::keyClick(t.Dlg().Crop().Overlay(), Qt::Key_Return);
+     },
+     false},
     {"FaceSwap", "astronaut.png", nullptr,
      [](UndoTest& t) {
        ChooseFileInNextDialog(std::string(ORLENA_TEST_DATA) + "/mona.png");

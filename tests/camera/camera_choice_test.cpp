@@ -96,6 +96,60 @@ TEST(CameraChoices, ListCaptureNodesWithInfraredLastAndSourcesFirst) {
   }
 }
 
+// PipeWire's cameras: by their description after the /dev nodes, known by
+// their node.name; one that reads a /dev node already listed is left out.
+TEST(CameraChoices, PipeWireCamerasByDescriptionAndAV4l2CameraOnce) {
+  auto pipewire = [](const char* name, const char* description, const char* reads) {
+    VideoNode node;
+    node.pipewireNode = name;
+    node.name = description;
+    node.path = reads;
+    return node;
+  };
+  const VideoNode usbThroughPipeWire = pipewire("v4l2_input.pci-0000_00_14.0-usb-0_1_1.0", "USB Camera", "/dev/video4");
+  const VideoNode published = pipewire("test-cam", "Test Camera", "");
+  const VideoNode twin = pipewire("test-cam-2", "Test Camera", "");
+  const VideoNode infrared = pipewire("v4l2_input.ir", "Integrated IR Camera", "/dev/video20");
+  const struct {
+    const char* what;
+    std::vector<std::string> commandLine;
+    std::vector<VideoNode> nodes;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"a V4L2 camera offered by both: once, as udev lists it",
+       {},
+       {kLaptop[4], usbThroughPipeWire, published},
+       {"USB Camera", "Test Camera"}},
+      {"a V4L2 camera that only PipeWire offers (no udev here): listed",
+       {},
+       {usbThroughPipeWire},
+       {"USB Camera"}},
+      {"named on the command line: once, as named there",
+       {"/dev/video4"},
+       {usbThroughPipeWire},
+       {"/dev/video4"}},
+      {"two of one description: told apart by their node names",
+       {},
+       {published, twin},
+       {"Test Camera (test-cam)", "Test Camera (test-cam-2)"}},
+      {"an infrared one last",
+       {},
+       {infrared, published, kLaptop[2]},
+       {"Integrated Camera: Integrated C", "Test Camera", "Integrated IR Camera"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Names(CameraChoices(c.commandLine, c.nodes)), c.listed);
+  }
+  const std::vector<CameraChoice> choices = CameraChoices({}, {kLaptop[2], published});
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_TRUE(choices[1].pipewire);
+  EXPECT_FALSE(choices[1].device);
+  EXPECT_EQ(choices[1].source, "test-cam");
+  // Remembered by its node name, whatever its place in the graph.
+  EXPECT_EQ(DefaultCamera(choices, "pipewire:test-cam"), 1);
+}
+
 // /dev numbers follow the order of plugging in; the choice follows the camera.
 TEST(CameraChoices, TheRememberedCameraIsFoundUnderAnotherDeviceNumber) {
   std::vector<VideoNode> before = {kLaptop[2], kLaptop[4]};

@@ -30,7 +30,8 @@ TEST_F(CameraTest, TabGoesThroughTheControlsAsTheyStandFromTheCameraList) {
     window->activateWindow();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return window->isActiveWindow(); }));
     std::vector<QWidget*> standing;
-    for (int id : {IDC_CAMERA_LIST, IDOK, IDC_LIVE_SMOOTHING, IDC_LIVE_SKIN_ONLY, IDC_RECORD, IDCANCEL, IDC_LIVE_FILTER})
+    for (int id : {IDC_CAMERA_LIST, IDOK, IDC_LIVE_SMOOTHING, IDC_LIVE_SKIN_ONLY, IDC_RECORD, IDCANCEL, IDC_LIVE_FILTER,
+                   IDC_SHARE_CAMERA})
       standing.push_back(camera().GetDlgItem(id)->m_hWnd);
     EXPECT_EQ(Focused(camera()), standing[0]);
 

@@ -48,6 +48,7 @@ TEST(CameraScreenReader, HearsEveryControlByNameAndNothingForeign) {
                                 Expected{IDC_LIVE_SKIN_ONLY, QAccessible::CheckBox, "Skin only"},
                                 Expected{IDC_RECORD, QAccessible::Button, "Record"},
                                 Expected{IDCANCEL, QAccessible::Button, "Close"},
+                                Expected{IDC_SHARE_CAMERA, QAccessible::CheckBox, "Share as a camera"},
                                 Expected{IDC_VIDEO, QAccessible::Client, "Camera picture"}}) {
         const Spoken spoken = SpokenFor(camera.GetDlgItem(e.id)->m_hWnd);
         EXPECT_EQ(spoken.role, e.role) << e.name;

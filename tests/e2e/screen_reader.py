@@ -104,7 +104,8 @@ tooltips = {
     "Face Orlena": "Remove scars, acne, and make your face more smooth.",
     "Exit": "Exit the application.",
 }
-for name in ["Open", "Face Orlena", "Face swap", "Mosaic", "Camera", "Oil Paint", "Save", "Exit"]:
+for name in ["Open", "Face Orlena", "Face swap", "Mosaic", "Camera", "Oil Paint", "Save", "Exit",
+             "Rotate Left", "Rotate Right", "Flip", "Crop"]:
     button = named(main, "push button", name)
     if check(f'the button "{name}" is found by its name', button is not None):
         check(f'"{name}" has its tooltip as its description', bool(button.description)

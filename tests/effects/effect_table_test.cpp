@@ -30,6 +30,14 @@ TEST(EffectTable, EachNameHasExactlyOneRow) {
   EXPECT_THROW(fx::NamedEffect(fx::EffectName::Unnamed), std::logic_error);
 }
 
+// A row copied for a new effect and left with its old command (and switch)
+// would hide one of the two from orlena-fx.
+TEST(EffectTable, EachCommandNamesOneRow) {
+  for (const fx::Effect& e : fx::Effects()) {
+    EXPECT_EQ(e.cliSwitch ? fx::FindEffect(e.cliName, e.cliSwitch) : fx::FindEffect(e.cliName), &e) << e.cliName;
+  }
+}
+
 TEST(EffectTable, OilPaintsWithTheBrushSizeGivenOrItsDefault) {
   const fx::Effect& oil = fx::NamedEffect(fx::EffectName::Oil);
   const cv::Mat photo = fxtest::RandomImage(20, 26, CV_8UC3, 3);

@@ -9,6 +9,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
+#include "effect_table/effect_table.h"
+
 namespace fxtest {
 
 inline cv::Mat Uniform(int rows, int cols, cv::Vec3b bgr) {
@@ -108,6 +110,18 @@ inline cv::Mat NearPath(cv::Size size, const std::vector<cv::Point>& path, doubl
     }
   }
   return near;
+}
+
+// A row's name as a test's name takes it: its list item without spaces, or
+// its command and switch without hyphens ("Comic Strip" is ComicStrip,
+// "smooth --skin-only" is smoothskinonly).
+inline std::string RowTestName(const fx::Effect& row) {
+  const std::string words = row.listItem ? row.listItem
+                                         : std::string(row.cliName) + (row.cliSwitch ? row.cliSwitch : "");
+  std::string name;
+  for (char c : words)
+    if (c != ' ' && c != '-') name += c;
+  return name;
 }
 
 }  // namespace fxtest

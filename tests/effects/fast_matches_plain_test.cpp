@@ -1,4 +1,5 @@
-// The fast filters against their literal per-pixel forms, byte for byte.
+// The fast effects against their literal per-pixel forms, byte for byte:
+// every row of the table that names one.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "effect_test_images.h"
+#include "effect_table/effect_table.h"
 #include "effects/filters.h"
 #include "effects/plain/plain_filters.h"
 
@@ -13,32 +15,25 @@ namespace {
 
 using fxtest::FirstDifference;
 
-struct Pair {
-  const char* name;
-  cv::Mat (*fast)(const cv::Mat&);
-  cv::Mat (*plain)(const cv::Mat&);
-};
+// Every row with a literal form, run with its settings' defaults.
+std::vector<const fx::Effect*> RowsWithAPlainForm() {
+  std::vector<const fx::Effect*> rows;
+  for (const fx::Effect& e : fx::Effects())
+    if (e.plain) rows.push_back(&e);
+  return rows;
+}
 
-const Pair kPairs[] = {
-    {"Lomo", fx::Lomo, fx::plain::Lomo},
-    {"Sketch", fx::Sketch, fx::plain::Sketch},
-    {"ComicStrip", fx::ComicStrip, fx::plain::ComicStrip},
-    {"Cartoon", fx::Cartoon, fx::plain::Cartoon},
-    {"Nostalgic", fx::Nostalgic, fx::plain::Nostalgic},
-    {"Dark", fx::Dark, fx::plain::Dark},
-    {"Punch", fx::Punch, fx::plain::Punch},
-    {"Light", fx::Light, fx::plain::Light},
-    {"Relief", fx::Relief, fx::plain::Relief},
-    {"Carving", fx::Carving, fx::plain::Carving},
-    {"Neon", fx::Neon, fx::plain::Neon},
-    {"Ghost", fx::Ghost, fx::plain::Ghost},
-    {"MagicMirror", fx::MagicMirror, fx::plain::MagicMirror},
-};
+cv::Mat Fast(const fx::Effect* row, const cv::Mat& in) { return row->run(in, {}); }
+cv::Mat Plain(const fx::Effect* row, const cv::Mat& in) { return row->plain(in, {}); }
 
-class FastMatchesPlain : public ::testing::TestWithParam<Pair> {};
+TEST(FastMatchesPlainEverywhere, EveryFilterHasAPlainForm) {
+  for (const fx::Effect* f : fx::FilterListEffects()) EXPECT_NE(f->plain, nullptr) << f->listItem;
+}
+
+class FastMatchesPlain : public ::testing::TestWithParam<const fx::Effect*> {};
 
 TEST_P(FastMatchesPlain, OnRandomImagesOfManyShapes) {
-  const Pair& p = GetParam();
+  const fx::Effect* p = GetParam();
   std::vector<cv::Size> sizes = fxtest::OddShapes();
   // Around the Ghost's reach of 16 and band height, and large enough for the
   // passes to spread over threads.
@@ -48,18 +43,18 @@ TEST_P(FastMatchesPlain, OnRandomImagesOfManyShapes) {
   for (const cv::Size& size : sizes) {
     for (uint64_t seed : {1, 2}) {
       cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, seed * 1000 + size.area());
-      ASSERT_EQ(FirstDifference(p.fast(in), p.plain(in)), "") << size << " seed " << seed;
+      ASSERT_EQ(FirstDifference(Fast(p, in), Plain(p, in)), "") << size << " seed " << seed;
     }
   }
 }
 
 TEST_P(FastMatchesPlain, OnAPhotoAndARegionOfIt) {
-  const Pair& p = GetParam();
+  const fx::Effect* p = GetParam();
   cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/astronaut.png", cv::IMREAD_COLOR);
   ASSERT_FALSE(photo.empty());
-  EXPECT_EQ(FirstDifference(p.fast(photo), p.plain(photo)), "");
+  EXPECT_EQ(FirstDifference(Fast(p, photo), Plain(p, photo)), "");
   cv::Mat region = photo(cv::Rect(31, 17, 301, 203));
-  EXPECT_EQ(FirstDifference(p.fast(region), p.plain(region)), "");
+  EXPECT_EQ(FirstDifference(Fast(p, region), Plain(p, region)), "");
 }
 
 // Cartoon finds its edges a window of rows at a time, a stretch of rows per
@@ -81,18 +76,21 @@ TEST(FastMatchesPlainEverywhere, CartoonAcrossBandsAndThreads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, FastMatchesPlain, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<Pair>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, FastMatchesPlain, ::testing::ValuesIn(RowsWithAPlainForm()),
+                         [](const ::testing::TestParamInfo<const fx::Effect*>& info) {
+                           return fxtest::RowTestName(*info.param);
+                         });
 
 // The pixel-wise filters over every 8-bit colour once.
 TEST(FastMatchesPlainEverywhere, EveryColourThroughThePixelwiseFilters) {
   static const cv::Mat all = fxtest::AllColours();
-  for (const Pair& p : kPairs) {
-    std::string name = p.name;
-    if (name != "Nostalgic" && name != "Dark" && name != "Punch" && name != "Light" && name != "ComicStrip")
-      continue;
-    EXPECT_EQ(FirstDifference(p.fast(all), p.plain(all)), "") << name;
+  int pixelwise = 0;
+  for (const fx::Effect* p : RowsWithAPlainForm()) {
+    if (!p->perPixel) continue;
+    ++pixelwise;
+    EXPECT_EQ(FirstDifference(Fast(p, all), Plain(p, all)), "") << p->cliName;
   }
+  EXPECT_GE(pixelwise, 5);
 }
 
 // Neon saturates at a sum of squares of 651; every sum below it that two

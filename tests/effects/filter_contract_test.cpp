@@ -1,7 +1,10 @@
-// What every filter promises its caller: the input untouched, a new image of
-// the same size that shares no pixels with it, the documented type, the same
-// result on every run, and no trouble with degenerate shapes.
+// What every filter promises its caller, and every other row a photo alone
+// runs: the input untouched, a new image of the same size that shares no
+// pixels with it, the type its row gives, the same result on every run, and
+// no trouble with degenerate shapes.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -14,6 +17,8 @@ namespace {
 
 using fxtest::FirstDifference;
 
+// The thirteen filters of the list, in its order and under their names;
+// a filter added to the table may stand anywhere among them.
 TEST(FilterList, EntriesInListOrder) {
   const struct { const char* item; const char* cli; cv::Mat (*apply)(const cv::Mat&); } expected[] = {
       {"Lomo", "lomo", fx::Lomo},
@@ -31,24 +36,45 @@ TEST(FilterList, EntriesInListOrder) {
       {"Light", "light", fx::Light},
   };
   const auto& filters = fx::FilterListEffects();
-  ASSERT_EQ(filters.size(), std::size(expected));
   const cv::Mat photo = fxtest::RandomImage(24, 32, CV_8UC3, 7);
-  for (size_t i = 0; i < filters.size(); ++i) {
-    EXPECT_STREQ(filters[i]->listItem, expected[i].item) << i;
-    EXPECT_STREQ(filters[i]->cliName, expected[i].cli) << i;
-    EXPECT_EQ(filters[i]->input, fx::EffectInput::FilterBase) << i;
-    EXPECT_EQ(FirstDifference(filters[i]->run(photo, {}), expected[i].apply(photo)), "") << i;
+  size_t next = 0;
+  for (const auto& e : expected) {
+    while (next < filters.size() && std::string(filters[next]->listItem) != e.item) ++next;
+    ASSERT_LT(next, filters.size()) << e.item << " is missing or out of order";
+    const fx::Effect* f = filters[next++];
+    EXPECT_STREQ(f->cliName, e.cli) << e.item;
+    EXPECT_EQ(FirstDifference(f->run(photo, {}), e.apply(photo)), "") << e.item;
+  }
+  for (const fx::Effect* f : filters) {
+    EXPECT_EQ(f->input, fx::EffectInput::FilterBase) << f->listItem;
+    int rows = 0;
+    for (const fx::Effect* g : filters) rows += std::string(g->listItem) == f->listItem;
+    EXPECT_EQ(rows, 1) << f->listItem << " is in the list more than once";
   }
 }
 
-int ResultType(const fx::Effect* f) {
-  std::string item = f->listItem;
-  return item == "Sketch" || item == "Comic Strip" ? CV_8UC1 : CV_8UC3;
+// The type of the row's result for a BGR photo.
+int ResultType(const fx::Effect* f) { return f->result == fx::ResultKind::Grey ? CV_8UC1 : CV_8UC3; }
+
+// The rows a photo alone can run: every one but those that find faces (the
+// face swap, "Skin only"), which need the landmark model, and the crop,
+// which needs its rectangle.
+std::vector<const fx::Effect*> RowsOfAPhotoAlone() {
+  std::vector<const fx::Effect*> rows;
+  for (const fx::Effect& e : fx::Effects())
+    if (!e.findsFaces && !e.needsDonor && !e.needsRect) rows.push_back(&e);
+  return rows;
 }
 
-class EveryFilter : public ::testing::TestWithParam<const fx::Effect*> {};
+// The size of the row's result: the picture's, but for the geometric rows,
+// whose edit says it (a turn swaps the sides).
+cv::Size ResultSize(const fx::Effect* f, cv::Size picture) {
+  return f->fullSize == fx::FullSize::Geometric ? fx::SizeAfter(fx::GeometryOf(*f, {}), picture) : picture;
+}
 
-TEST_P(EveryFilter, LeavesItsInputAloneAndReturnsANewImage) {
+class EveryEffect : public ::testing::TestWithParam<const fx::Effect*> {};
+
+TEST_P(EveryEffect, LeavesItsInputAloneAndReturnsANewImage) {
   const fx::Effect* f = GetParam();
   cv::Mat photo = cv::imread(ORLENA_TEST_DATA "/mona.png", cv::IMREAD_COLOR);
   ASSERT_FALSE(photo.empty());
@@ -56,13 +82,13 @@ TEST_P(EveryFilter, LeavesItsInputAloneAndReturnsANewImage) {
 
   cv::Mat out = f->run(photo, {});
   EXPECT_EQ(FirstDifference(photo, before), "");
-  EXPECT_EQ(out.size(), photo.size());
+  EXPECT_EQ(out.size(), ResultSize(f, photo.size()));
   EXPECT_EQ(out.type(), ResultType(f));
   EXPECT_FALSE(fxtest::SharesPixels(out, photo));
   EXPECT_EQ(FirstDifference(f->run(photo, {}), out), "") << "a second run differs";
 }
 
-TEST_P(EveryFilter, ReadsARegionOfALargerImageLikeACopyOfIt) {
+TEST_P(EveryEffect, ReadsARegionOfALargerImageLikeACopyOfIt) {
   const fx::Effect* f = GetParam();
   cv::Mat parent = fxtest::RandomImage(60, 70, CV_8UC3, 31);
   cv::Mat region = parent(cv::Rect(5, 7, 41, 33));
@@ -73,24 +99,21 @@ TEST_P(EveryFilter, ReadsARegionOfALargerImageLikeACopyOfIt) {
   EXPECT_EQ(FirstDifference(out, f->run(region.clone(), {})), "");
 }
 
-TEST_P(EveryFilter, CopesWithDegenerateShapes) {
+TEST_P(EveryEffect, CopesWithDegenerateShapes) {
   const fx::Effect* f = GetParam();
   for (const cv::Size& size : fxtest::OddShapes()) {
     cv::Mat in = fxtest::RandomImage(size.height, size.width, CV_8UC3, 41);
     const cv::Mat before = in.clone();
     cv::Mat out = f->run(in, {});
-    EXPECT_EQ(out.size(), size);
+    EXPECT_EQ(out.size(), ResultSize(f, size));
     EXPECT_EQ(out.type(), ResultType(f)) << size;
     EXPECT_EQ(FirstDifference(in, before), "") << size;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::FilterListEffects()),
+INSTANTIATE_TEST_SUITE_P(, EveryEffect, ::testing::ValuesIn(RowsOfAPhotoAlone()),
                          [](const ::testing::TestParamInfo<const fx::Effect*>& info) {
-                           std::string name;
-                           for (const char* c = info.param->listItem; *c; ++c)
-                             if (*c != ' ') name += *c;
-                           return name;
+                           return fxtest::RowTestName(*info.param);
                          });
 
 // A picture of another kind than three-channel BGR is refused, as the
@@ -98,27 +121,14 @@ INSTANTIATE_TEST_SUITE_P(, EveryFilter, ::testing::ValuesIn(fx::FilterListEffect
 // change every sample alike, "Sketch" greys four channels too. Never is it
 // read past its rows (which the sanitizer build would also report).
 TEST(FilterContract, OtherPictureKindsAreRefusedOrHandledWhole) {
-  struct Takes {
-    const char* item;
-    bool oneChannel, fourChannels;
-  };
-  const Takes kTakes[] = {
-      {"Lomo", false, false},       {"Sketch", false, true},      {"Nostalgic", false, false},
-      {"Comic Strip", false, false}, {"Cartoon", false, false},   {"Magic Mirror", false, false},
-      {"Relief", false, false},     {"Carving", false, false},    {"Ghost", false, false},
-      {"Dark", true, true},         {"Punch", false, false},      {"Neon", false, false},
-      {"Light", true, true},
-  };
-  const auto& filters = fx::FilterListEffects();
-  ASSERT_EQ(filters.size(), std::size(kTakes));
-  for (size_t i = 0; i < filters.size(); ++i) {
-    ASSERT_STREQ(filters[i]->listItem, kTakes[i].item);
-    for (const auto& [type, taken] : {std::pair{CV_8UC1, kTakes[i].oneChannel}, std::pair{CV_8UC4, kTakes[i].fourChannels}}) {
+  for (const fx::Effect* f : fx::FilterListEffects()) {
+    for (const int type : {CV_8UC1, CV_8UC4}) {
+      const bool taken = std::find(f->alsoTakes.begin(), f->alsoTakes.end(), type) != f->alsoTakes.end();
       const cv::Mat odd = fxtest::RandomImage(20, 24, type, 3);
       if (taken) {
-        EXPECT_EQ(filters[i]->run(odd, {}).size(), odd.size()) << kTakes[i].item << ", type " << type;
+        EXPECT_EQ(f->run(odd, {}).size(), odd.size()) << f->listItem << ", type " << type;
       } else {
-        EXPECT_THROW(filters[i]->run(odd, {}), cv::Exception) << kTakes[i].item << ", type " << type;
+        EXPECT_THROW(f->run(odd, {}), cv::Exception) << f->listItem << ", type " << type;
       }
     }
   }

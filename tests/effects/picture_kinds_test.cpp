@@ -1,7 +1,7 @@
 // The effects outside the filter list refuse, at their entry, picture kinds
 // they would misread by hand, as the library's own functions do: no read
-// past a row, and an image smoothed in place is left as it was. (The filters
-// have their table in filter_contract_test.cpp.)
+// past a row, and an image smoothed in place is left as it was. (The filters'
+// rows say which kinds they take; filter_contract_test.cpp holds them to it.)
 #include <functional>
 #include <vector>
 

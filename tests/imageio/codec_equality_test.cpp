@@ -419,7 +419,7 @@ TEST(NativeDecoding, TheBadInputTableGetsTheSameAnswers) {
     const bool read = ReadPhotoFile(path, &bytes, &error);
     const cv::Mat ours = read ? DecodePhoto(bytes, &error) : cv::Mat();
     if (f.opens) {
-      EXPECT_EQ(Difference(ours, AsOthersRead(path, bytes)), "");
+      EXPECT_EQ(Difference(ours, f.shows ? f.shows() : AsOthersRead(path, bytes)), "");
       EXPECT_EQ(ours.size(), f.size);
     } else {
       EXPECT_TRUE(ours.empty());
@@ -452,9 +452,32 @@ TEST(NativeEncoding, WritesOpenCVsBytes) {
 TEST(NativeEncoding, LeavesOtherFormatsAndTypesToOpenCV) {
   Bytes bytes;
   EXPECT_FALSE(imageio::EncodeNative(".tif", Pattern(4, 4), &bytes));
-  EXPECT_FALSE(imageio::EncodeNative(".png", Pattern(4, 4, 4), &bytes));
-  EXPECT_FALSE(imageio::EncodeNative(".png", cv::Mat(4, 4, CV_16UC3, cv::Scalar::all(9)), &bytes));
+  EXPECT_FALSE(imageio::EncodeNative(".jpg", Pattern(4, 4, 4), &bytes));
+  EXPECT_FALSE(imageio::EncodeNative(".bmp", cv::Mat(4, 4, CV_16UC3, cv::Scalar::all(9)), &bytes));
+  EXPECT_FALSE(imageio::EncodeNative(".png", cv::Mat(4, 4, CV_32FC3, cv::Scalar::all(0.5)), &bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+// A photo's own samples go back into a PNG as OpenCV's encoder puts them:
+// alpha and 16 bits, byte for byte; grey with alpha, which OpenCV's encoder
+// cannot write, as two channels that it reads back as they were.
+TEST(NativeEncoding, WritesPngsOfAlphaAnd16BitsAsOpenCVDoes) {
+  for (const int type : {CV_8UC4, CV_16UC1, CV_16UC3, CV_16UC4}) {
+    cv::Mat image(7, 5, type);
+    cv::randu(image, 0, CV_MAT_DEPTH(type) == CV_16U ? 65536 : 256);
+    Bytes bytes;
+    ASSERT_TRUE(imageio::EncodeNative(".png", image, &bytes)) << type;
+    EXPECT_TRUE(bytes == Encoded(".png", image)) << type;
+  }
+  cv::Mat greyAlpha(7, 5, CV_16UC2);
+  cv::randu(greyAlpha, 0, 65536);
+  Bytes bytes;
+  ASSERT_TRUE(imageio::EncodeNative(".png", greyAlpha, &bytes));
+  cv::Mat read = cv::imdecode(bytes, cv::IMREAD_UNCHANGED), expected;
+  const int pairs[] = {0, 0, 0, 1, 0, 2, 1, 3};
+  expected.create(greyAlpha.size(), CV_16UC4);
+  cv::mixChannels(&greyAlpha, 1, &expected, 1, pairs, 4);
+  EXPECT_EQ(cv::norm(read, expected, cv::NORM_INF), 0);
 }
 
 // A photo file written by the window or orlena-fx, through the atomic writer.

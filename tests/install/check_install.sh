@@ -214,10 +214,23 @@ help_exits_0() { orlena-fx --help >"$work/help.txt"; }
 check "orlena-fx --help exits 0" help_exits_0
 check "orlena-fx --help prints the usage" grep -q '^Usage:' "$work/help.txt"
 check "orlena-fx --version gives the project's version" test "$(orlena-fx --version)" = "orlena-fx $version"
-# The manual page is written by hand: every effect and option of --help
-# must be in it.
+# The manual page's lists come from the table the programs read: every
+# effect of --help is an entry of its EFFECTS (alone or among the filters),
+# and every option of --help is in it.
 zcat "$man1/orlena-fx.1.gz" | sed 's/\\-/-/g' >"$work/orlena-fx.1"
-awk '/^Effects:/ {on = 1; next} /^$/ {on = 0} on {print $1}' "$work/help.txt" >"$work/help-effects.txt"
+# An entry's tag is one command (".B smooth --skin-only") or a list of them
+# (".BR lomo ", " sketch ...").
+awk '/^\.SH / {on = $2 == "EFFECTS"; next}
+     on && prev == ".TP" {
+       if ($1 == ".BR") { gsub(/"[^"]*"/, " "); for (i = 2; i <= NF; ++i) print $i }
+       else { $1 = ""; sub(/^ /, ""); print }
+     }
+     {prev = $0}' "$work/orlena-fx.1" >"$work/man-effects.txt"
+awk '/^Effects:/ {on = 1; next} /^$/ {on = 0} on {sub(/^  /, ""); sub(/  .*/, ""); print}' "$work/help.txt" \
+  >"$work/help-effect-names.txt"
+check "orlena-fx(1) has an entry for each effect of --help, and only those" \
+  test "$(sort "$work/man-effects.txt")" = "$(sort "$work/help-effect-names.txt")"
+cp "$work/help-effect-names.txt" "$work/help-effects.txt"
 grep -oE '^  --[a-z-]+' "$work/help.txt" | tr -d ' ' >>"$work/help-effects.txt"
 check "--help lists effects and options" test "$(wc -l <"$work/help-effects.txt")" -ge 10
 while read -r word; do

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,92 @@ std::string PngClaiming(uint32_t width, uint32_t height) {
   PutBigEndian(png, 20, height);
   PutBigEndian(png, 29, Crc32(png.substr(12, 17)));
   return png;
+}
+
+void Put(std::vector<uchar>& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<uchar>(v >> (8 * i)));
+}
+
+void PutChunk(std::vector<uchar>& b, const char* tag, const std::vector<uchar>& data) {
+  b.insert(b.end(), tag, tag + 4);
+  Put(b, static_cast<uint32_t>(data.size()), 4);
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() % 2) b.push_back(0);
+}
+
+// (AnimatedWebp is public, below.)
+std::vector<uchar> AnimatedWebpOf(const std::vector<cv::Mat>& frames) {
+  const cv::Size size = frames.front().size();
+  std::vector<uchar> body = {'W', 'E', 'B', 'P'};
+  std::vector<uchar> header = {0x02, 0, 0, 0};  // animation, no alpha
+  Put(header, static_cast<uint32_t>(size.width - 1), 3);
+  Put(header, static_cast<uint32_t>(size.height - 1), 3);
+  PutChunk(body, "VP8X", header);
+  PutChunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
+  for (const cv::Mat& frame : frames) {
+    std::vector<uchar> still;
+    if (!cv::imencode(".webp", frame, still, {cv::IMWRITE_WEBP_QUALITY, 101}))
+      throw std::runtime_error("cannot encode a WebP frame");
+    std::vector<uchar> anmf(6, 0);  // at 0, 0
+    Put(anmf, static_cast<uint32_t>(size.width - 1), 3);
+    Put(anmf, static_cast<uint32_t>(size.height - 1), 3);
+    Put(anmf, 100, 3);  // milliseconds
+    anmf.push_back(0x02);  // no blending
+    anmf.insert(anmf.end(), still.begin() + 12, still.end());  // its VP8L chunk
+    PutChunk(body, "ANMF", anmf);
+  }
+  std::vector<uchar> file = {'R', 'I', 'F', 'F'};
+  Put(file, static_cast<uint32_t>(body.size()), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+// A little-endian TIFF of one strip, its tags given as (tag, type, value)
+// with the value inline (SHORT or LONG).
+std::vector<uchar> Tiff(const std::vector<std::array<uint32_t, 3>>& tags, const std::vector<uchar>& pixels) {
+  std::vector<uchar> b = {'I', 'I', 42, 0};
+  const uint32_t ifd = 8 + static_cast<uint32_t>(pixels.size() + (pixels.size() & 1));
+  Put(b, ifd, 4);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  if (pixels.size() & 1) b.push_back(0);
+  std::vector<std::array<uint32_t, 3>> all = tags;
+  all.push_back({273, 4, 8});                                       // strip offset
+  all.push_back({279, 4, static_cast<uint32_t>(pixels.size())});  // strip bytes
+  std::sort(all.begin(), all.end());
+  Put(b, static_cast<uint32_t>(all.size()), 2);
+  for (const auto& [tag, type, value] : all) {
+    Put(b, tag, 2);
+    Put(b, type, 2);
+    Put(b, 1, 4);
+    Put(b, value, 4);
+  }
+  Put(b, 0, 4);
+  return b;
+}
+
+// `pixels` as a 16-bit BMP with 4-4-4 bit fields (0x0F00, 0x00F0, 0x000F):
+// the upper 4 bits of each channel.
+std::vector<uchar> Bmp444Of(const cv::Mat& pixels) {
+  const int pitch = (pixels.cols * 2 + 3) & ~3;
+  std::vector<uchar> b = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 12;
+  Put(b, offset + static_cast<uint32_t>(pitch * pixels.rows), 4);
+  Put(b, 0, 4);
+  Put(b, offset, 4);
+  for (const uint32_t v : {40u, static_cast<uint32_t>(pixels.cols), static_cast<uint32_t>(pixels.rows)}) Put(b, v, 4);
+  Put(b, 1, 2);   // planes
+  Put(b, 16, 2);  // bits a pixel
+  Put(b, 3, 4);   // bit fields
+  for (const uint32_t v : {static_cast<uint32_t>(pitch * pixels.rows), 2835u, 2835u, 0u, 0u}) Put(b, v, 4);
+  for (const uint32_t mask : {0x0F00u, 0x00F0u, 0x000Fu}) Put(b, mask, 4);
+  for (int y = pixels.rows - 1; y >= 0; --y) {  // bottom up
+    for (int x = 0; x < pixels.cols; ++x) {
+      const cv::Vec3b p = pixels.at<cv::Vec3b>(y, x);
+      Put(b, static_cast<uint32_t>((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | (p[0] >> 4)), 2);
+    }
+    for (int pad = pixels.cols * 2; pad < pitch; ++pad) b.push_back(0);
+  }
+  return b;
 }
 
 // Mona as heif-enc writes her (".avif" makes AVIF), alpha included when
@@ -170,6 +257,29 @@ std::vector<PhotoFixture> MakeTable() {
     bgra.rowRange(0, 20).setTo(cv::Scalar(0, 0, 0, 0));  // a transparent strip
     HeifOf(bgra, p);
   }, cv::Size(500, 756), true);
+  // Valid files that OpenCV's codecs refuse, read by our own means.
+  opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
+    const std::vector<uchar> webp = AnimatedWebpOf({Mona(), Pattern(500, 756)});
+    WriteBytes(p, std::string(webp.begin(), webp.end()));
+  }, cv::Size(500, 756), true)->shows = [] { return Mona(); };  // the first frame, lossless
+  opens("BmpWith444BitFields", "bitfields.bmp", [](const std::string& p) {
+    const std::vector<uchar> bmp = Bmp444Of(Pattern(41, 30));
+    WriteBytes(p, std::string(bmp.begin(), bmp.end()));
+  }, cv::Size(41, 30), false)->shows = [] {
+    cv::Mat shown = Pattern(41, 30);
+    for (auto it = shown.begin<cv::Vec3b>(); it != shown.end<cv::Vec3b>(); ++it)
+      for (int c = 0; c < 3; ++c) (*it)[c] = static_cast<uchar>(((*it)[c] >> 4) * 17);  // 4 bits widened
+    return shown;
+  };
+  // Valid files that cannot be read are named for what they are.
+  refused("CmykTiffOf4Bits", "cmyk.tif", [](const std::string& p) {
+    const std::vector<uchar> tiff = CmykTiffOf4Bits();
+    WriteBytes(p, std::string(tiff.begin(), tiff.end()));
+  }, "CMYK TIFF image of 4-bit");
+  refused("JpegOf12BitSamples", "twelve.jpg", [](const std::string& p) {
+    const std::vector<uchar> jpeg = JpegOf12BitSamples();
+    WriteBytes(p, std::string(jpeg.begin(), jpeg.end()));
+  }, "12-bit samples");
   refused("TruncatedHeic", "cut.heic", [](const std::string& p) {
     const std::string heic = HeifOf(Mona(), p);
     WriteBytes(p, heic.substr(0, heic.size() * 2 / 3));
@@ -213,6 +323,25 @@ std::vector<PhotoFixture> MakeTable() {
 }
 
 }  // namespace
+
+std::vector<uchar> AnimatedWebp(const std::vector<cv::Mat>& frames) { return AnimatedWebpOf(frames); }
+
+std::vector<uchar> CmykTiffOf4Bits() {
+  const std::vector<uchar> pixels(4 * 2 * 4 / 2, 0x5A);  // 4 x 2 pixels of four 4-bit samples
+  // Width, height, bits, no compression, CMYK, four samples, the rows of its strip.
+  return Tiff({{256, 3, 4}, {257, 3, 2}, {258, 3, 4}, {259, 3, 1}, {262, 3, 5}, {277, 3, 4}, {278, 3, 2}}, pixels);
+}
+
+std::vector<uchar> JpegOf12BitSamples() {
+  std::vector<uchar> jpeg;
+  cv::imencode(".jpg", Pattern(8, 8), jpeg);
+  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 4] = 12;  // the frame's sample precision
+      break;
+    }
+  return jpeg;
+}
 
 const std::vector<PhotoFixture>& PhotoFixtures() {
   static const std::vector<PhotoFixture> table = MakeTable();

@@ -31,6 +31,9 @@ struct PhotoFixture {
   bool absolute = false;
   // A folder: a file dialog goes into it rather than choosing it.
   bool isFolder = false;
+  // For a photo that OpenCV's codecs refuse: the picture it shows, known
+  // from how the fixture was made, as another reader would show it.
+  std::function<cv::Mat()> shows;
 };
 
 // The table, in a fixed order.
@@ -54,5 +57,13 @@ std::string BaseName(const std::string& path);
 std::string PrintablePrefix(const std::string& name);
 
 void PrintTo(const PhotoFixture& fixture, std::ostream* os);
+
+// An animated WebP of `frames` (8-bit BGR, one size), each a lossless
+// frame over the whole canvas.
+std::vector<uchar> AnimatedWebp(const std::vector<cv::Mat>& frames);
+// Valid files that cannot be read: a TIFF of 4-bit CMYK samples, and a JPEG
+// whose frame says 12-bit samples.
+std::vector<uchar> CmykTiffOf4Bits();
+std::vector<uchar> JpegOf12BitSamples();
 
 }  // namespace testing_support
