@@ -201,6 +201,14 @@ cv::Mat ImageState::RenderForSave(const std::function<bool()>& cancelled) const 
   return scaled;
 }
 
+RenderedPart ImageState::RenderPartForSave(const cv::Rect& region, const std::function<bool()>& cancelled) const {
+  if (m_source->photo.empty() || m_source->photo.size() != SaveSize()) {
+    cv::Mat whole = RenderForSave(cancelled);
+    return {cv::Rect(cv::Point(), whole.size()), whole};
+  }
+  return RenderRegion(*m_source, m_steps, {m_steps.size(), SaveSize(), m_fitted}, region, m_cache.get(), cancelled);
+}
+
 namespace {
 
 bool StrokeUnderWay(const EditSteps& steps) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/edit_steps.h"
+#include "app/region_render.h"
 #include "app/render_cache.h"
 #include "imageio/photo_metadata.h"
 
@@ -118,6 +119,10 @@ class ImageState {
   // its own size, then at the save size. `cancelled` is asked between steps
   // (RenderCancelled). Leaves the state as it is.
   cv::Mat RenderForSave(const std::function<bool()>& cancelled = {}) const;
+  // The part `region` of RenderForSave (or more of it: all of it when a
+  // step can only be made whole), made without the rest where the steps
+  // allow. `cancelled` as for RenderForSave.
+  RenderedPart RenderPartForSave(const cv::Rect& region, const std::function<bool()>& cancelled = {}) const;
   // The steps rendered at `size`, the looks of carried rows as the fitted
   // picture shows them; the fitted size gives Working().
   cv::Mat RenderAt(cv::Size size, const std::function<bool()>& cancelled = {}) const;

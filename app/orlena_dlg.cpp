@@ -102,7 +102,9 @@ BOOL COrlenaDlg::PreTranslateMessage(MSG* pMsg) {
 // by as much as they stand below the window's top (on a laptop's screen the
 // top margin alone would reach into the slider); an open photo is fitted to
 // it again. The save size stays the photo's own: a smaller window must not
-// make the saved file smaller. A refit is no step of the history.
+// make the saved file smaller. A refit is no step of the history, and is
+// made off the window's thread, so that dragging the window's edge stays
+// smooth.
 void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
   if (!m_picture.IsWindow()) return;
@@ -111,10 +113,10 @@ void COrlenaDlg::OnSize(UINT nType, int cx, int cy) {
   m_picture.GetWindowRect(&m_rcPicture);
   ScreenToClient(&m_rcPicture);
   m_view.Resize(m_rcPicture.Width(), m_rcPicture.Height());
-  ShowState(Fit::kYes);
+  RefitInBackground();
 }
 
-cv::Mat COrlenaDlg::AlphaFor(const cv::Mat& picture) const {
+cv::Mat COrlenaDlg::AlphaFor(cv::Size size) const {
   if (m_photoAlpha.empty()) return m_photoAlpha;
   // The alpha turned and cropped as the photo is; the last geometric step
   // names its whole chain, since a step is never made again.
@@ -127,16 +129,16 @@ cv::Mat COrlenaDlg::AlphaFor(const cv::Mat& picture) const {
     m_shapedAlphaOf = m_photoAlpha.data;
     m_scaledAlpha.release();
   }
-  if (m_shapedAlpha.size() == picture.size()) return m_shapedAlpha;
+  if (m_shapedAlpha.size() == size) return m_shapedAlpha;
   // A stroke shows the picture at every move: one scaling per size.
-  if (m_scaledAlpha.size() != picture.size() || m_scaledAlpha.empty())
-    cv::resize(m_shapedAlpha, m_scaledAlpha, picture.size(), 0, 0, cv::INTER_AREA);
+  if (m_scaledAlpha.size() != size || m_scaledAlpha.empty())
+    cv::resize(m_shapedAlpha, m_scaledAlpha, size, 0, 0, cv::INTER_AREA);
   return m_scaledAlpha;
 }
 
 void COrlenaDlg::ShowWorking() {
   if (m_zoom.IsFit()) {
-    m_view.Show(m_state.Working(), AlphaFor(m_state.Working()));
+    m_view.Show(m_state.Working(), AlphaFor(m_state.Working().size()));
   } else {
     ShowZoomed();
   }

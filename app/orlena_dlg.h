@@ -81,6 +81,8 @@ class COrlenaDlg : public CDialogEx {
   // Whether the view shows the photo made at its own size (once the
   // background render for the state is in), not the fitted picture enlarged.
   bool ShowsFullSize() const { return m_bShowsFullSize; }
+  // A resize's refit is on the way: the picture shown is the previous one, scaled.
+  bool Refitting() const { return m_bRefitting; }
   // Puts `state` on screen as the photo being edited, with no history
   // before it (a test's starting point).
   void SetState(ImageState state);
@@ -125,6 +127,10 @@ class COrlenaDlg : public CDialogEx {
   // the picture fitted when asked, the mosaic brush on exactly while there
   // is a canvas to paint, and the view showing the picture.
   void ShowState(Fit fit = Fit::kNo);
+  // The picture fitted to a picture area of a new size: its renders made
+  // in the background, the previous picture shown scaled meanwhile, then
+  // shown; a resize that goes on meanwhile asks for its own once they are.
+  void RefitInBackground();
   // A state put back (undo, redo, a failed handler) or set: no stroke goes
   // on across it, the filter list shows the item that made it, and it is
   // shown.
@@ -175,7 +181,8 @@ class COrlenaDlg : public CDialogEx {
   // The zoomed view of the state: the full-size render once it is made
   // for the state, the fitted picture enlarged until then.
   void ShowZoomed();
-  void RenderFullSize();
+  // Renders `wanted` of the photo as "Save" writes it, in the background.
+  void RenderFullSize(const cv::Rect& wanted);
   // Back to the fit for a new photo, no render kept.
   void ResetZoom();
   cv::Mat RunEffect(fx::EffectName name, const cv::Mat& input, const fx::EffectArgs& args = {});
@@ -198,9 +205,9 @@ class COrlenaDlg : public CDialogEx {
   mutable std::uint64_t m_nAlphaShape = 0;  // the last geometric step m_shapedAlpha followed
   mutable const uchar* m_shapedAlphaOf = nullptr;  // the alpha it was made from
   mutable cv::Mat m_scaledAlpha;  // the last size AlphaFor made, kept for the next picture
-  // The photo's alpha at the size of `picture`, a picture of the whole
-  // photo; empty when it has none.
-  cv::Mat AlphaFor(const cv::Mat& picture) const;
+  // The photo's alpha at `size`, that of a picture of the whole photo;
+  // empty when it has none.
+  cv::Mat AlphaFor(cv::Size size) const;
   std::uint64_t m_nSavedEdit = 0;  // the edit last opened or saved; 0 for none
   EffectRunner m_runEffect;
   ImageView m_view;
@@ -208,17 +215,21 @@ class COrlenaDlg : public CDialogEx {
 
   Zoom m_zoom = Zoom::Fit();
   cv::Point m_ptPan;  // the view's top left in the zoomed photo
-  // The state as "Save" writes it, made off the window's thread for the
-  // zoom, and which state it is of; a failed render keeps its key and no
-  // picture, so that it is not tried again and again.
+  // What the zoom shows of the state as "Save" writes it, made off the
+  // window's thread (the part in view and a margin for panning, or all of
+  // it), and which state it is of; a failed render keeps its key and no
+  // pixels, so that it is not tried again and again.
   struct FullRender {
     std::pair<std::uint64_t, std::size_t> key;
-    cv::Mat picture;
+    RenderedPart part;
+    bool failed = false;
   };
   FullRender m_fullRender;
   bool m_bRendering = false;
   std::pair<std::uint64_t, std::size_t> m_renderingKey;
+  cv::Rect m_renderingPart;
   // Tells a render under way that its state is gone.
   std::shared_ptr<std::atomic<std::uint64_t>> m_renderWanted = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool m_bShowsFullSize = false;
+  bool m_bRefitting = false;  // a refit's renders are on the way
 };

@@ -77,6 +77,23 @@ PhotoOnView ZoomedView::OnView() const {
           cv::Point2d(pan)};
 }
 
+cv::Rect ZoomedView::ShownOfPhoto() const {
+  const cv::Size zoomed = Zoomed();
+  const cv::Size shown = Shown();
+  const cv::Point pan = Clamped(this->pan);
+  const auto first = [](int at, int zoomedSide, int photoSide) {
+    return static_cast<int>(static_cast<long long>(at) * photoSide / zoomedSide);
+  };
+  const auto end = [](int at, int zoomedSide, int photoSide) {
+    return std::min(photoSide,
+                    static_cast<int>((static_cast<long long>(at) * photoSide + zoomedSide - 1) / zoomedSide));
+  };
+  const int x0 = first(pan.x, zoomed.width, photo.width), y0 = first(pan.y, zoomed.height, photo.height);
+  const int x1 = std::max(x0 + 1, end(pan.x + shown.width, zoomed.width, photo.width));
+  const int y1 = std::max(y0 + 1, end(pan.y + shown.height, zoomed.height, photo.height));
+  return cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(cv::Point(), photo);
+}
+
 cv::Point ZoomedView::PanKeeping(cv::Point anchor, const ZoomedView& next) const {
   const cv::Size from = Zoomed();
   const cv::Size to = next.Zoomed();
@@ -96,13 +113,49 @@ std::vector<int> SourceIndices(int first, int count, int zoomed, int source) {
   return indices;
 }
 
+// Shown pixels [x0, x1) x [y0, y1) of `out` from the source pixels the
+// indices name, less `at` (where `source` lies in the picture indexed).
 template <class Pixel>
-void SampleNearest(const cv::Mat& source, const std::vector<int>& cols, const std::vector<int>& rows, cv::Mat& out) {
-  for (int y = 0; y < out.rows; ++y) {
-    const Pixel* from = source.ptr<Pixel>(rows[y]);
+void SampleNearest(const cv::Mat& source, cv::Point at, const std::vector<int>& cols, const std::vector<int>& rows,
+                   const cv::Rect& over, cv::Mat& out) {
+  for (int y = over.y; y < over.y + over.height; ++y) {
+    const Pixel* from = source.ptr<Pixel>(rows[y] - at.y);
     Pixel* to = out.ptr<Pixel>(y);
-    for (int x = 0; x < out.cols; ++x) to[x] = from[cols[x]];
+    for (int x = over.x; x < over.x + over.width; ++x) to[x] = from[cols[x] - at.x];
   }
+}
+
+bool Sample(const cv::Mat& source, cv::Point at, const std::vector<int>& cols, const std::vector<int>& rows,
+            const cv::Rect& over, cv::Mat& out) {
+  switch (source.elemSize()) {
+    case 1: SampleNearest<uchar>(source, at, cols, rows, over, out); return true;
+    case 3: SampleNearest<cv::Vec3b>(source, at, cols, rows, over, out); return true;
+    case 4: SampleNearest<cv::Vec4b>(source, at, cols, rows, over, out); return true;
+    default: return false;
+  }
+}
+
+// Shrunk: the part of a source of `source` pixels under the view, which is
+// averaged down.
+cv::Rect AveragedUnder(const ZoomedView& view, cv::Size source) {
+  const cv::Size zoomed = view.Zoomed();
+  const cv::Size shown = view.Shown();
+  const cv::Point pan = view.Clamped(view.pan);
+  const auto from = [](int at, int zoomedSide, int sourceSide) {
+    return static_cast<int>(static_cast<long long>(at) * sourceSide / zoomedSide);
+  };
+  const int x0 = from(pan.x, zoomed.width, source.width);
+  const int y0 = from(pan.y, zoomed.height, source.height);
+  const int x1 = std::max(x0 + 1, from(pan.x + shown.width, zoomed.width, source.width));
+  const int y1 = std::max(y0 + 1, from(pan.y + shown.height, zoomed.height, source.height));
+  return cv::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The run of `indices` that falls in [begin, end): they never fall.
+std::pair<int, int> RunWithin(const std::vector<int>& indices, int begin, int end) {
+  const int first = static_cast<int>(std::lower_bound(indices.begin(), indices.end(), begin) - indices.begin());
+  const int last = static_cast<int>(std::lower_bound(indices.begin(), indices.end(), end) - indices.begin());
+  return {first, last};
 }
 
 }  // namespace
@@ -113,29 +166,38 @@ cv::Mat ShowZoomed(const cv::Mat& source, const ZoomedView& view) {
   const cv::Point pan = view.Clamped(view.pan);
   if (source.empty() || shown.area() == 0) return cv::Mat();
   if (zoomed.width < source.cols || zoomed.height < source.rows) {
-    // Shrunk: the part of the source under the view, averaged down.
-    const auto from = [](int at, int zoomedSide, int sourceSide) {
-      return static_cast<int>(static_cast<long long>(at) * sourceSide / zoomedSide);
-    };
-    const int x0 = from(pan.x, zoomed.width, source.cols);
-    const int y0 = from(pan.y, zoomed.height, source.rows);
-    const int x1 = std::max(x0 + 1, from(pan.x + shown.width, zoomed.width, source.cols));
-    const int y1 = std::max(y0 + 1, from(pan.y + shown.height, zoomed.height, source.rows));
     cv::Mat out;
-    cv::resize(source(cv::Rect(x0, y0, x1 - x0, y1 - y0)), out, shown, 0, 0, cv::INTER_AREA);
+    cv::resize(source(AveragedUnder(view, source.size())), out, shown, 0, 0, cv::INTER_AREA);
     return out;
   }
   const std::vector<int> cols = SourceIndices(pan.x, shown.width, zoomed.width, source.cols);
   const std::vector<int> rows = SourceIndices(pan.y, shown.height, zoomed.height, source.rows);
   cv::Mat out(shown, source.type());
-  switch (source.elemSize()) {
-    case 1: SampleNearest<uchar>(source, cols, rows, out); break;
-    case 3: SampleNearest<cv::Vec3b>(source, cols, rows, out); break;
-    case 4: SampleNearest<cv::Vec4b>(source, cols, rows, out); break;
-    default:
-      cv::Mat whole;
-      cv::resize(source, whole, zoomed, 0, 0, cv::INTER_NEAREST);
-      return whole(cv::Rect(pan, shown)).clone();
+  if (!Sample(source, cv::Point(), cols, rows, cv::Rect(cv::Point(), shown), out)) {
+    cv::Mat whole;
+    cv::resize(source, whole, zoomed, 0, 0, cv::INTER_NEAREST);
+    return whole(cv::Rect(pan, shown)).clone();
   }
   return out;
+}
+
+bool ShowZoomedPart(const cv::Mat& part, cv::Point at, const ZoomedView& view, cv::Mat& shown) {
+  const cv::Size zoomed = view.Zoomed();
+  const cv::Point pan = view.Clamped(view.pan);
+  const cv::Rect holds(at, part.size());
+  if (part.empty() || shown.size() != view.Shown() || shown.type() != part.type()) return false;
+  if (zoomed.width < view.photo.width || zoomed.height < view.photo.height) {
+    // Averaged down from all of the pixels under the view, or not at all.
+    const cv::Rect under = AveragedUnder(view, view.photo);
+    if ((under & holds) != under) return false;
+    cv::resize(part(under - at), shown, shown.size(), 0, 0, cv::INTER_AREA);
+    return true;
+  }
+  const std::vector<int> cols = SourceIndices(pan.x, shown.cols, zoomed.width, view.photo.width);
+  const std::vector<int> rows = SourceIndices(pan.y, shown.rows, zoomed.height, view.photo.height);
+  const auto [x0, x1] = RunWithin(cols, holds.x, holds.x + holds.width);
+  const auto [y0, y1] = RunWithin(rows, holds.y, holds.y + holds.height);
+  if (x0 >= x1 || y0 >= y1) return false;
+  if (!Sample(part, at, cols, rows, cv::Rect(x0, y0, x1 - x0, y1 - y0), shown)) return false;
+  return x0 == 0 && y0 == 0 && x1 == shown.cols && y1 == shown.rows;
 }

@@ -7,6 +7,10 @@
 
 #include "platform/photo_on_view.h"
 
+// Photo pixels rendered at full size beyond the zoomed view on every side,
+// so that a pan of a few hundred screen pixels shows the photo's own at once.
+inline constexpr int kFullSizePanMargin = 192;
+
 // The zoom as the user chose it: the fit, or a percentage of the photo's
 // own pixels from a fixed ladder (25 % to 800 %).
 class Zoom {
@@ -55,6 +59,8 @@ struct ZoomedView {
   // Where the photo's own pixels fall on the shown view, for tools that
   // work in them (the crop frame).
   PhotoOnView OnView() const;
+  // The photo's pixels the area shows, some maybe only in part.
+  cv::Rect ShownOfPhoto() const;
   // The pan that keeps the photo's point under `anchor` (a point of the
   // shown view) where it is when the zoom goes to `view`'s.
   cv::Point PanKeeping(cv::Point anchor, const ZoomedView& next) const;
@@ -65,3 +71,9 @@ struct ZoomedView {
 // is enlarged (the photo's own pixels stay sharp squares), the area average
 // when it is shrunk.
 cv::Mat ShowZoomed(const cv::Mat& source, const ZoomedView& view);
+
+// The same for `part`, the pixels at `at` of a picture of the photo's own
+// size, over `shown` (as ShowZoomed made it of another picture): every
+// pixel of `shown` whose photo pixel the part holds when the photo is
+// enlarged, all of them or none when it is shrunk. True when all were.
+bool ShowZoomedPart(const cv::Mat& part, cv::Point at, const ZoomedView& view, cv::Mat& shown);

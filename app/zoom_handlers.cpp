@@ -92,48 +92,60 @@ void COrlenaDlg::ShowZoomed() {
   if (placed.Width() != shown.width || placed.Height() != shown.height)
     m_picture.MoveWindow(m_rcPicture.left, m_rcPicture.top, shown.width, shown.height, TRUE);
 
-  const cv::Mat* source = &m_state.Working();
+  // What is made at full size of the part in view, over the enlarged
+  // preview where it does not reach; the rest is asked for meanwhile.
   m_bShowsFullSize = false;
-  if (view.scale > FitScale()) {
-    if (m_fullRender.key == m_state.RenderKey()) {
-      if (!m_fullRender.picture.empty()) {
-        source = &m_fullRender.picture;
-        m_bShowsFullSize = true;
-      }
-    } else {
-      m_fullRender.picture.release();  // of a state that is gone
-      RenderFullSize();
-    }
+  if (view.scale <= FitScale()) {
+    const cv::Mat alpha = AlphaFor(m_state.Working().size());
+    m_view.Show(::ShowZoomed(m_state.Working(), view), alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
+    return;
   }
-  const cv::Mat alpha = AlphaFor(*source);
-  m_view.Show(::ShowZoomed(*source, view), alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
+  const cv::Rect wanted = view.ShownOfPhoto();
+  const bool current = m_fullRender.key == m_state.RenderKey();
+  if (!current) m_fullRender = {};  // of a state that is gone
+  const RenderedPart& part = m_fullRender.part;
+  const bool holdsView = !part.pixels.empty() && (part.at & wanted) == wanted;
+  // All of the view from the part when it holds all of it; else the
+  // enlarged preview, with what the part holds over it.
+  cv::Mat picture = holdsView ? cv::Mat(shown, part.pixels.type()) : ::ShowZoomed(m_state.Working(), view);
+  if (!part.pixels.empty()) m_bShowsFullSize = ShowZoomedPart(part.pixels, part.at.tl(), view, picture);
+  if (holdsView && !m_bShowsFullSize) picture = ::ShowZoomed(m_state.Working(), view);  // not of the view's kind
+  // Made already, or failed: not asked for again.
+  if (!m_bShowsFullSize && !(m_fullRender.failed || holdsView)) RenderFullSize(wanted);
+  // The alpha at the size of what is shown: the photo's own, or the fitted one's.
+  const cv::Mat alpha = AlphaFor(m_bShowsFullSize ? view.photo : m_state.Working().size());
+  m_view.Show(picture, alpha.empty() ? alpha : ::ShowZoomed(alpha, view));
 }
 
 // One render at a time: one of a state that went meanwhile is told to stop,
-// and the next starts once it has.
-void COrlenaDlg::RenderFullSize() {
+// and the next starts once it has; one of the same state finishes, and the
+// view asks for what it still lacks then.
+void COrlenaDlg::RenderFullSize(const cv::Rect& wanted) {
   if (m_bRendering) {
     if (m_renderingKey != m_state.RenderKey()) ++*m_renderWanted;
     return;
   }
   m_bRendering = true;
   m_renderingKey = m_state.RenderKey();
+  constexpr int kMargin = kFullSizePanMargin;
+  m_renderingPart = cv::Rect(wanted.x - kMargin, wanted.y - kMargin, wanted.width + 2 * kMargin,
+                             wanted.height + 2 * kMargin);
   const std::uint64_t generation = ++*m_renderWanted;
   RunInBackground(
       *this, "show the photo at its own size",
-      [state = m_state.ForRendering(), wanted = m_renderWanted, generation] {
+      [state = m_state.ForRendering(), part = m_renderingPart, wanted = m_renderWanted, generation] {
         try {
-          return state.RenderForSave([&] { return *wanted != generation; });
+          return state.RenderPartForSave(part, [&] { return *wanted != generation; });
         } catch (const RenderCancelled&) {
-          return cv::Mat();
+          return RenderedPart();
         }
       },
-      [this, key = m_renderingKey, generation](std::optional<cv::Mat> picture) {
+      [this, key = m_renderingKey, generation](std::optional<RenderedPart> part) {
         m_bRendering = false;
         const bool current = key == m_state.RenderKey();
         // Cancelled: another state wants its own render, if any.
-        const bool cancelled = picture && picture->empty() && *m_renderWanted != generation;
-        if (current && !cancelled) m_fullRender = {key, picture ? std::move(*picture) : cv::Mat()};
+        const bool cancelled = part && part->pixels.empty() && *m_renderWanted != generation;
+        if (current && !cancelled) m_fullRender = {key, part ? std::move(*part) : RenderedPart(), !part};
         if (!m_zoom.IsFit() && m_state.HasPhoto() && IsWindow()) ShowZoomed();
       });
 }

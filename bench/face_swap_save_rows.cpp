@@ -7,13 +7,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/image_state.h"
+#include "app/region_render.h"
 #include "bench/peak_memory.h"
+#include "bench/render_after_edit.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -68,9 +71,10 @@ bool SwappedState(const cv::Mat& photo, const std::string& donorPath, cv::Size a
 }
 
 double SaveMs(const ImageState& state, const std::string& path, bool& ok) {
+  const RenderAfterEdit after(state);
   return MedianMs([&] {
     std::string error;
-    ok &= WriteImageAtomically(path, state.RenderForSave(), &error);
+    ok &= WriteImageAtomically(path, after.Save(), &error);
   }, 3000.0, 3);
 }
 
@@ -110,6 +114,20 @@ void AddFaceSwapSaveRows(const std::string& dataDir, cv::Size photoSize, cv::Siz
   row.goal = "< 500 ms";
   row.met = ok && row.oursMs < 500.0;
   table.Add(row);
+  // The 100 % view after it: the face swap is made on the whole photo
+  // only, so the view renders all of it once (and pans over it after).
+  {
+    const RenderAfterEdit after(remade);
+    const cv::Rect screen((photoSize.width - 1920) / 2, (photoSize.height - 1080) / 2, 1920, 1080);
+    Row zoom{"100 % view after \"Face swap\": the whole rendered, once", size};
+    zoom.oursMs = MedianMs([&] {
+      const std::unique_ptr<RenderCache> cache = after.FreshCache();
+      ok &= !RenderRegion(after.Source(), after.Steps(), after.FullSize(), screen, cache.get()).pixels.empty();
+    }, 3000.0, 3);
+    zoom.goal = "<= 150 ms";
+    zoom.met = zoom.oursMs <= 150.0;
+    table.Add(zoom);
+  }
   Row plain{"Save after nothing: write", SizeText(photoSize)};
   plain.oursMs = plainMs;
   table.Add(plain);

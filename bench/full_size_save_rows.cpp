@@ -12,9 +12,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/image_state.h"
-#include "app/zoom.h"
 #include "bench/peak_memory.h"
 #include "app/mosaic_tool.h"
+#include "bench/render_after_edit.h"
 #include "bench/rows.h"
 #include "bench/timing.h"
 #include "effect_table/effect_table.h"
@@ -97,9 +97,10 @@ void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pict
     ImageState state = FittedState(photo, pictureArea);
     edit.apply(state);
     Row row{"Save after " + edit.name + ": full-size render, write", size};
+    const RenderAfterEdit after(state);
     row.oursMs = MedianMs([&] {
       std::string error;
-      ok &= WriteImageAtomically(path, state.RenderForSave(), &error);
+      ok &= WriteImageAtomically(path, after.Save(), &error);
     }, 3000.0, 3);
     row.peer = "write the photo as it is";
     row.peerMs = plainMs;
@@ -110,23 +111,6 @@ void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pict
     table.Add(row);
   }
   if (!ok) table.Note("A full-size Save failed: its row's time is not that of a written photo.");
-
-  // The window's zoom above the fit: the same render, made in the
-  // background after each change, and the 100 % view cut from it.
-  for (const WindowEdit& edit : WindowEdits()) {
-    if (edit.name != "nothing" && edit.name != "\"Face Orlena\"" && edit.name != "\"Nostalgic\"") continue;
-    ImageState state = FittedState(photo, pictureArea);
-    edit.apply(state);
-    ZoomedView view{state.SaveSize(), state.Working().size(), pictureArea, 1.0, {}};
-    Row row{"Zoom to 100 % after " + edit.name + ": full-size render, the view cut", size};
-    row.oursMs = MedianMs([&] {
-      const cv::Mat full = state.ForRendering().RenderForSave();
-      ok &= !ShowZoomed(full, view).empty();
-    }, 3000.0, 3);
-    row.goal = "<= 150 ms";
-    row.met = row.oursMs <= 150;
-    table.Add(row);
-  }
 }
 
 // The hidden mode behind the memory rows: opens the JPEG at `path` as the

@@ -34,8 +34,8 @@ const cv::Size kTwelveMegapixels(4000, 3000);
 
 const char* const kUsage =
     "Usage: orlena-bench [--data DIR] [--orlena-fx PATH] [--convert PATH] [--only GROUP,...] [--threads N,...]\n"
-    "Groups: effects, bilateral, history, face, camera, files, fullsize, faceswapsave, heif, cli, fresh, memory,\n"
-    "  bigswap, stream (all by default).\n"
+    "Groups: effects, bilateral, history, face, camera, files, fullsize, zoom, faceswapsave, heif, cli, fresh,\n"
+    "  memory, bigswap, stream (all by default).\n"
     "--threads: the worker counts to run the groups at, one after another, e.g. 1,2,all (default: all cores);\n"
     "  each sets OpenCV's pool, which the effects split their work by, and the cores the processes\n"
     "  the rows start may use. With a count given, each row's operation names its count.\n";
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   std::string dataDir = ORLENA_BENCH_DATA;
   std::string orlenaFx = (fs::absolute(argv[0]).parent_path() / "orlena-fx").string();
   std::string convert = "/usr/bin/convert";
-  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,faceswapsave,heif,cli,fresh,memory,bigswap,stream");
+  std::set<std::string> only = Groups("effects,bilateral,history,face,camera,files,fullsize,zoom,faceswapsave,heif,cli,fresh,memory,bigswap,stream");
   std::vector<int> threadCounts;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
       bench::AddFullSizeSaveRows(fixture, kTwelveMegapixels, kPictureArea, tempDir, table);
       bench::AddSaveMemoryRows(fixture, {kTwelveMegapixels, cv::Size(12000, 9000)}, kPictureArea, tempDir, table);
     }
+    if (only.count("zoom")) bench::AddZoomRegionRows(fixture, kCameraPhoto, kPictureArea, cv::Size(1920, 1080), table);
     if (only.count("faceswapsave"))
       bench::AddFaceSwapSaveRows(dataDir, kTwelveMegapixels, cv::Size(3000, 4000), kPictureArea, tempDir, table);
     if (only.count("heif")) bench::AddHeifSaveRows(dataDir, tempDir, table);

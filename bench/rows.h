@@ -45,6 +45,12 @@ void AddPhotoFileRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size picture
 void AddFullSizeSaveRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, const std::string& tempDir,
                          Table& table);
 
+// The 100 % view's render of a `screen`-sized part in the middle of a
+// photo of `bigSize` fitted to `pictureArea`, with the view's margin for
+// panning, after each edit the window makes: goal 150 ms.
+void AddZoomRegionRows(const cv::Mat& fixture, cv::Size bigSize, cv::Size pictureArea, cv::Size screen,
+                       Table& table);
+
 // Open, "Face Orlena" and a full-size Save of a JPEG of each size, in a
 // fresh process each: the time and the peak memory above the start.
 void AddSaveMemoryRows(const cv::Mat& fixture, const std::vector<cv::Size>& sizes, cv::Size pictureArea,

@@ -106,13 +106,15 @@ const std::vector<Effect>& Effects() {
                  "background keep the photo's own pixels. A photo without a face is refused (\"Please open a "
                  "photo which has a face!\") and nothing is written for it."},
       // Lomo's one neighbourhood is a 2 x 2 mean, a softening of half a
-      // pixel; run on the photo, it keeps the photo's detail (fine print
-      // stays readable) where carrying the fitted picture's softening over
-      // would blur it by four photo pixels. Its look is that of the photo
-      // without the fitted picture's softening, below the usual figure.
+      // pixel (its reach: one pixel); run on the photo, it keeps the
+      // photo's detail (fine print stays readable) where carrying the
+      // fitted picture's softening over would blur it by four photo pixels.
+      // Its look is that of the photo without the fitted picture's
+      // softening, below the usual figure.
       {.listItem = "Lomo", .cliName = "lomo", .summary = "filter \"Lomo\"",
        .input = I::FilterBase, .run = Filter<Lomo>, .fullSize = F::RunOnPhoto,
-       .plain = Filter<plain::Lomo>, .savedLook = {.lookDb = 28.0}, .benchGoalMs = 15},
+       .plain = Filter<plain::Lomo>, .savedLook = {.lookDb = 28.0}, .benchGoalMs = 15, .reach = 1,
+       .wholeRows = true},
       // Sketch, Comic Strip and Neon draw lines one fitted pixel wide
       // (edges, gradients) that no enlargement keeps once scaled down again:
       // the saved photo shows them as smooth lines, and the print redrawn as
@@ -123,7 +125,7 @@ const std::vector<Effect>& Effects() {
        .savedLook = {.lookDb = 28.5, .printContrast = 0.6}, .benchGoalMs = 15},
       {.listItem = "Nostalgic", .cliName = "nostalgic", .summary = "filter \"Nostalgic\"",
        .input = I::FilterBase, .run = Filter<Nostalgic>, .fullSize = F::RunOnPhoto,
-       .plain = Filter<plain::Nostalgic>, .perPixel = true, .benchGoalMs = 5},
+       .plain = Filter<plain::Nostalgic>, .perPixel = true, .benchGoalMs = 5, .reach = 0},
       {.listItem = "Comic Strip", .cliName = "comic-strip", .summary = "filter \"Comic Strip\" (grey result)",
        .input = I::FilterBase, .run = Filter<ComicStrip>,
        .result = R::Grey, .plain = Filter<plain::ComicStrip>, .perPixel = true,
@@ -151,16 +153,18 @@ const std::vector<Effect>& Effects() {
       // Dark and Light change every sample alike, of any picture kind.
       {.listItem = "Dark", .cliName = "dark", .summary = "filter \"Dark\"",
        .input = I::FilterBase, .run = Filter<Dark>, .fullSize = F::RunOnPhoto,
-       .plain = Filter<plain::Dark>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5},
+       .plain = Filter<plain::Dark>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5,
+       .reach = 0},
       {.listItem = "Punch", .cliName = "punch", .summary = "filter \"Punch\"",
        .input = I::FilterBase, .run = Filter<Punch>, .fullSize = F::RunOnPhoto,
-       .plain = Filter<plain::Punch>, .perPixel = true, .benchGoalMs = 5},
+       .plain = Filter<plain::Punch>, .perPixel = true, .benchGoalMs = 5, .reach = 0},
       {.listItem = "Neon", .cliName = "neon", .summary = "filter \"Neon\"",
        .input = I::FilterBase, .run = Filter<Neon>,
        .plain = Filter<plain::Neon>, .savedLook = {.lookDb = 24.0, .printContrast = 0.55}, .benchGoalMs = 5},
       {.listItem = "Light", .cliName = "light", .summary = "filter \"Light\"",
        .input = I::FilterBase, .run = Filter<Light>, .fullSize = F::RunOnPhoto,
-       .plain = Filter<plain::Light>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5},
+       .plain = Filter<plain::Light>, .perPixel = true, .alsoTakes = {CV_8UC1, CV_8UC4}, .benchGoalMs = 5,
+       .reach = 0},
       // Oil painting flattens the print on screen too.
       {.listItem = nullptr, .cliName = "oil", .summary = "oil painting (\"Oil Paint\")",
        .input = I::FilterBase, .run = WithSetting<OilPaint, kOilBrushSize>, .settings = {&kOilBrushSize},

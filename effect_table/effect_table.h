@@ -134,6 +134,17 @@ struct Effect {
   // What orlena-fx's manual page says of it, where more than its summary and
   // settings; the filters are described together there.
   std::string manual = {};
+  // For a row run on the photo: how many pixels away each pixel it makes
+  // reads the picture it is given, so that a part of the photo (the 100 %
+  // view's) is made from that part grown by this much; kUnboundedReach
+  // when only the whole photo gives its pixels (a position-dependent look,
+  // or one not worked out), and the whole is rendered then.
+  int reach = kUnboundedReach;
+  static constexpr int kUnboundedReach = -1;
+  // Its pixels are its own only on whole rows of the photo: the colour
+  // conversion's vector code and its scalar end of a row round apart, so a
+  // part is made of the photo's full width.
+  bool wholeRows = false;
 };
 
 // The face swap and "Skin only" bring dlib and the landmark model with

@@ -145,16 +145,22 @@ class EnlargedMap {
 }  // namespace
 
 cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full) {
-  CV_Assert(small.depth() == CV_8U && edited.depth() == CV_8U && full.depth() == CV_8U);
-  CV_Assert(small.channels() == full.channels() && (small.channels() == 1 || small.channels() == 3));
+  return CarryEditPart(small, edited, full, cv::Rect(cv::Point(), full.size()), full.size());
+}
+
+cv::Mat CarryEditPart(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& part, const cv::Rect& at,
+                      cv::Size whole) {
+  CV_Assert(small.depth() == CV_8U && edited.depth() == CV_8U && part.depth() == CV_8U);
+  CV_Assert(small.channels() == part.channels() && (small.channels() == 1 || small.channels() == 3));
   CV_Assert(edited.channels() == 1 || edited.channels() == 3);
-  CV_Assert(small.size() == edited.size());
-  if (small.size() == full.size()) return edited.clone();
-  if (full.cols <= small.cols && full.rows <= small.rows) {
+  CV_Assert(small.size() == edited.size() && part.size() == at.size());
+  CV_Assert((at & cv::Rect(cv::Point(), whole)) == at);
+  if (small.size() == whole) return edited(at).clone();
+  if (whole.width <= small.cols && whole.height <= small.rows) {
     // Nothing finer than the edit's pixels to bring back: the edit, shrunk.
     cv::Mat shrunk;
-    cv::resize(edited, shrunk, full.size(), 0, 0, cv::INTER_AREA);
-    return shrunk;
+    cv::resize(edited, shrunk, whole, 0, 0, cv::INTER_AREA);
+    return shrunk(at).clone();
   }
 
   const int channels = edited.channels();
@@ -173,29 +179,34 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
   cv::Mat guide, edit;
   guideSmall.convertTo(guide, CV_32F);
   edited.convertTo(edit, CV_32F);
+  // The slope is fitted on the small pictures whole, whatever part is
+  // asked for; each output pixel then reads only its own pixel of `part`
+  // and the taps of its own place, so a part is the whole's pixels there.
   const cv::Mat slope = Slope(guide, edit);
 
-  const std::vector<Taps> xTaps = CubicTaps(small.cols, full.cols);
-  const std::vector<Taps> yTaps = CubicTaps(small.rows, full.rows);
-  cv::Mat out(full.size(), CV_MAKETYPE(CV_8U, channels));
-  const int width = full.cols * channels;
+  const std::vector<Taps> allX = CubicTaps(small.cols, whole.width);
+  const std::vector<Taps> allY = CubicTaps(small.rows, whole.height);
+  const std::vector<Taps> xTaps(allX.begin() + at.x, allX.begin() + at.x + at.width);
+  const std::vector<Taps> yTaps(allY.begin() + at.y, allY.begin() + at.y + at.height);
+  cv::Mat out(part.size(), CV_MAKETYPE(CV_8U, channels));
+  const int width = part.cols * channels;
   // A grey picture given colour: each channel reads the one grey sample.
-  const int fullStep = channels == full.channels() || toGrey ? 1 : 0;
+  const int fullStep = channels == part.channels() || toGrey ? 1 : 0;
 
   constexpr int kBandRows = 32;
-  const int bands = (full.rows + kBandRows - 1) / kBandRows;
+  const int bands = (part.rows + kBandRows - 1) / kBandRows;
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     EnlargedMap editMap(edit, xTaps), slopeMap(slope, xTaps), guideMap(guide, xTaps);
     std::vector<float> e(width), a(width), g(width);
     cv::Mat greyBand;
     for (int band = range.start; band < range.end; ++band) {
-      const int y0 = band * kBandRows, y1 = std::min(full.rows, y0 + kBandRows);
-      if (toGrey) cv::cvtColor(full.rowRange(y0, y1), greyBand, cv::COLOR_BGR2GRAY);
+      const int y0 = band * kBandRows, y1 = std::min(part.rows, y0 + kBandRows);
+      if (toGrey) cv::cvtColor(part.rowRange(y0, y1), greyBand, cv::COLOR_BGR2GRAY);
       for (int y = y0; y < y1; ++y) {
         editMap.Row(yTaps[y], e.data());
         slopeMap.Row(yTaps[y], a.data());
         guideMap.Row(yTaps[y], g.data());
-        const uchar* f = toGrey ? greyBand.ptr<uchar>(y - y0) : full.ptr<uchar>(y);
+        const uchar* f = toGrey ? greyBand.ptr<uchar>(y - y0) : part.ptr<uchar>(y);
         uchar* o = out.ptr<uchar>(y);
         if (fullStep) {
           for (int i = 0; i < width; ++i) o[i] = cv::saturate_cast<uchar>(e[i] + a[i] * (f[i] - g[i]));
@@ -209,7 +220,12 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
 }
 
 void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vector<cv::Rect>& squares) {
-  if (canvas.empty() || tiles.empty() || canvas.type() != tiles.type()) return;
+  PaintMosaicEnlargedPart(canvas, cv::Point(), canvas.size(), tiles, squares);
+}
+
+void PaintMosaicEnlargedPart(cv::Mat& part, cv::Point at, cv::Size whole, const cv::Mat& tiles,
+                             const std::vector<cv::Rect>& squares) {
+  if (part.empty() || tiles.empty() || part.type() != tiles.type()) return;
   // The tile pixels under any square. A drag's squares lie a pixel apart
   // and mostly over one another; enlarged, each would be copied again and
   // again, so each canvas pixel is painted once instead, from the union.
@@ -224,8 +240,8 @@ void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vecto
   }
   if (r.empty()) return;
   // Formed as cv::resize forms them, so that each pixel takes the same cell.
-  const double sx = 1.0 / (static_cast<double>(canvas.cols) / tiles.cols);
-  const double sy = 1.0 / (static_cast<double>(canvas.rows) / tiles.rows);
+  const double sx = 1.0 / (static_cast<double>(whole.width) / tiles.cols);
+  const double sy = 1.0 / (static_cast<double>(whole.height) / tiles.rows);
   // INTER_NEAREST takes canvas pixel x from tile pixel floor(x * sx), which
   // never falls as x grows: the squares' canvas pixels lie in one run.
   auto source = [](int x, double s, int tilesSize) {
@@ -236,21 +252,23 @@ void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vecto
     while (x < canvasSize && source(x, s, tilesSize) < begin) ++x;
     return x;
   };
-  const int x0 = firstFrom(r.x, sx, canvas.cols, tiles.cols);
-  const int x1 = firstFrom(r.x + r.width, sx, canvas.cols, tiles.cols);
-  const int y0 = firstFrom(r.y, sy, canvas.rows, tiles.rows);
-  const int y1 = firstFrom(r.y + r.height, sy, canvas.rows, tiles.rows);
+  // The whole picture's run of pixels, kept to the part's.
+  const int x0 = std::max(at.x, firstFrom(r.x, sx, whole.width, tiles.cols));
+  const int x1 = std::min(at.x + part.cols, firstFrom(r.x + r.width, sx, whole.width, tiles.cols));
+  const int y0 = std::max(at.y, firstFrom(r.y, sy, whole.height, tiles.rows));
+  const int y1 = std::min(at.y + part.rows, firstFrom(r.y + r.height, sy, whole.height, tiles.rows));
+  if (x0 >= x1 || y0 >= y1) return;
   std::vector<int> columns(x1 - x0);
   for (int x = x0; x < x1; ++x) columns[x - x0] = source(x, sx, tiles.cols);
-  const size_t pixel = canvas.elemSize();
+  const size_t pixel = part.elemSize();
   for (int y = y0; y < y1; ++y) {
     const int from = source(y, sy, tiles.rows);
     const uchar* src = tiles.ptr<uchar>(from);
     const uchar* under = covered.ptr<uchar>(from);
-    uchar* dst = canvas.ptr<uchar>(y);
+    uchar* dst = part.ptr<uchar>(y - at.y);
     for (int x = x0; x < x1; ++x) {
       const int c = columns[x - x0];
-      if (under[c]) std::copy_n(src + c * pixel, pixel, dst + x * pixel);
+      if (under[c]) std::copy_n(src + c * pixel, pixel, dst + (x - at.x) * pixel);
     }
   }
 }

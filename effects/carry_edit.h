@@ -31,6 +31,12 @@ namespace fx {
 // channels.
 cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& full);
 
+// The part at `at` of what CarryEdit makes for a `full` of size `whole`,
+// byte for byte, given only that part of `full` (`part`): the fit is made
+// on the small pictures, and each pixel carried reads its own pixel alone.
+cv::Mat CarryEditPart(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& part, const cv::Rect& at,
+                      cv::Size whole);
+
 // Paints brush squares `squares` of `tiles`, a mosaic made of a scaled-down
 // copy of `canvas`, onto `canvas`: the squares and their cells enlarged to
 // the canvas's size, each cell of one colour as in the small mosaic (the
@@ -39,5 +45,8 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
 // cover it. `tiles` and `canvas` have the same type; anything else leaves
 // `canvas` alone.
 void PaintMosaicEnlarged(cv::Mat& canvas, const cv::Mat& tiles, const std::vector<cv::Rect>& squares);
+// The same on `part`, the part at `at` of a canvas of size `whole`.
+void PaintMosaicEnlargedPart(cv::Mat& part, cv::Point at, cv::Size whole, const cv::Mat& tiles,
+                             const std::vector<cv::Rect>& squares);
 
 }  // namespace fx

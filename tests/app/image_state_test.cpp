@@ -6,11 +6,17 @@
 #include <QFile>
 #include <QDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <thread>
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/resource.h"
+#include "platform/background_task.h"
 #include "platform/image_view.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/same_bytes.h"
@@ -122,6 +128,46 @@ TEST_F(MainWindowTest, ThePreviewRegrowsWhenTheWindowGrows) {
     EXPECT_EQ(cv::norm(dlg.State().Working(), fitted, cv::NORM_INF), 0);
     EXPECT_EQ(dlg.m_picture.m_hWnd->width(), fitted.cols);
     EXPECT_EQ(cv::norm(dlg.View().Shown(), fitted, cv::NORM_INF), 0) << "the view shows it";
+  });
+}
+
+// A resize renders nothing on the window's thread: while the refit's
+// renders are on the way (held back here behind another background job),
+// the view shows the previous picture scaled to the new fit, and the state
+// is as it was; then the refit is shown.
+TEST_F(MainWindowTest, AResizeShowsThePreviousPictureScaledUntilTheRefitIsMade) {
+  const std::string path = WritePhoto("big.png", Pattern(1600, 1200));
+  Run([&] {
+    const QSize smallest = testing_support::SmallestSize(dlg.m_hWnd);
+    dlg.m_hWnd->showNormal();
+    dlg.m_hWnd->resize(smallest);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == smallest; }));
+    OpenThroughDialog(path);
+    const cv::Mat before = dlg.State().Working().clone();
+
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    RunInBackground(
+        dlg, "hold the background thread", [release] {
+          while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return true;
+        },
+        [](std::optional<bool>) {});
+    const QSize large = smallest + QSize(400, 300);
+    dlg.m_hWnd->resize(large);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == large; }));
+    const cv::Size fitted = dlg.State().FittedSize({dlg.m_rcPicture.Width(), dlg.m_rcPicture.Height()});
+    ASSERT_GT(fitted.width, before.cols);
+    EXPECT_TRUE(dlg.Refitting());
+    EXPECT_EQ(cv::norm(dlg.State().Working(), before, cv::NORM_INF), 0) << "not made on the window's thread";
+    cv::Mat scaled;
+    cv::resize(before, scaled, fitted, 0, 0, cv::INTER_LINEAR);
+    EXPECT_EQ(cv::norm(dlg.View().Shown(), scaled, cv::NORM_INF), 0) << "the previous picture, scaled";
+    EXPECT_EQ(dlg.m_picture.m_hWnd->width(), fitted.width);
+
+    *release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.Refitting(); }, 60000));
+    EXPECT_EQ(dlg.State().Working().size(), fitted);
+    EXPECT_EQ(cv::norm(dlg.View().Shown(), dlg.State().Working(), cv::NORM_INF), 0);
   });
 }
 

@@ -166,6 +166,8 @@ TEST_F(RandomActions, KeepTheHistoryAsAModelOfItSays) {
         const QSize size = testing_support::SmallestSize(dlg.m_hWnd) + QSize{pick(700), pick(500)};
         dlg.m_hWnd->resize(size);
         ASSERT_TRUE(WaitUntil([&] { return dlg.m_hWnd->size() == size; }));
+        // The refit is made in the background; the model's next step starts from it.
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.Refitting(); }, 60000));
       } else if (action < 96) {
         name = "camera picture";
         testing_support::WhenModal(dlg.m_cameraDlg, [&] {

@@ -166,6 +166,40 @@ TEST_F(ZoomTest, ADragMovesThePhotoByAsMuchAsThePointer) {
   });
 }
 
+// A pan within what was rendered shows the photo's own pixels at once; one
+// beyond it shows the enlarged preview until the part in view is made,
+// which is then what "Save" writes there.
+TEST_F(ZoomTest, APanShowsWhatSaveWritesWhereverItGoes) {
+  const std::string path = WritePhoto("pan.png", Pattern(1600, 1200));
+  Run([&] {
+    OpenThroughDialog(path);
+    kEdits[1].apply(dlg);  // "Face Orlena", carried
+    Keys(Qt::Key_1);
+    ASSERT_TRUE(WaitForFullSize());
+    dlg.OnSave();
+    const cv::Mat saved = cv::imread(path);
+    QWidget* view = dlg.View().Widget();
+    const auto drag = [&](QPoint from, QPoint to) {
+      SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+      SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+      SendMouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    };
+    const auto showsSaved = [&] {
+      const cv::Mat shown = dlg.View().Shown();
+      return Same(shown, saved(cv::Rect(dlg.ViewGeometry().pan, shown.size())));
+    };
+    drag(QPoint(60, 50), QPoint(20, 20));
+    EXPECT_TRUE(dlg.ShowsFullSize()) << "a few pixels: rendered already";
+    EXPECT_TRUE(showsSaved());
+    // To the far corner, well beyond the margin rendered.
+    const cv::Point before = dlg.ViewGeometry().pan;
+    for (int i = 0; i < 4; ++i) drag(QPoint(700, 500), QPoint(0, 0));
+    ASSERT_NE(dlg.ViewGeometry().pan, before);
+    ASSERT_TRUE(WaitForFullSize());
+    EXPECT_TRUE(showsSaved());
+  });
+}
+
 // The brush paints in the fitted picture's pixels, whatever the zoom: a
 // stroke over the same place of the photo at 200 % paints the same squares
 // as at the fit. The view point over a fitted pixel is worked out from the
@@ -288,5 +322,47 @@ TEST(ZoomedViewOnView, MapsTheViewOntoThePhotoAsTheBrushDoes) {
     const cv::Point2d corner = onView.ToView(cv::Point2d(view.photo.width, view.photo.height)) + cv::Point2d(view.pan);
     EXPECT_NEAR(corner.x, view.Zoomed().width, 1e-9);
     EXPECT_NEAR(corner.y, view.Zoomed().height, 1e-9);
+  }
+}
+
+// A part of the photo shows as the whole shows it where the part reaches:
+// all of the view when the part holds ShownOfPhoto, the pixels it holds
+// when it holds some, enlarged or shrunk, at the photo's edges too.
+TEST(ShowZoomedPart, ShowsThePartAsTheWholeShowsIt) {
+  cv::Mat photo(301, 437, CV_8UC3);
+  cv::randu(photo, cv::Scalar::all(0), cv::Scalar::all(256));
+  const cv::Size photoSize = photo.size();
+  const ZoomedView views[] = {
+      {photoSize, {146, 100}, {120, 90}, 1.0, {0, 0}},     {photoSize, {146, 100}, {120, 90}, 1.0, {317, 211}},
+      {photoSize, {146, 100}, {200, 150}, 3.0, {555, 402}}, {photoSize, {146, 100}, {90, 70}, 1.5, {10000, 0}},
+      {photoSize, {146, 100}, {200, 150}, 0.67, {37, 51}},  {photoSize, {146, 100}, {500, 400}, 2.0, {0, 0}},
+  };
+  for (ZoomedView view : views) {
+    SCOPED_TRACE(::testing::PrintToString(view.scale) + " at " + ::testing::PrintToString(view.pan));
+    view.pan = view.Clamped(view.pan);  // as the window keeps it
+    const cv::Mat whole = ShowZoomed(photo, view);
+    const cv::Rect shown = view.ShownOfPhoto();
+    const cv::Rect held = cv::Rect(shown.x - 3, shown.y - 2, shown.width + 7, shown.height + 5) &
+                          cv::Rect(cv::Point(), photoSize);
+    cv::Mat all(whole.size(), whole.type(), cv::Scalar::all(0));
+    EXPECT_TRUE(ShowZoomedPart(photo(held), held.tl(), view, all));
+    EXPECT_TRUE(Same(all, whole));
+
+    // The left half of what is shown: only the pixels it holds.
+    const cv::Rect half(shown.x, shown.y, std::max(1, shown.width / 2), shown.height);
+    cv::Mat some(whole.size(), whole.type(), cv::Scalar::all(0));
+    EXPECT_FALSE(ShowZoomedPart(photo(half), half.tl(), view, some));
+    if (view.scale < 1) continue;  // averaged down: none of them
+    const PhotoOnView onView = view.OnView();
+    int painted = 0;
+    for (int y = 0; y < some.rows; ++y)
+      for (int x = 0; x < some.cols; ++x) {
+        const cv::Point2d at = onView.ToPhoto(cv::Point(x, y)) + cv::Point2d(0.25, 0.25) / view.scale;
+        const bool inside = half.contains(cv::Point(static_cast<int>(at.x), static_cast<int>(at.y)));
+        if (inside) ++painted;
+        EXPECT_EQ(some.at<cv::Vec3b>(y, x), inside ? whole.at<cv::Vec3b>(y, x) : cv::Vec3b()) << x << ", " << y;
+        if (HasFailure()) return;
+      }
+    EXPECT_GT(painted, 0);
   }
 }
