@@ -73,7 +73,7 @@ void FitSlope(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, co
   BoxMean(edited, radius, means[1]);
   BoxMean(ge, radius, means[2]);
   BoxMean(gg, radius, means[3]);
-  out.create(guide.size(), guide.type());
+  out.create(guide.size(), CV_MAKETYPE(CV_32F, guide.channels()));
   const int n = guide.cols * guide.channels();
   for (int y = 0; y < guide.rows; ++y) {
     const float *mg = means[0].ptr<float>(y), *me = means[1].ptr<float>(y);
@@ -89,13 +89,17 @@ void FitSlope(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, co
 
 // The edit's slope per pixel and channel, smoothed as the guided filter
 // smooths its coefficients, into `slope`, and the offset that goes with it,
-// edit - slope * guide, into `offset`. Made in bands of rows over the
-// workers, each from the rows its windows reach: whole-map temporaries
-// (a dozen the size of the fitted picture in floats) cost more in page
-// faults than their arithmetic, and on one thread were most of a Save.
+// edit - slope * guide, into `offset` (floats). `guide` and `edit` are the
+// 8-bit pictures themselves, and their products 16-bit: the window sums
+// are then integers, exact and several times faster than sums of floats.
+// Made in bands of rows over the workers, each from the rows its windows
+// reach: whole-map temporaries (a dozen the size of the fitted picture in
+// floats) cost more in page faults than their arithmetic, and on one
+// thread were most of a Save.
 void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, cv::Mat& offset) {
-  slope.create(guide.size(), guide.type());
-  offset.create(guide.size(), guide.type());
+  const int type = CV_MAKETYPE(CV_32F, guide.channels());
+  slope.create(guide.size(), type);
+  offset.create(guide.size(), type);
   constexpr int kBandRows = 64;
   const int rows = guide.rows, n = guide.cols * guide.channels();
   const int bands = (rows + kBandRows - 1) / kBandRows;
@@ -107,8 +111,8 @@ void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, c
       // over windows as far as kWideRadius around those.
       const int fitTop = std::max(0, y0 - kRadius), fitEnd = std::min(rows, y1 + kRadius);
       const int top = std::max(0, fitTop - kWideRadius), end = std::min(rows, fitEnd + kWideRadius);
-      cv::multiply(guide.rowRange(top, end), edit.rowRange(top, end), ge);
-      cv::multiply(guide.rowRange(top, end), guide.rowRange(top, end), gg);
+      cv::multiply(guide.rowRange(top, end), edit.rowRange(top, end), ge, 1.0, CV_16U);
+      cv::multiply(guide.rowRange(top, end), guide.rowRange(top, end), gg, 1.0, CV_16U);
       const cv::Mat g = guide.rowRange(fitTop, fitEnd), e = edit.rowRange(fitTop, fitEnd);
       const cv::Range fitRows(fitTop - top, fitEnd - top);
       // The wide slope is pulled to zero where even the wide window is flat
@@ -118,7 +122,8 @@ void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, c
       cv::Mat bandSlope = slope.rowRange(y0, y1);
       BoxMean(a.rowRange(y0 - fitTop, y1 - fitTop), kRadius, bandSlope);
       for (int y = y0; y < y1; ++y) {
-        const float *ev = edit.ptr<float>(y), *av = slope.ptr<float>(y), *gv = guide.ptr<float>(y);
+        const uchar *ev = edit.ptr<uchar>(y), *gv = guide.ptr<uchar>(y);
+        const float* av = slope.ptr<float>(y);
         float* b = offset.ptr<float>(y);
         for (int i = 0; i < n; ++i) b[i] = ev[i] - av[i] * gv[i];
       }
@@ -257,14 +262,11 @@ cv::Mat CarryEdit(const cv::Mat& small, const cv::Mat& edited, const cv::Mat& fu
   } else {
     guideSmall = small;
   }
-  cv::Mat guide, edit;
-  guideSmall.convertTo(guide, CV_32F);
-  edited.convertTo(edit, CV_32F);
   // The guided filter's own form, out = up(a) * full + up(edit - a * guide),
   // which is up(edit) + up(a) * (full - up(guide)) but for how a varies
   // across a small pixel: two maps to enlarge instead of three.
   cv::Mat slope, offset;
-  SlopeAndOffset(guide, edit, slope, offset);
+  SlopeAndOffset(guideSmall, edited, slope, offset);
 
   const std::vector<Taps> xTaps = CubicTaps(small.cols, full.cols);
   const std::vector<Taps> yTaps = CubicTaps(small.rows, full.rows);
