@@ -63,6 +63,36 @@ TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
   EXPECT_GT(cv::PSNR(carried, fullGrey), 45.0);
 }
 
+// An edit that scales and lifts every sample comes back as the same edit of
+// the photo, for each pairing of the photo's and the edit's channels. The
+// fitted copy is tall enough that its fit is made in several bands of rows,
+// whose windows must read across the bands' edges as one whole fit would.
+TEST(CarryEdit, ALinearEditComesBackAsThatEditOfThePhoto) {
+  const struct {
+    const char* name;
+    int photoType, editChannels;
+  } cases[] = {{"colour", CV_8UC3, 3}, {"grey", CV_8UC1, 1}, {"colour made grey", CV_8UC3, 1},
+               {"grey given colour", CV_8UC1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cv::Mat full = Noise({1000, 800}, c.photoType);
+    const cv::Mat small = Fitted(full, {250, 200});
+    cv::Mat smallIn = small, fullIn = full;
+    if (c.editChannels != small.channels()) {
+      const int code = c.editChannels == 1 ? cv::COLOR_BGR2GRAY : cv::COLOR_GRAY2BGR;
+      cv::cvtColor(small, smallIn, code);
+      cv::cvtColor(full, fullIn, code);
+    }
+    cv::Mat edited, expected;
+    smallIn.convertTo(edited, -1, 0.5, 40);
+    fullIn.convertTo(expected, -1, 0.5, 40);
+    const cv::Mat carried = fx::CarryEdit(small, edited, full);
+    ASSERT_EQ(carried.type(), expected.type());
+    EXPECT_LE(cv::norm(carried, expected, cv::NORM_INF), 4.0);
+    EXPECT_GT(cv::PSNR(carried, expected), 45.0);
+  }
+}
+
 // Painting every square of the small mosaic onto the photo gives the
 // mosaic enlarged as cv::resize's nearest neighbour enlarges it, for sizes
 // whose ratios are not whole; a square paints only its own cells.
