@@ -5,7 +5,12 @@
 #include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+
+#ifdef ORLENA_AVX2_KERNEL
+#include "effects/carry_row_avx2.h"
+#endif
 
 namespace fx {
 namespace {
@@ -87,6 +92,40 @@ void FitSlope(const cv::Mat& guide, const cv::Mat& edited, const cv::Mat& ge, co
   }
 }
 
+// The mean of each window of kRadius around rows [y0, y1) of a float map,
+// reflected past the map's edges as BoxMean reflects them, into `out`.
+// `band` holds the map's rows from `bandTop` on, as far as the windows
+// reach. The library sums floats in doubles; in floats, as here, the sums
+// of this one smoothing step cost a fifth of the time, and the slope they
+// smooth needs no more than a float's precision.
+void SlopeMean(const cv::Mat& band, int bandTop, int mapRows, int y0, int y1, std::vector<float>& across,
+               cv::Mat& out) {
+  constexpr int kSide = 2 * kRadius + 1;
+  static_assert(kSide == 5, "the sums below are written out for five rows and columns");
+  const int channels = band.channels(), cols = band.cols, n = cols * channels;
+  across.resize(static_cast<std::size_t>(cols + 2 * kRadius) * channels);
+  const float scale = 1.0f / (kSide * kSide);
+  for (int y = y0; y < y1; ++y) {
+    const float* r[kSide];
+    for (int k = 0; k < kSide; ++k)
+      r[k] = band.ptr<float>(cv::borderInterpolate(y - kRadius + k, mapRows, cv::BORDER_REFLECT) - bandTop);
+    // Down the window's rows, into the middle of `across`, then its
+    // reflected columns on both sides, then across the window's columns.
+    float* middle = across.data() + kRadius * channels;
+    for (int i = 0; i < n; ++i) middle[i] = r[0][i] + r[1][i] + r[2][i] + r[3][i] + r[4][i];
+    for (int x = -kRadius; x < 0; ++x)
+      for (int c = 0; c < channels; ++c) {
+        middle[x * channels + c] = middle[cv::borderInterpolate(x, cols, cv::BORDER_REFLECT) * channels + c];
+        middle[(cols - 1 - x) * channels + c] =
+            middle[cv::borderInterpolate(cols - 1 - x, cols, cv::BORDER_REFLECT) * channels + c];
+      }
+    const float* p = across.data();
+    float* o = out.ptr<float>(y - y0);
+    for (int i = 0; i < n; ++i)
+      o[i] = (p[i] + p[i + channels] + p[i + 2 * channels] + p[i + 3 * channels] + p[i + 4 * channels]) * scale;
+  }
+}
+
 // The edit's slope per pixel and channel, smoothed as the guided filter
 // smooths its coefficients, into `slope`, and the offset that goes with it,
 // edit - slope * guide, into `offset` (floats). `guide` and `edit` are the
@@ -105,6 +144,7 @@ void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, c
   const int bands = (rows + kBandRows - 1) / kBandRows;
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     cv::Mat ge, gg, wide, a, means[4];
+    std::vector<float> across;
     for (int band = range.start; band < range.end; ++band) {
       const int y0 = band * kBandRows, y1 = std::min(rows, y0 + kBandRows);
       // The slope is smoothed over kRadius rows around the band, fitted
@@ -120,7 +160,7 @@ void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, c
       FitSlope(g, e, ge.rowRange(fitRows), gg.rowRange(fitRows), kWideRadius, cv::Mat(), kEps, means, wide);
       FitSlope(g, e, ge.rowRange(fitRows), gg.rowRange(fitRows), kRadius, wide, kPrior, means, a);
       cv::Mat bandSlope = slope.rowRange(y0, y1);
-      BoxMean(a.rowRange(y0 - fitTop, y1 - fitTop), kRadius, bandSlope);
+      SlopeMean(a, fitTop, rows, y0, y1, across, bandSlope);
       for (int y = y0; y < y1; ++y) {
         const uchar *ev = edit.ptr<uchar>(y), *gv = guide.ptr<uchar>(y);
         const float* av = slope.ptr<float>(y);
@@ -202,11 +242,16 @@ inline float Down(const float* const r[4], const float w[4], int i) {
 
 // One output row, o = round(up(offset) + up(slope) * f), from the enlarged
 // small rows of both maps and the photo's row f, whose sample i is f[i],
-// or f[i / 3] for a grey photo read as colour. Sixteen samples at a time where the vector unit allows:
-// this loop is most of a Save's work beside the write.
+// or f[i / 3] for a grey photo read as colour. 32 samples at a time with
+// AVX2, then sixteen where the vector unit allows, every way to the same
+// floats: this loop is most of a Save's work beside the write.
 void CarryRow(const float* const offset[4], const float* const slope[4], const float w[4], const uchar* f,
               bool fGreyForColour, int width, uchar* o) {
   int i = 0;
+#ifdef ORLENA_AVX2_KERNEL
+  static const bool avx2 = cv::checkHardwareSupport(CV_CPU_AVX2);
+  if (avx2 && !fGreyForColour) i = carry::CarryRowAvx2(offset, slope, w, f, width, o);
+#endif
 #if CV_SIMD128
   if (!fGreyForColour) {
     using namespace cv;
