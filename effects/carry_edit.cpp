@@ -139,14 +139,16 @@ void SlopeAndOffset(const cv::Mat& guide, const cv::Mat& edit, cv::Mat& slope, c
   const int type = CV_MAKETYPE(CV_32F, guide.channels());
   slope.create(guide.size(), type);
   offset.create(guide.size(), type);
-  constexpr int kBandRows = 64;
+  // Bands of about 64 rows, as many for each worker (the picture is small:
+  // one worker's extra band would be a fifth of the time).
   const int rows = guide.rows, n = guide.cols * guide.channels();
-  const int bands = (rows + kBandRows - 1) / kBandRows;
+  const int workers = std::max(cv::getNumThreads(), 1);
+  const int bands = std::min(rows, workers * std::max(1, (rows + 64 * workers - 1) / (64 * workers)));
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     cv::Mat ge, gg, wide, a, means[4];
     std::vector<float> across;
     for (int band = range.start; band < range.end; ++band) {
-      const int y0 = band * kBandRows, y1 = std::min(rows, y0 + kBandRows);
+      const int y0 = rows * band / bands, y1 = rows * (band + 1) / bands;
       // The slope is smoothed over kRadius rows around the band, fitted
       // over windows as far as kWideRadius around those.
       const int fitTop = std::max(0, y0 - kRadius), fitEnd = std::min(rows, y1 + kRadius);
