@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
@@ -76,8 +77,9 @@ void AddSmoothRow(const cv::Mat& photo, Table& table) {
 }
 
 // Our bilateral filter against the library's, with the parameters of skin
-// smoothing and of Cartoon, timed in turns: the fastest kernel, and the AVX2
-// kernel forced, as it runs on a processor without AVX-512. `photoName`, when
+// smoothing and of Cartoon, timed in turns: the kernel the program chose
+// (the one it timed faster on its first photo), then each kernel forced,
+// the AVX2 one as it runs on a processor without AVX-512. `photoName`, when
 // given, ends each row's name.
 void AddBilateralRows(const cv::Mat& photo, const std::string& photoName, Table& table) {
   const struct {
@@ -88,8 +90,12 @@ void AddBilateralRows(const cv::Mat& photo, const std::string& photoName, Table&
   const struct {
     fx::BilateralCode code;
     const char* name;
-  } codes[] = {{fx::BilateralCode::kFastest, ""}, {fx::BilateralCode::kAvx2, ", AVX2 kernel"}};
+  } codes[] = {{fx::BilateralCode::kFastest, ""},
+               {fx::BilateralCode::kAvx2, ", AVX2 kernel"},
+               {fx::BilateralCode::kAvx512, ", AVX-512 kernel"}};
+  const bool avx512 = cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW);
   for (const auto& c : codes) {
+    if (c.code == fx::BilateralCode::kAvx512 && !avx512) continue;  // it would only be the AVX2 kernel again
     const fx::BilateralCode previous = fx::UseBilateralCode(c.code);
     for (const auto& f : filters) {
       Row row{std::string(f.operation) + c.name + (photoName.empty() ? "" : ", " + photoName), SizeText(photo.size())};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
@@ -32,11 +34,36 @@ bool LibraryRunsItsAvx2Code() {
 using BandKernel = void (*)(const bilateral::Planes&, const bilateral::Weights&, int, const bilateral::Scratch&,
                             uint8_t*, std::ptrdiff_t);
 
-// Both kernels do the library's AVX2 arithmetic; AVX-512 only does it faster.
-BandKernel ChosenKernel() {
-  const bool avx512 = cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW);
-  return avx512 && chosenCode.load() == BilateralCode::kFastest ? bilateral::FilterBandAvx512
-                                                                 : bilateral::FilterBandAvx2;
+bool ProcessorHasAvx512() {
+  return cv::checkHardwareSupport(CV_CPU_AVX_512F) && cv::checkHardwareSupport(CV_CPU_AVX_512BW);
+}
+
+// Both kernels do the library's AVX2 arithmetic and give the same bytes.
+// Which is faster depends on the processor (some run AVX-512 at half width
+// and gather slowly) and on the photo (a busy one sends the AVX-512 kernel
+// to its gathers more often), so kFastest takes the one that was faster
+// the first time it ran here: nullptr until then.
+std::atomic<BandKernel> measuredFastest{nullptr};
+
+// `timeOnce` filters a small piece of the photo with a kernel and returns
+// how long that took; it is only called when the choice is still open.
+template <typename TimeOnce>
+BandKernel ChosenKernel(TimeOnce&& timeOnce, bool pieceWorthTiming) {
+  const BilateralCode code = chosenCode.load();
+  if (code == BilateralCode::kAvx2 || !ProcessorHasAvx512()) return bilateral::FilterBandAvx2;
+  if (code == BilateralCode::kAvx512) return bilateral::FilterBandAvx512;
+  if (const BandKernel known = measuredFastest.load()) return known;
+  if (!pieceWorthTiming) return bilateral::FilterBandAvx512;  // too small to tell them apart; decide on a real photo
+  // In turns, the best of three each: a run the machine's other work
+  // delayed does not decide it.
+  double avx2 = std::numeric_limits<double>::infinity(), avx512 = avx2;
+  for (int turn = 0; turn < 3; ++turn) {
+    avx2 = std::min(avx2, timeOnce(bilateral::FilterBandAvx2));
+    avx512 = std::min(avx512, timeOnce(bilateral::FilterBandAvx512));
+  }
+  const BandKernel faster = avx512 < avx2 ? bilateral::FilterBandAvx512 : bilateral::FilterBandAvx2;
+  measuredFastest.store(faster);
+  return faster;
 }
 
 // The weights as the library makes them: the same parameter defaults, the
@@ -172,13 +199,26 @@ bilateral::Planes MakePlanes(const BorderedView& view, int top, int rows, int ma
   return {packed, blue, green, red, stride, 0, 0};
 }
 
-// Output rows are filtered in bands, each from planes of its own rows and
-// their borders. The weights of the radius rows above a band are looked up
-// again for it, so bands are thick, and as many for every worker.
-int BandCount(int rows) {
+// Output rows are filtered in bands of the photo's rows and strips of its
+// columns, each from planes of its own pixels and their borders. The
+// weights of the radius rows above a band are looked up again for each of
+// its tiles, so bands are thick; but the pieces are handed out to the
+// workers one at a time, as each finishes the last, so there are a few for
+// each worker: one piece a worker waits for the slowest (a worker the
+// machine's other work holds up leaves the rest idle).
+constexpr int kPiecesPerWorker = 4;
+// Each worker's planes hold a band's rows of a strip: about 1 MB at this
+// height, whatever the photo's size.
+constexpr int kThickestBand = 128;
+
+int BandCount(int rows, int strips, int radius) {
   const int workers = std::max(cv::getNumThreads(), 1);
-  const int perWorker = std::max(1, static_cast<int>(std::lround(rows / (workers * 100.0))));
-  return std::min(rows, workers * perWorker);
+  const int wanted = (workers * kPiecesPerWorker + strips - 1) / strips;
+  const int fewest = (rows + kThickestBand - 1) / kThickestBand;
+  // Thinner than this, the rows looked up again above each band would
+  // cost more than the waiting they save.
+  const int most = std::max(fewest, rows / std::max(4 * radius, 16));
+  return std::min(rows, std::clamp(wanted, fewest, most));
 }
 
 constexpr int kTileCols = 256;  // the shared weights of a tile stay in the worker's cache
@@ -187,10 +227,12 @@ constexpr int kTileCols = 256;  // the shared weights of a tile stay in the work
 // worker's buffer is then about 1 MB whatever the photo's width, where a
 // band of a 12000-pixel-wide photo took 22 MB a worker.
 constexpr int kStripCols = 2 * kTileCols;
+// The kernels are timed on this many rows of one tile: a few tenths of a
+// millisecond each, once in a process.
+constexpr int kProbeRows = 16;
 
 void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor, double sigmaSpace,
                          int borderType) {
-  const BandKernel filterBand = ChosenKernel();
   const Tables t = MakeTables(d, sigmaColor, sigmaSpace);
   const bilateral::Weights weights = t.View();
   const int r = t.radius;
@@ -206,25 +248,42 @@ void FilterWithOurKernel(const cv::Mat& src, cv::Mat& dst, int d, double sigmaCo
   const std::size_t sharedFloats = ((r + 1) * t.ahead.size() + 1) * sharedStride;
 
   dst.create(src.size(), src.type());
-  const int bands = BandCount(src.rows);
-  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+  // The kernels are timed on a piece from the middle of the photo, more
+  // like the rest of it than a corner of sky; the piece is filtered again
+  // below, to the same bytes.
+  const int probeRows = std::min(src.rows, kProbeRows), probeCols = std::min(src.cols, kTileCols);
+  const int probeTop = (src.rows - probeRows) / 2, probeLeft = (src.cols - probeCols) / 2;
+  auto timeOnce = [&](BandKernel kernel) {
+    std::vector<float> shared(sharedFloats);
+    std::vector<const float*> rowWeights(t.space.size());
+    const bilateral::Scratch scratch{shared.data(), sharedStride, kTileCols, rowWeights.data()};
+    const auto start = std::chrono::steady_clock::now();
+    bilateral::Planes planes = MakePlanes(view, probeTop, probeRows + 2 * r, r, stride, probeLeft, probeCols + 2 * r);
+    planes.origin = r * stride + 2 * r;
+    planes.rows = probeRows;
+    kernel(planes, weights, probeCols, scratch, dst.ptr(probeTop) + 3 * probeLeft, dst.step);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const BandKernel filterBand = ChosenKernel(timeOnce, probeRows == kProbeRows && probeCols == kTileCols);
+  const int strips = (src.cols + kStripCols - 1) / kStripCols;
+  const int bands = BandCount(src.rows, strips, r);
+  cv::parallel_for_(cv::Range(0, bands * strips), [&](const cv::Range& range) {
     thread_local std::vector<float> shared;
     thread_local std::vector<const float*> rowWeights;
     shared.resize(std::max(shared.size(), sharedFloats));
     rowWeights.resize(std::max(rowWeights.size(), t.space.size()));
     const bilateral::Scratch scratch{shared.data(), sharedStride, kTileCols, rowWeights.data()};
-    for (int band = range.start; band < range.end; ++band) {
+    for (int piece = range.start; piece < range.end; ++piece) {
+      const int band = piece / strips, left = piece % strips * kStripCols;
       const int top = static_cast<int>(static_cast<long long>(src.rows) * band / bands);
       const int rows = static_cast<int>(static_cast<long long>(src.rows) * (band + 1) / bands) - top;
-      for (int left = 0; left < src.cols; left += kStripCols) {
-        const int cols = std::min(kStripCols, src.cols - left);
-        bilateral::Planes planes = MakePlanes(view, top, rows + 2 * r, r, stride, left, cols + 2 * r);
-        planes.origin = r * stride + 2 * r;
-        planes.rows = rows;
-        filterBand(planes, weights, cols, scratch, dst.ptr(top) + 3 * left, dst.step);
-      }
+      const int cols = std::min(kStripCols, src.cols - left);
+      bilateral::Planes planes = MakePlanes(view, top, rows + 2 * r, r, stride, left, cols + 2 * r);
+      planes.origin = r * stride + 2 * r;
+      planes.rows = rows;
+      filterBand(planes, weights, cols, scratch, dst.ptr(top) + 3 * left, dst.step);
     }
-  });
+  }, bands * strips);
 }
 #endif
 

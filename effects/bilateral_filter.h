@@ -13,8 +13,9 @@ void BilateralFilter(const cv::Mat& src, cv::Mat& dst, int d, double sigmaColor,
 
 // Which code filters 8-bit BGR images.
 enum class BilateralCode {
-  kFastest,  // our fastest kernel the processor allows, else the library
+  kFastest,  // whichever of our kernels ran faster on this machine (timed once), else the library
   kAvx2,     // our AVX2 kernel, as on a processor without AVX-512, else the library
+  kAvx512,   // our AVX-512 kernel where the processor has it, else as kAvx2
   kLibrary,  // always cv::bilateralFilter, as on a processor without AVX2
 };
 

@@ -11,7 +11,7 @@ namespace fx {
 // (mostly a scaled-down one).
 // Returns the same edit made on `full`, of `edited`'s type at `full`'s size:
 //
-//   out = up(edited) + up(a) * (full - up(small))
+//   out = up(a) * full + up(edited - a * small)
 //
 // where up() enlarges with cv::resize's cubic (INTER_CUBIC: enlarged, then
 // scaled down again, it gives the small picture back with less blur than
@@ -20,7 +20,9 @@ namespace fx {
 // (against grey when the edit made a colour picture grey), as the guided
 // filter fits it (He and Sun's fast guided filter upsamples so), leaning on
 // the slope of a wider window where the small one is nearly flat: the
-// photo's fine print may be there though the fitted copy missed it. The
+// photo's fine print may be there though the fitted copy missed it. That
+// is up(edited) + up(a) * (full - up(small)) but for how `a` varies across
+// one small pixel, with two small maps to enlarge instead of three. The
 // picture keeps the edit's look, since the small picture is the base, and
 // gets back the detail finer than its pixels as far as the edit let detail
 // through: all of it where the edit kept the picture (a = 1), none where it

@@ -1,6 +1,7 @@
 // Our bilateral filter against the library's, byte for byte, through each of
-// its codes: the fastest kernel (AVX-512 where the processor has it), the
-// AVX2 kernel and the library fallback.
+// its codes: the kernel timed fastest here, the AVX2 and the AVX-512 kernel
+// each forced (the choice between them must never change a byte), and the
+// library fallback.
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ const struct {
   const char* name;
 } kCodes[] = {{fx::BilateralCode::kFastest, ""},
                {fx::BilateralCode::kAvx2, " (AVX2 kernel)"},
+               {fx::BilateralCode::kAvx512, " (AVX-512 kernel)"},
                {fx::BilateralCode::kLibrary, " (library code)"}};
 
 // Restores the code choice when a test ends, however it ends.
@@ -63,13 +65,14 @@ TEST_F(BilateralFilterTest, OurKernelRunsWhereTheLibraryRunsItsAvx2Code) {
 // boundary the kernel has: its 8-, 16- and 24-pixel blocks, the library's
 // 32-pixel vectors after which another summation order begins, the
 // kernel's 256-column tiles and the 512-column strips its planes are made
-// in; heights around its bands; strips and images smaller than the filter.
+// in; heights around its bands (as thick as 128 rows, as thin as four
+// radii); strips and images smaller than the filter.
 TEST_F(BilateralFilterTest, MatchesTheLibraryOnNoiseOfEveryShape) {
   std::vector<cv::Size> shapes = {{1, 1}, {1, 40}, {40, 1}, {2, 3}, {3, 3}, {5, 4}, {9, 14}, {14, 9}, {17, 2}};
   for (int width : {7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97, 127, 128, 129, 255,
                     256, 257, 271, 272, 273, 289, 290, 511, 512, 513, 527, 1023, 1024, 1025, 1040, 2049})
     shapes.emplace_back(width, 11);
-  for (int height : {47, 48, 49, 99, 100, 101, 160, 161, 203}) shapes.emplace_back(37, height);
+  for (int height : {27, 28, 29, 47, 48, 49, 99, 100, 101, 127, 128, 129, 160, 161, 203, 257}) shapes.emplace_back(37, height);
   uint64_t seed = 1;
   for (const cv::Size& size : shapes) {
     const cv::Mat noise = fxtest::RandomImage(size.height, size.width, CV_8UC3, seed++);

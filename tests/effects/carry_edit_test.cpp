@@ -1,9 +1,18 @@
 // Carrying an edit of a fitted picture over to the photo at its own size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "effects/carry_edit.h"
+#if defined(__x86_64__)
+#include "effects/carry_row_avx2.h"
+#endif
 
 namespace {
 
@@ -62,6 +71,73 @@ TEST(CarryEdit, KeepsWhatTheEditKeptAndFlattensWhatItFlattened) {
   EXPECT_LE(cv::norm(carried, fullGrey, cv::NORM_INF), 4.0);
   EXPECT_GT(cv::PSNR(carried, fullGrey), 45.0);
 }
+
+// An edit that scales and lifts every sample comes back as the same edit of
+// the photo, for each pairing of the photo's and the edit's channels. The
+// fitted copy is tall enough that its fit is made in several bands of rows,
+// whose windows must read across the bands' edges as one whole fit would.
+TEST(CarryEdit, ALinearEditComesBackAsThatEditOfThePhoto) {
+  const struct {
+    const char* name;
+    int photoType, editChannels;
+  } cases[] = {{"colour", CV_8UC3, 3}, {"grey", CV_8UC1, 1}, {"colour made grey", CV_8UC3, 1},
+               {"grey given colour", CV_8UC1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const cv::Mat full = Noise({1000, 800}, c.photoType);
+    const cv::Mat small = Fitted(full, {250, 200});
+    cv::Mat smallIn = small, fullIn = full;
+    if (c.editChannels != small.channels()) {
+      const int code = c.editChannels == 1 ? cv::COLOR_BGR2GRAY : cv::COLOR_GRAY2BGR;
+      cv::cvtColor(small, smallIn, code);
+      cv::cvtColor(full, fullIn, code);
+    }
+    cv::Mat edited, expected;
+    smallIn.convertTo(edited, -1, 0.5, 40);
+    fullIn.convertTo(expected, -1, 0.5, 40);
+    const cv::Mat carried = fx::CarryEdit(small, edited, full);
+    ASSERT_EQ(carried.type(), expected.type());
+    EXPECT_LE(cv::norm(carried, expected, cv::NORM_INF), 4.0);
+    EXPECT_GT(cv::PSNR(carried, expected), 45.0);
+  }
+}
+
+#if defined(__x86_64__)
+// The AVX2 row loop gives the bytes of the per-sample formula: its packs
+// reorder bytes within halves of the register, and its sums saturate at
+// both ends and round halves to even.
+TEST(CarryEdit, TheAvx2RowLoopGivesTheBytesOfTheFormula) {
+  if (!cv::checkHardwareSupport(CV_CPU_AVX2)) GTEST_SKIP() << "this processor has no AVX2";
+  constexpr int kWidth = 96 + 5;  // three whole vectors and a tail the loop leaves
+  cv::RNG rng(7);
+  std::vector<float> rows[8];
+  for (auto& r : rows) {
+    r.resize(kWidth);
+    for (float& v : r) v = rng.uniform(-200.0f, 460.0f);
+  }
+  rows[0][3] = 12.5f;  // halves, after the weights below leave them alone
+  rows[1][3] = rows[2][3] = rows[3][3] = 0.0f;
+  rows[4][3] = rows[5][3] = rows[6][3] = rows[7][3] = 0.0f;
+  rows[0][4] = 13.5f;
+  rows[1][4] = rows[2][4] = rows[3][4] = 0.0f;
+  rows[4][4] = rows[5][4] = rows[6][4] = rows[7][4] = 0.0f;
+  const float* offset[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+  const float* slope[4] = {rows[4].data(), rows[5].data(), rows[6].data(), rows[7].data()};
+  const float w[4] = {1.0f, 0.3f, -0.2f, 0.15f};
+  std::vector<uint8_t> f(kWidth), out(kWidth, 0);
+  for (auto& v : f) v = static_cast<uint8_t>(rng.uniform(0, 256));
+  const int done = fx::carry::CarryRowAvx2(offset, slope, w, f.data(), kWidth, out.data());
+  ASSERT_EQ(done, 96);
+  for (int i = 0; i < done; ++i) {
+    auto down = [&](const float* const r[4]) { return w[0] * r[0][i] + w[1] * r[1][i] + w[2] * r[2][i] + w[3] * r[3][i]; };
+    const float value = down(offset) + down(slope) * static_cast<float>(f[i]);
+    const int expected = std::clamp(static_cast<int>(std::nearbyint(value)), 0, 255);
+    EXPECT_EQ(out[i], expected) << "sample " << i << ", " << value;
+  }
+  EXPECT_EQ(out[3], 12);
+  EXPECT_EQ(out[4], 14);
+}
+#endif
 
 // Painting every square of the small mosaic onto the photo gives the
 // mosaic enlarged as cv::resize's nearest neighbour enlarges it, for sizes
