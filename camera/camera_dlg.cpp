@@ -6,6 +6,7 @@
 
 #include "camera/camera_resource.h"
 #include "camera/camera_template.h"
+#include "camera/capture_source.h"
 #include "camera/picture_fit.h"
 #include "camera/recording_file.h"
 #include "effect_table/effect_table.h"
@@ -26,8 +27,9 @@ const DialogAction<CameraDlg> kActions[] = {
 };
 
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kFramePeriodMs = 50;
-constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
+// The window looks for the chain's newest picture more often than a camera
+// gives them (30 a second), so that the display adds little to the wait.
+constexpr UINT kFramePeriodMs = 15;
 
 // The camera chosen last, by an identity that outlives its /dev number.
 const char kChosenCamera[] = "camera/chosen";
@@ -60,6 +62,7 @@ CameraDlg::CameraDlg(CWnd* pParent)
 
 // A recording still open when the program ends is kept, as a closed file.
 CameraDlg::~CameraDlg() {
+  DetachRecording();
   if (!m_strRecordingTemp.empty()) FinishRecordingFile(nullptr);
 }
 
@@ -83,6 +86,7 @@ BOOL CameraDlg::OnInitDialog() {
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
   m_comboFilter.SetCurSel(m_live.filter);
+  m_chain.Retry();
   m_videoArea.GetWindowRect(&m_rcVideo);
   ScreenToClient(&m_rcVideo);
   m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
@@ -99,8 +103,11 @@ BOOL CameraDlg::OnInitDialog() {
 }
 
 // The view outlives the window: it goes back to its hidden frame, ready
-// for the next opening.
-void CameraDlg::OnDestroy() { m_view.Release(); }
+// for the next opening. The camera is let go however the window closes.
+void CameraDlg::OnDestroy() {
+  m_chain.Close();
+  m_view.Release();
+}
 
 void CameraDlg::OnSize(UINT, int, int) { FitPictureArea(); }
 
@@ -127,12 +134,11 @@ void CameraDlg::ListCameras() {
   // The camera shown was unplugged: the picture stops, as it does when a
   // camera fails, and the next tick says so. A recording goes on, waiting
   // for another camera.
-  m_capture.release();
+  m_chain.Close();
   m_strLiveCamera.clear();
 }
 
 void CameraDlg::OpenCamera(int index) {
-  m_capture.release();
   m_sourceSize = cv::Size();
   m_bNoCameraReported = false;
   // Nothing listed (no udev here): the first capture device, as ever.
@@ -141,23 +147,21 @@ void CameraDlg::OpenCamera(int index) {
   const bool listed = index >= 0 && index < static_cast<int>(m_cameras.size());
   const CameraChoice& camera = listed ? m_cameras[index] : firstDevice;
   m_strLiveCamera = camera.identity;
-  (m_openCamera ? m_openCamera : OpenCameraSource)(m_capture, camera);
+  // Opened and read on the chain's own thread: a camera that hangs there
+  // leaves the window as it is. The picture area takes the camera's shape
+  // with its first picture.
+  m_chain.SetEffects(m_live);
+  m_chain.Open(std::make_unique<CaptureSource>(m_openCamera ? m_openCamera : OpenCameraSource, camera));
   // Ticks start again: a picture that kept failing had stopped them.
+  m_chain.Retry();
   SetTimer(kFrameTimer, kFramePeriodMs);
-  if (!m_capture.isOpened()) return;
-  // Asked once it is open: a request before opening is forgotten.
-  m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
-  m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
-  const cv::Size size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-                      static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
-  if (size.width > 0 && size.height > 0) m_sourceSize = size;
   FitPictureArea();
 }
 
 void CameraDlg::OnCameraSelChange() {
   const int index = m_comboCamera.GetCurSel();
   if (index < 0 || index >= static_cast<int>(m_cameras.size())) return;
-  if (m_cameras[index].identity == m_strLiveCamera && m_capture.isOpened()) return;
+  if (m_cameras[index].identity == m_strLiveCamera && m_chain.PictureState() != LiveChain::Picture::None) return;
   WriteSetting(kChosenCamera, m_cameras[index].identity);
   OpenCamera(index);
 }
@@ -166,7 +170,9 @@ void CameraDlg::OnLiveFilterSelChange() {
   const int index = m_comboFilter.GetCurSel();
   if (index < 0 || index > static_cast<int>(fx::FilterListEffects().size())) return;
   m_live.filter = index;
+  m_chain.SetEffects(m_live);
   // Ticks start again: a filter that kept failing had stopped them.
+  m_chain.Retry();
   SetTimer(kFrameTimer, kFramePeriodMs);
 }
 
@@ -176,50 +182,58 @@ void CameraDlg::ReportNoCamera() {
   MessageBox(CameraFound() ? kNoPictureMessage : kNoCameraMessage);
 }
 
-bool CameraDlg::CameraFound() const { return !m_cameras.empty() || m_capture.isOpened(); }
+bool CameraDlg::CameraFound() const { return !m_cameras.empty() || m_chain.Opened(); }
 
+// Never waits: the chain's stages work on their own threads, and the tick
+// shows the newest picture they made, if one came.
 void CameraDlg::OnTimer(UINT_PTR) {
   // Cameras plugged in or out show in the list within a tick.
   if (m_videoNodes && m_videoNodes->Changed()) ListCameras();
-  cv::Mat frame;
-  if (!m_capture.isOpened() || !m_capture.read(frame) || frame.empty()) {
-    ReportNoCamera();
-    return;
-  }
-  if (frame.size() != m_sourceSize) {
-    m_sourceSize = frame.size();
-    FitPictureArea();
-  }
+  m_chain.SetEffects(m_live);
+  // Effects that failed on a picture are this handler's failure: reported,
+  // and the ticks stop until another camera or filter is chosen.
+  if (const std::exception_ptr failure = m_chain.TakeFailure()) std::rethrow_exception(failure);
   CRect area;
   m_videoArea.GetClientRect(&area);
-  if (area.Width() <= 0 || area.Height() <= 0) return;
-  const cv::Mat fitted = ScaleLikeLive(frame, cv::Size(area.Width(), area.Height()));
-  m_liveSize = fitted.size();
-  m_matFrame = m_live.Apply(fitted);
+  m_chain.SetDisplaySize(cv::Size(std::max(0, area.Width()), std::max(0, area.Height())));
+  LiveChain::Shown shown;
+  if (!m_chain.TakeShown(&shown)) {
+    if (m_chain.PictureState() == LiveChain::Picture::None) ReportNoCamera();
+    return;
+  }
+  if (shown.liveSize != m_sourceSize) {
+    m_sourceSize = shown.liveSize;
+    FitPictureArea();
+  }
+  m_liveSize = shown.liveSize;
+  m_matFrame = shown.picture;
   m_view.Show(m_matFrame);
-  if (m_bRecording) RecordFrame();
+  if (m_bRecording && !m_writer.isOpened() && !m_bNotOpenedReported) {
+    m_bNotOpenedReported = true;
+    MessageBox("Not Opened");
+  }
 }
 
 cv::Size CameraDlg::LiveSize() const {
   if (!m_liveSize.empty()) return m_liveSize;
-  // No picture shown yet: the size the first would have had.
-  return cv::Size(m_rcVideo.Width(), m_rcVideo.Height());
+  // No picture shown yet: the camera's, when it is known.
+  return m_sourceSize;
 }
 
 void CameraDlg::OnTakePicture() {
   cv::Mat picture;
-  if (!m_capture.isOpened() || !m_capture.read(picture) || picture.empty()) {
+  if (!m_chain.LatestCaptured(&picture)) {
     MessageBox(CameraFound() ? "No picture was taken: the camera gives no picture."
                              : "No picture was taken: no camera was found.");
     return;
   }
   m_matPicture = picture;
-  m_capture.release();
+  m_chain.Close();
   OnOK();
 }
 
 void CameraDlg::OnCloseCamera() {
-  m_capture.release();
+  m_chain.Close();
   OnCancel();
 }
 
@@ -269,7 +283,7 @@ void CameraDlg::StartRecordingFile() {
   DiscardRecordingFile();
   m_bRecordingStarted = true;
   m_nFramesWritten = 0;
-  m_recordingStart = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   m_strRecordingError.clear();
   m_strRecordingTarget = ReplacementTarget(RecordingPath());
   // A file the writer cannot replace is found out now, so that nothing is
@@ -281,15 +295,26 @@ void CameraDlg::StartRecordingFile() {
     m_nRecordingLock = temp.lockFd;
   }
   if (m_strRecordingTemp.empty()) return;
-  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kRecordingFps, m_writerSize,
+  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), RecordingSink::kFps, m_writerSize,
                 true);
   if (!m_writer.isOpened()) {
     DiscardRecordingFile();
     m_strRecordingError = "the video file could not be opened for writing";
+    return;
   }
+  m_recording = std::make_shared<RecordingSink>(m_writer, m_writerSize, start);
+  m_chain.AddSink(m_recording);
+}
+
+void CameraDlg::DetachRecording() {
+  if (!m_recording) return;
+  m_chain.RemoveSink(m_recording.get());
+  m_nFramesWritten = m_recording->FramesWritten();
+  m_recording.reset();
 }
 
 CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
+  DetachRecording();
   m_writer.release();
   m_bRecordingStarted = false;
   if (m_strRecordingTemp.empty()) {
@@ -321,6 +346,7 @@ CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
 }
 
 void CameraDlg::DiscardRecordingFile() {
+  DetachRecording();
   m_writer.release();
   if (!m_strRecordingTemp.empty()) ::unlink(m_strRecordingTemp.c_str());
   m_strRecordingTemp.clear();
@@ -330,24 +356,4 @@ void CameraDlg::DiscardRecordingFile() {
 void CameraDlg::ReleaseRecordingLock() {
   if (m_nRecordingLock >= 0) ::close(m_nRecordingLock);
   m_nRecordingLock = -1;
-}
-
-// The file plays at 20 frames per second, so it holds one frame for every
-// 50 ms since "Record": when ticks fall behind (live smoothing of a large
-// picture takes longer than a tick), the current frame fills each slot that
-// passed, and the video keeps the pace of what happened.
-void CameraDlg::RecordFrame() {
-  if (m_writer.isOpened()) {
-    const auto elapsed = std::chrono::steady_clock::now() - m_recordingStart;
-    const long due = static_cast<long>(elapsed / std::chrono::milliseconds(kFramePeriodMs)) + 1;
-    if (m_nFramesWritten >= due) return;
-    // The file keeps the size it started with: a picture of another size
-    // (the window resized, another camera chosen) is fitted inside it.
-    const cv::Mat frame = FitInside(AsColour(m_matFrame), m_writerSize);
-    for (; m_nFramesWritten < due; ++m_nFramesWritten) m_writer.write(frame);
-    return;
-  }
-  if (m_bNotOpenedReported) return;
-  m_bNotOpenedReported = true;
-  MessageBox("Not Opened");
 }

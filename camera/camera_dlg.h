@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "camera/camera_devices.h"
+#include "camera/live_chain.h"
 #include "camera/live_effects.h"
 #include "camera/picture_fit.h"
+#include "camera/recording_sink.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 
@@ -27,8 +29,9 @@ class CameraDlg : public CDialogEx {
   // Where the system's cameras come from; by default libudev. Tests give a
   // list of their own.
   void SetVideoNodes(std::unique_ptr<VideoNodeSource> nodes) { m_videoNodes = std::move(nodes); }
-  // Opens a chosen camera into `capture`. Tests put something else in the
-  // place of a device (a video file, nothing at all); null for the usual way.
+  // Opens a chosen camera into `capture`, on the live chain's capture
+  // thread. Tests put something else in the place of a device (a video
+  // file, nothing at all); null for the usual way.
   using CameraOpener = std::function<void(cv::VideoCapture& capture, const CameraChoice& camera)>;
   void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
 
@@ -36,14 +39,21 @@ class CameraDlg : public CDialogEx {
   // window applies the same to a picture taken.
   int LiveFilter() const { return m_live.filter; }
   // The size at which the live filter ran on the last picture shown (the
-  // picture area's), and `frame` scaled to it as that picture was: where
-  // the main window runs the filter on a picture taken, so that its lines
-  // and strokes have the weight they had live.
+  // camera's own: only the display is scaled), and `frame` scaled to it as
+  // that picture was: where the main window runs the filter on a picture
+  // taken, so that its lines and strokes have the weight they had live.
   cv::Size LiveSize() const;
   cv::Mat ScaledAsLive(const cv::Mat& frame) const { return ScaleLikeLive(frame, LiveSize()); }
   // Frames in the recording under way (or the last one), counting the
   // repeats that keep it in real time.
-  int FramesWritten() const { return m_nFramesWritten; }
+  int FramesWritten() const { return m_recording ? m_recording->FramesWritten() : m_nFramesWritten; }
+  // The camera shown was opened and has not failed or been let go since.
+  bool CameraOpened() const { return m_chain.Opened(); }
+  LiveChain::Picture LivePicture() const { return m_chain.PictureState(); }
+  // Further places for the live pictures, at the camera's own size, as
+  // shown; they stay while the program runs, from one opening to the next.
+  void AddFrameSink(std::shared_ptr<FrameSink> sink) { m_chain.AddSink(std::move(sink)); }
+  void RemoveFrameSink(const FrameSink* sink) { m_chain.RemoveSink(sink); }
 
   void OnTakePicture();
   void OnCloseCamera();
@@ -53,7 +63,6 @@ class CameraDlg : public CDialogEx {
   void OnLiveFilterSelChange();
 
   CRect m_rcVideo;
-  cv::VideoCapture m_capture;
   LiveEffects m_live;  // kept while the program runs, from one opening to the next
   cv::Mat m_matFrame;
   cv::VideoWriter m_writer;
@@ -81,7 +90,6 @@ class CameraDlg : public CDialogEx {
   // Places the picture area: the camera's shape, as large as fits the middle
   // of the window, centred there.
   void FitPictureArea();
-  void RecordFrame();
   void ReportNoCamera();
   // Some camera is listed or open, though it may give no picture.
   bool CameraFound() const;
@@ -91,6 +99,8 @@ class CameraDlg : public CDialogEx {
   // it in place of the recording's file.
   enum class Finished { Saved, Empty, Failed };
   Finished FinishRecordingFile(std::string* error);
+  // The recording gets no more pictures; its writer stays open.
+  void DetachRecording();
   // Closes the writer and throws its file away.
   void DiscardRecordingFile();
   void ReleaseRecordingLock();
@@ -110,7 +120,9 @@ class CameraDlg : public CDialogEx {
   std::string m_strRecordingError;   // why the last recording could not start
   bool m_bRecordingStarted = false;  // "Record" was pressed since the last "Stop"
   int m_nFramesWritten = 0;
-  std::chrono::steady_clock::time_point m_recordingStart;
+  std::shared_ptr<RecordingSink> m_recording;  // in the chain while the writer is open
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
+  // Declared last, ended first: its sinks write into the members above.
+  LiveChain m_chain;
 };
