@@ -140,7 +140,9 @@ TEST(LiveChain, ASlowSinkSkipsToTheNewestPictureAndHoldsUpNobody) {
     if (c.chain.TakeShown(&shown)) ++takes, shownValue = shown.picture.at<cv::Vec3b>(0, 0)[0];
     return shownValue == 20;
   }, 30000));
-  EXPECT_LE(takes, 2);
+  // At most one picture in each place on the way: ready for the window,
+  // being scaled, and waiting to be.
+  EXPECT_LE(takes, 3);
 
   slow->Hold(false);
   ASSERT_TRUE(WaitUntil([&] { return slow->Values().size() == 2; }, 30000));
