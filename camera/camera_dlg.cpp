@@ -82,6 +82,8 @@ BOOL CameraDlg::OnInitDialog() {
   m_bNoCameraReported = false;
   m_sourceSize = cv::Size();
   m_liveSize = cv::Size();
+  m_matFrame = cv::Mat();  // nothing shown yet in this opening
+  m_bTakePending = false;
   CDialogEx::OnInitDialog();
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
@@ -196,6 +198,7 @@ void CameraDlg::OnTimer(UINT_PTR) {
   CRect area;
   m_videoArea.GetClientRect(&area);
   m_chain.SetDisplaySize(cv::Size(std::max(0, area.Width()), std::max(0, area.Height())));
+  if (m_bTakePending) FinishTakingPicture();
   LiveChain::Shown shown;
   if (!m_chain.TakeShown(&shown)) {
     if (m_chain.PictureState() == LiveChain::Picture::None) ReportNoCamera();
@@ -220,13 +223,23 @@ cv::Size CameraDlg::LiveSize() const {
   return m_sourceSize;
 }
 
+// A camera just opened may not have given its first picture yet: the
+// picture is taken when it comes, without waiting for it here.
 void CameraDlg::OnTakePicture() {
+  m_bTakePending = true;
+  FinishTakingPicture();
+}
+
+void CameraDlg::FinishTakingPicture() {
   cv::Mat picture;
   if (!m_chain.LatestCaptured(&picture)) {
+    if (m_chain.PictureState() == LiveChain::Picture::Waiting) return;
+    m_bTakePending = false;
     MessageBox(CameraFound() ? "No picture was taken: the camera gives no picture."
                              : "No picture was taken: no camera was found.");
     return;
   }
+  m_bTakePending = false;
   m_matPicture = picture;
   m_chain.Close();
   OnOK();

@@ -91,6 +91,9 @@ class CameraDlg : public CDialogEx {
   // of the window, centred there.
   void FitPictureArea();
   void ReportNoCamera();
+  // Takes the newest picture, or reports that none comes; waits for a
+  // camera's first picture without holding the window.
+  void FinishTakingPicture();
   // Some camera is listed or open, though it may give no picture.
   bool CameraFound() const;
   // Opens the writer on a new temporary file beside the recording's file.
@@ -123,6 +126,7 @@ class CameraDlg : public CDialogEx {
   std::shared_ptr<RecordingSink> m_recording;  // in the chain while the writer is open
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
+  bool m_bTakePending = false;  // "Take a Picture" waits for the camera's first picture
   // Declared last, ended first: its sinks write into the members above.
   LiveChain m_chain;
 };

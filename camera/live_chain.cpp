@@ -83,7 +83,7 @@ class LiveChain::DisplaySink : public FrameSink {
       size = m_size;
     }
     if (size.empty()) return;
-    Shown shown{ScaleLikeLive(frame.picture, size), frame.picture.size(), frame.captured};
+    Shown shown{ScaleForView(frame.picture, size), frame.picture.size(), frame.captured};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_shown = std::move(shown);
     m_full = true;
@@ -110,12 +110,12 @@ LiveChain::LiveChain() : m_input(std::make_shared<LatestFrame>()), m_display(std
 }
 
 LiveChain::~LiveChain() {
+  Close();
   std::shared_ptr<CaptureRun> run;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    run = m_run;
+    run = m_lastRun;
   }
-  Close();
   // A camera mid-read releases its device within a frame; the program's
   // end does not wait for one that is stuck.
   if (run) run->WaitExited(kReleaseWait);
@@ -126,15 +126,12 @@ LiveChain::~LiveChain() {
 
 void LiveChain::Open(std::unique_ptr<FrameSource> source) {
   auto run = std::make_shared<CaptureRun>();
+  Close();
   std::shared_ptr<CaptureRun> previous;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    previous = std::move(m_run);
+    previous = std::exchange(m_lastRun, run);
     m_run = run;
-  }
-  if (previous) {
-    std::lock_guard<std::mutex> lock(previous->mutex);
-    previous->stopped = true;
   }
   std::thread(Capture, run, previous, m_input, std::move(source)).detach();
 }

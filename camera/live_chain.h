@@ -89,6 +89,7 @@ class LiveChain {
   std::shared_ptr<LatestFrame> m_input;  // shared with capture threads that may outlive the chain
   mutable std::mutex m_mutex;
   std::shared_ptr<CaptureRun> m_run;  // the camera read now; null when closed
+  std::shared_ptr<CaptureRun> m_lastRun;  // the last opened, which the next waits to let go of its device
   LiveEffects m_effects;
   bool m_failed = false;
   std::exception_ptr m_failure;

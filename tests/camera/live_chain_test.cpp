@@ -106,7 +106,7 @@ TEST(LiveChain, SinksGetTheCamerasSizeAndOnlyTheDisplayIsScaled) {
   LiveChain::Shown shown;
   ASSERT_TRUE(WaitUntil([&] { return c.chain.TakeShown(&shown); }, 30000));
   EXPECT_EQ(shown.liveSize, photo.size());
-  EXPECT_EQ(cv::norm(shown.picture, ScaleLikeLive(expected, {160, 120}), cv::NORM_INF), 0);
+  EXPECT_EQ(cv::norm(shown.picture, ScaleForView(expected, {160, 120}), cv::NORM_INF), 0);
   EXPECT_FALSE(c.chain.TakeShown(&shown)) << "the window got the same picture twice";
 
   cv::Mat captured;
