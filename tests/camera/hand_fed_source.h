@@ -17,6 +17,7 @@ struct HandFeed {
   bool ended = false;       // Read says no more once the pictures are out
   bool released = false;    // the test lets the camera go: every wait ends
   bool destroyed = false;   // the chain let go of the source
+  double rate = 0;          // the pictures a second the camera says it gives
 
   void Give(const cv::Mat& picture) { Change([&] { pictures.push_back(picture); }); }
   void End() { Change([&] { ended = true; }); }
@@ -51,6 +52,10 @@ class HandFedSource : public FrameSource {
     frame = m_feed->pictures.front();
     m_feed->pictures.pop_front();
     return true;
+  }
+  double FrameRate() const override {
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
+    return m_feed->rate;
   }
 
  private:

@@ -33,6 +33,7 @@ class KeepingSink : public FrameSink {
     m_change.wait(lock, [&] { return !m_held; });
     m_values.push_back(frame.picture.at<cv::Vec3b>(0, 0)[0]);
     m_last = frame.picture;
+    m_lastFps = frame.sourceFps;
   }
   void Hold(bool held) {
     {
@@ -53,6 +54,10 @@ class KeepingSink : public FrameSink {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_last;
   }
+  double LastFps() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastFps;
+  }
 
  private:
   std::mutex m_mutex;
@@ -61,6 +66,7 @@ class KeepingSink : public FrameSink {
   int m_entered = 0;
   std::vector<int> m_values;
   cv::Mat m_last;
+  double m_lastFps = -1;
 };
 
 cv::Mat Plain(int value) { return cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(value)); }
@@ -118,6 +124,49 @@ TEST(LiveChain, SinksGetTheCamerasSizeAndOnlyTheDisplayIsScaled) {
 // A sink stuck in its Put holds up neither the camera, nor the other sinks,
 // nor the display; once free it gets the newest picture, not the ones it
 // missed.
+// The shared camera goes out at the rate the camera says it gives: the
+// capture stage's to know, carried with each picture to every sink.
+TEST(LiveChain, EachPictureCarriesTheCamerasRateToTheSinks) {
+  for (const double rate : {24.0, 0.0}) {
+    auto feed = std::make_shared<HandFeed>();
+    feed->rate = rate;
+    auto sink = std::make_shared<KeepingSink>();
+    LiveChain chain;
+    chain.AddSink(sink);
+    chain.Open(std::make_unique<HandFedSource>(feed));
+    feed->Give(Plain(9));
+    EXPECT_TRUE(WaitUntil([&] { return !sink->Values().empty(); }, 30000)) << rate;
+    EXPECT_EQ(sink->LastFps(), rate);
+    feed->Release();
+  }
+}
+
+// "Skin only" follows the face from one picture to the next, which takes a
+// tracker that lasts from picture to picture on the effects stage: one made
+// again for each picture would never find the face it searches for in the
+// background.
+TEST(LiveChain, SkinOnlyFollowsTheFaceFromPictureToPicture) {
+  const cv::Mat portrait = ReadPhoto(std::string(ORLENA_TEST_DATA) + "/mona.png", nullptr);
+  ASSERT_FALSE(portrait.empty());
+  LiveEffects effects;
+  effects.smooth = true;
+  effects.skinOnly = true;
+  Chain c;
+  auto sink = std::make_shared<KeepingSink>();
+  c.chain.AddSink(sink);
+  c.chain.SetEffects(effects);
+  // Pictures go on until one comes out smoothed, as a camera's do.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        c.feed->Give(portrait);
+        const cv::Mat last = sink->Last();
+        return !last.empty() && cv::norm(last, portrait, cv::NORM_INF) > 0;
+      },
+      60000))
+      << "the face was never found";
+  EXPECT_EQ(c.chain.TakeFailure(), nullptr);
+}
+
 TEST(LiveChain, ASlowSinkSkipsToTheNewestPictureAndHoldsUpNobody) {
   Chain c;
   auto slow = std::make_shared<KeepingSink>();
