@@ -18,9 +18,11 @@
 
 #include "bench/rows.h"
 #include "bench/timing.h"
+#include "camera/camera_share.h"
 #include "camera/live_chain.h"
 #include "camera/live_effects.h"
 #include "camera/picture_fit.h"
+#include "camera/share_sink.h"
 #include "effect_table/effect_table.h"
 #include "effects/bilateral_filter.h"
 #include "effects/smooth_skin.h"
@@ -307,10 +309,12 @@ struct ChainRun {
 // The chain fed by a 30-a-second camera for `seconds`, with the window's
 // 15 ms tick taking the display's pictures at a maximised window's size;
 // the first second is left out, while the pool and caches warm up.
-ChainRun RunChain(const std::vector<cv::Mat>& pictures, const LiveEffects& effects, double seconds) {
+ChainRun RunChain(const std::vector<cv::Mat>& pictures, const LiveEffects& effects, double seconds,
+                  std::shared_ptr<FrameSink> also = nullptr) {
   LiveChain chain;
   auto sink = std::make_shared<LatencySink>();
   chain.AddSink(sink);
+  if (also) chain.AddSink(also);
   chain.SetEffects(effects);
   chain.SetDisplaySize(FitCentred(kLiveCamera, cv::Rect(cv::Point(), kMaximisedCameraArea)).size());
   chain.Open(std::make_unique<PacedCamera>(pictures));
@@ -332,6 +336,58 @@ ChainRun RunChain(const std::vector<cv::Mat>& pictures, const LiveEffects& effec
   run.windowMs = Median(window);
   run.sinkFps = ms.size() / seconds;
   return run;
+}
+
+// The shared camera's writer, noting when each picture reaches it: what a
+// reader that takes every picture would get, PipeWire's part left out.
+class PacedWriter : public ShareWriter {
+ public:
+  bool Open(cv::Size, double) override { return true; }
+  void Write(const cv::Mat&) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_times.push_back(std::chrono::steady_clock::now());
+  }
+  void Close() override {}
+  std::vector<std::chrono::steady_clock::time_point> Times() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_times;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::chrono::steady_clock::time_point> m_times;
+};
+
+// "Share as a camera" on, with smoothing: the pictures a second written to
+// the shared camera, which readers should get at the camera's 30.
+void AddSharedPaceRow(const std::vector<cv::Mat>& pictures, Table& table) {
+  PacedWriter* writer = nullptr;
+  CameraShare share([&](const ShareTarget&) {
+    auto made = std::make_unique<PacedWriter>();
+    writer = made.get();
+    return made;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  RunChain(pictures, LiveEffects{true, 0}, 3.0, std::make_shared<ShareSink>(share));
+  const auto end = std::chrono::steady_clock::now();
+  double fps = 0;
+  if (writer) {
+    const std::vector<std::chrono::steady_clock::time_point> times = writer->Times();
+    // The first second left out, as the other chain rows do.
+    const auto warm = start + std::chrono::seconds(1);
+    const auto counted = std::count_if(times.begin(), times.end(), [&](auto t) { return t >= warm; });
+    fps = counted / std::chrono::duration<double>(end - warm).count();
+  }
+  share.Stop();
+  char name[96];
+  std::snprintf(name, sizeof name, "live chain, smoothing, shared: %.1f pictures a second written", fps);
+  Row row{name, SizeText(kLiveCamera) + " at 30 fps"};
+  row.oursMs = fps > 0 ? 1000.0 / fps : -1;
+  char goal[64];
+  std::snprintf(goal, sizeof goal, "< %.1f ms a picture", 1000.0 / 25);
+  row.goal = goal;  // readers get 25 a second or more
+  row.met = fps >= 25;
+  table.Add(row);
 }
 
 // Smoothing with each live filter at a 1280x720 camera's own size, where
@@ -389,6 +445,7 @@ void AddLiveChainRows(Frames& frames, Table& table) {
   fps.goal = goal;  // 30 a second, give or take a picture at either end
   fps.met = smoothed.sinkFps >= kCameraFps / 1.05;
   table.Add(fps);
+  AddSharedPaceRow(pictures, table);
 }
 
 }  // namespace
