@@ -6,6 +6,7 @@
 
 #include "camera/camera_resource.h"
 #include "camera/camera_template.h"
+#include "camera/capture_source.h"
 #include "camera/picture_fit.h"
 #include "camera/recording_file.h"
 #include "effect_table/effect_table.h"
@@ -29,8 +30,9 @@ const DialogAction<CameraDlg> kActions[] = {
 };
 
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kFramePeriodMs = 50;
-constexpr double kRecordingFps = 20.0;  // one frame for each tick's 50 ms
+// The window looks for the chain's newest picture more often than a camera
+// gives them (30 a second), so that the display adds little to the wait.
+constexpr UINT kFramePeriodMs = 15;
 
 // The camera chosen last, by an identity that outlives its /dev number.
 const char kChosenCamera[] = "camera/chosen";
@@ -60,10 +62,6 @@ std::string PipeWireCameraPipeline(const std::string& nodeName) {
          "\" ! videoconvert ! video/x-raw,format=BGR ! appsink drop=true max-buffers=1 sync=false";
 }
 
-// A GStreamer pipeline given as a source: asking it for another size
-// restarts it, which it does not survive.
-bool IsPipeline(const std::string& source) { return source.find('!') != std::string::npos; }
-
 void OpenCameraSource(cv::VideoCapture& capture, const CameraChoice& camera) {
   if (camera.pipewire) {
     capture.open(PipeWireCameraPipeline(camera.source), cv::CAP_GSTREAMER);
@@ -83,6 +81,7 @@ CameraDlg::CameraDlg(CWnd* pParent)
 
 // A recording still open when the program ends is kept, as a closed file.
 CameraDlg::~CameraDlg() {
+  DetachRecording();
   if (!m_strRecordingTemp.empty()) FinishRecordingFile(nullptr);
 }
 
@@ -105,11 +104,14 @@ BOOL CameraDlg::OnInitDialog() {
   m_bNoCameraReported = false;
   m_sourceSize = cv::Size();
   m_liveSize = cv::Size();
+  m_matFrame = cv::Mat();  // nothing shown yet in this opening
+  m_bTakePending = false;
   CDialogEx::OnInitDialog();
   m_comboFilter.AddString(fx::kNoFilterItem);
   for (const fx::Effect* filter : fx::FilterListEffects()) m_comboFilter.AddString(filter->listItem);
   m_comboFilter.SetCurSel(m_live.filter);
   m_checkSkinOnly.SetCheck(m_live.skinOnly ? BST_CHECKED : BST_UNCHECKED);
+  m_chain.Retry();
   m_videoArea.GetWindowRect(&m_rcVideo);
   ScreenToClient(&m_rcVideo);
   m_view.Create(m_rcVideo.Width(), m_rcVideo.Height());
@@ -118,6 +120,7 @@ BOOL CameraDlg::OnInitDialog() {
   m_view.Embed(m_videoArea);
   if (!m_videoNodes) m_videoNodes = SystemVideoNodes();
   m_checkShare.SetCheck(ReadSetting(kShareCamera) == "1" ? BST_CHECKED : BST_UNCHECKED);
+  if (Sharing()) StartSharing();
   m_strLiveCamera.clear();
   ListCameras();
   const int chosen = DefaultCamera(m_cameras, ReadSetting(kChosenCamera));
@@ -127,10 +130,12 @@ BOOL CameraDlg::OnInitDialog() {
 }
 
 // The view outlives the window: it goes back to its hidden frame, ready
-// for the next opening. The shared camera goes with the window, whichever
-// way it closes: its stream ends and its node leaves PipeWire.
+// for the next opening. The camera is let go and the shared camera goes
+// with the window, whichever way it closes: its stream ends and its node
+// leaves PipeWire.
 void CameraDlg::OnDestroy() {
-  m_share.Stop();
+  StopSharing();
+  m_chain.Close();
   m_view.Release();
 }
 
@@ -161,14 +166,12 @@ void CameraDlg::ListCameras() {
   // The camera shown was unplugged: the picture stops, as it does when a
   // camera fails, and the next tick says so. A recording goes on, waiting
   // for another camera.
-  m_capture.release();
+  m_chain.Close();
   m_strLiveCamera.clear();
 }
 
 void CameraDlg::OpenCamera(int index) {
-  m_capture.release();
   m_sourceSize = cv::Size();
-  m_sourceFps = 0;
   m_bNoCameraReported = false;
   // Nothing listed (no udev here): the first capture device, as ever.
   CameraChoice firstDevice;
@@ -176,27 +179,21 @@ void CameraDlg::OpenCamera(int index) {
   const bool listed = index >= 0 && index < static_cast<int>(m_cameras.size());
   const CameraChoice& camera = listed ? m_cameras[index] : firstDevice;
   m_strLiveCamera = camera.identity;
-  (m_openCamera ? m_openCamera : OpenCameraSource)(m_capture, camera);
+  // Opened and read on the chain's own thread: a camera that hangs there
+  // leaves the window as it is. The picture area takes the camera's shape
+  // with its first picture.
+  m_chain.SetEffects(m_live);
+  m_chain.Open(std::make_unique<CaptureSource>(m_openCamera ? m_openCamera : OpenCameraSource, camera));
   // Ticks start again: a picture that kept failing had stopped them.
+  m_chain.Retry();
   SetTimer(kFrameTimer, kFramePeriodMs);
-  if (!m_capture.isOpened()) return;
-  // Asked once it is open: a request before opening is forgotten. A
-  // PipeWire camera comes at the size PipeWire gives, its own.
-  if (!camera.pipewire && !IsPipeline(camera.source)) {
-    m_capture.set(cv::CAP_PROP_FRAME_WIDTH, 800);
-    m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, 600);
-  }
-  m_sourceFps = m_capture.get(cv::CAP_PROP_FPS);
-  const cv::Size size(static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_WIDTH)),
-                      static_cast<int>(m_capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
-  if (size.width > 0 && size.height > 0) m_sourceSize = size;
   FitPictureArea();
 }
 
 void CameraDlg::OnCameraSelChange() {
   const int index = m_comboCamera.GetCurSel();
   if (index < 0 || index >= static_cast<int>(m_cameras.size())) return;
-  if (m_cameras[index].identity == m_strLiveCamera && m_capture.isOpened()) return;
+  if (m_cameras[index].identity == m_strLiveCamera && m_chain.PictureState() != LiveChain::Picture::None) return;
   WriteSetting(kChosenCamera, m_cameras[index].identity);
   OpenCamera(index);
 }
@@ -205,7 +202,9 @@ void CameraDlg::OnLiveFilterSelChange() {
   const int index = m_comboFilter.GetCurSel();
   if (index < 0 || index > static_cast<int>(fx::FilterListEffects().size())) return;
   m_live.filter = index;
+  m_chain.SetEffects(m_live);
   // Ticks start again: a filter that kept failing had stopped them.
+  m_chain.Retry();
   SetTimer(kFrameTimer, kFramePeriodMs);
 }
 
@@ -215,71 +214,95 @@ void CameraDlg::ReportNoCamera() {
   MessageBox(CameraFound() ? kNoPictureMessage : kNoCameraMessage);
 }
 
-bool CameraDlg::CameraFound() const { return !m_cameras.empty() || m_capture.isOpened(); }
+bool CameraDlg::CameraFound() const { return !m_cameras.empty() || m_chain.Opened(); }
 
+// Never waits: the chain's stages work on their own threads, and the tick
+// shows the newest picture they made, if one came.
 void CameraDlg::OnTimer(UINT_PTR) {
   // Cameras plugged in or out show in the list within a tick.
   if (m_videoNodes && m_videoNodes->Changed()) ListCameras();
-  cv::Mat frame;
-  if (!m_capture.isOpened() || !m_capture.read(frame) || frame.empty()) {
-    ReportNoCamera();
-    return;
-  }
-  if (frame.size() != m_sourceSize) {
-    m_sourceSize = frame.size();
-    FitPictureArea();
-  }
+  m_chain.SetEffects(m_live);
+  // Effects that failed on a picture are this handler's failure: reported,
+  // and the ticks stop until another camera or filter is chosen.
+  if (const std::exception_ptr failure = m_chain.TakeFailure()) std::rethrow_exception(failure);
   CRect area;
   m_videoArea.GetClientRect(&area);
-  const cv::Size areaSize(area.Width(), area.Height());
-  if (Sharing()) {
-    // Shared at the camera's own size, minimised or not; the window shows
-    // that same picture, scaled to its area.
-    const cv::Mat processed = m_live.Apply(frame);
-    m_share.Feed(processed, m_sourceFps);
-    if (areaSize.empty()) return;
-    m_liveSize = frame.size();
-    m_matFrame = ScaleLikeLive(processed, areaSize);
-  } else {
-    if (areaSize.empty()) return;
-    const cv::Mat fitted = ScaleLikeLive(frame, areaSize);
-    m_liveSize = fitted.size();
-    m_matFrame = m_live.Apply(fitted);
+  m_chain.SetDisplaySize(cv::Size(std::max(0, area.Width()), std::max(0, area.Height())));
+  if (m_bTakePending) FinishTakingPicture();
+  LiveChain::Shown shown;
+  if (!m_chain.TakeShown(&shown)) {
+    if (m_chain.PictureState() == LiveChain::Picture::None) ReportNoCamera();
+    return;
   }
+  if (shown.liveSize != m_sourceSize) {
+    m_sourceSize = shown.liveSize;
+    FitPictureArea();
+  }
+  m_liveSize = shown.liveSize;
+  m_matFrame = shown.picture;
   m_view.Show(m_matFrame);
-  if (m_bRecording) RecordFrame();
+  if (m_bRecording && !m_writer.isOpened() && !m_bNotOpenedReported) {
+    m_bNotOpenedReported = true;
+    MessageBox("Not Opened");
+  }
 }
 
 cv::Size CameraDlg::LiveSize() const {
   if (!m_liveSize.empty()) return m_liveSize;
-  // No picture shown yet: the size the first would have had.
-  return cv::Size(m_rcVideo.Width(), m_rcVideo.Height());
+  // No picture shown yet: the camera's, when it is known.
+  return m_sourceSize;
 }
 
+// A camera just opened may not have given its first picture yet: the
+// picture is taken when it comes, without waiting for it here.
 void CameraDlg::OnTakePicture() {
+  m_bTakePending = true;
+  FinishTakingPicture();
+}
+
+void CameraDlg::FinishTakingPicture() {
   cv::Mat picture;
-  if (!m_capture.isOpened() || !m_capture.read(picture) || picture.empty()) {
+  if (!m_chain.LatestCaptured(&picture)) {
+    if (m_chain.PictureState() == LiveChain::Picture::Waiting) return;
+    m_bTakePending = false;
     MessageBox(CameraFound() ? "No picture was taken: the camera gives no picture."
                              : "No picture was taken: no camera was found.");
     return;
   }
+  m_bTakePending = false;
   m_matPicture = picture;
-  m_share.Stop();
-  m_capture.release();
+  StopSharing();
+  m_chain.Close();
   OnOK();
 }
 
 void CameraDlg::OnCloseCamera() {
-  m_share.Stop();
-  m_capture.release();
+  StopSharing();
+  m_chain.Close();
   OnCancel();
 }
 
 void CameraDlg::OnShareCamera() {
   WriteSetting(kShareCamera, Sharing() ? "1" : "0");
-  if (!Sharing()) m_share.Stop();
-  // Ticks start again: a picture that kept failing had stopped them.
-  SetTimer(kFrameTimer, kFramePeriodMs);
+  if (Sharing()) {
+    StartSharing();
+  } else {
+    StopSharing();
+  }
+}
+
+void CameraDlg::StartSharing() {
+  if (m_shareSink) return;
+  m_shareSink = std::make_shared<ShareSink>(m_share);
+  m_chain.AddSink(m_shareSink);
+}
+
+// Once the sink is out of the chain no picture is being fed, and Stop ends
+// the streams for good: a reader sees the end, not a last picture frozen.
+void CameraDlg::StopSharing() {
+  if (m_shareSink) m_chain.RemoveSink(m_shareSink.get());
+  m_shareSink.reset();
+  m_share.Stop();
 }
 
 void CameraDlg::ListShareTargets(const std::vector<VideoNode>& nodes) {
@@ -361,7 +384,7 @@ void CameraDlg::StartRecordingFile() {
   DiscardRecordingFile();
   m_bRecordingStarted = true;
   m_nFramesWritten = 0;
-  m_recordingStart = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   m_strRecordingError.clear();
   m_strRecordingTarget = ReplacementTarget(RecordingPath());
   // A file the writer cannot replace is found out now, so that nothing is
@@ -373,15 +396,26 @@ void CameraDlg::StartRecordingFile() {
     m_nRecordingLock = temp.lockFd;
   }
   if (m_strRecordingTemp.empty()) return;
-  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kRecordingFps, m_writerSize,
+  m_writer.open(m_strRecordingTemp, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), RecordingSink::kFps, m_writerSize,
                 true);
   if (!m_writer.isOpened()) {
     DiscardRecordingFile();
     m_strRecordingError = "the video file could not be opened for writing";
+    return;
   }
+  m_recording = std::make_shared<RecordingSink>(m_writer, m_writerSize, start);
+  m_chain.AddSink(m_recording);
+}
+
+void CameraDlg::DetachRecording() {
+  if (!m_recording) return;
+  m_chain.RemoveSink(m_recording.get());
+  m_nFramesWritten = m_recording->FramesWritten();
+  m_recording.reset();
 }
 
 CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
+  DetachRecording();
   m_writer.release();
   m_bRecordingStarted = false;
   if (m_strRecordingTemp.empty()) {
@@ -413,6 +447,7 @@ CameraDlg::Finished CameraDlg::FinishRecordingFile(std::string* error) {
 }
 
 void CameraDlg::DiscardRecordingFile() {
+  DetachRecording();
   m_writer.release();
   if (!m_strRecordingTemp.empty()) ::unlink(m_strRecordingTemp.c_str());
   m_strRecordingTemp.clear();
@@ -422,24 +457,4 @@ void CameraDlg::DiscardRecordingFile() {
 void CameraDlg::ReleaseRecordingLock() {
   if (m_nRecordingLock >= 0) ::close(m_nRecordingLock);
   m_nRecordingLock = -1;
-}
-
-// The file plays at 20 frames per second, so it holds one frame for every
-// 50 ms since "Record": when ticks fall behind (live smoothing of a large
-// picture takes longer than a tick), the current frame fills each slot that
-// passed, and the video keeps the pace of what happened.
-void CameraDlg::RecordFrame() {
-  if (m_writer.isOpened()) {
-    const auto elapsed = std::chrono::steady_clock::now() - m_recordingStart;
-    const long due = static_cast<long>(elapsed / std::chrono::milliseconds(kFramePeriodMs)) + 1;
-    if (m_nFramesWritten >= due) return;
-    // The file keeps the size it started with: a picture of another size
-    // (the window resized, another camera chosen) is fitted inside it.
-    const cv::Mat frame = FitInside(AsColour(m_matFrame), m_writerSize);
-    for (; m_nFramesWritten < due; ++m_nFramesWritten) m_writer.write(frame);
-    return;
-  }
-  if (m_bNotOpenedReported) return;
-  m_bNotOpenedReported = true;
-  MessageBox("Not Opened");
 }

@@ -10,8 +10,11 @@
 
 #include "camera/camera_devices.h"
 #include "camera/camera_share.h"
+#include "camera/live_chain.h"
 #include "camera/live_effects.h"
 #include "camera/picture_fit.h"
+#include "camera/recording_sink.h"
+#include "camera/share_sink.h"
 #include "platform/dialog.h"
 #include "platform/image_view.h"
 
@@ -28,26 +31,34 @@ class CameraDlg : public CDialogEx {
   // Where the system's cameras come from; by default libudev. Tests give a
   // list of their own.
   void SetVideoNodes(std::unique_ptr<VideoNodeSource> nodes) { m_videoNodes = std::move(nodes); }
-  // Opens a chosen camera into `capture`. Tests put something else in the
-  // place of a device (a video file, nothing at all); null for the usual way.
+  // Opens a chosen camera into `capture`, on the live chain's capture
+  // thread. Tests put something else in the place of a device (a video
+  // file, nothing at all); null for the usual way.
   using CameraOpener = std::function<void(cv::VideoCapture& capture, const CameraChoice& camera)>;
   void SetCameraOpener(CameraOpener opener) { m_openCamera = std::move(opener); }
   // Where "Share as a camera" writes; by default PipeWire and the chosen
-  // v4l2loopback device. Tests give sinks of their own.
-  void SetShareSinks(ShareSinkMaker maker) { m_share.SetSinkMaker(std::move(maker)); }
+  // v4l2loopback device. Tests give writers of their own.
+  void SetShareWriters(ShareWriterMaker maker) { m_share.SetWriterMaker(std::move(maker)); }
 
   // The "Filter:" item chosen for the live picture, 0 for "None"; the main
   // window applies the same to a picture taken.
   int LiveFilter() const { return m_live.filter; }
   // The size at which the live filter ran on the last picture shown (the
-  // picture area's), and `frame` scaled to it as that picture was: where
-  // the main window runs the filter on a picture taken, so that its lines
-  // and strokes have the weight they had live.
+  // camera's own: only the display is scaled), and `frame` scaled to it as
+  // that picture was: where the main window runs the filter on a picture
+  // taken, so that its lines and strokes have the weight they had live.
   cv::Size LiveSize() const;
   cv::Mat ScaledAsLive(const cv::Mat& frame) const { return ScaleLikeLive(frame, LiveSize()); }
   // Frames in the recording under way (or the last one), counting the
   // repeats that keep it in real time.
-  int FramesWritten() const { return m_nFramesWritten; }
+  int FramesWritten() const { return m_recording ? m_recording->FramesWritten() : m_nFramesWritten; }
+  // The camera shown was opened and has not failed or been let go since.
+  bool CameraOpened() const { return m_chain.Opened(); }
+  LiveChain::Picture LivePicture() const { return m_chain.PictureState(); }
+  // Further places for the live pictures, at the camera's own size, as
+  // shown; they stay while the program runs, from one opening to the next.
+  void AddFrameSink(std::shared_ptr<FrameSink> sink) { m_chain.AddSink(std::move(sink)); }
+  void RemoveFrameSink(const FrameSink* sink) { m_chain.RemoveSink(sink); }
 
   void OnTakePicture();
   void OnCloseCamera();
@@ -61,7 +72,6 @@ class CameraDlg : public CDialogEx {
   void OnShareTargetSelChange();
 
   CRect m_rcVideo;
-  cv::VideoCapture m_capture;
   LiveEffects m_live;  // kept while the program runs, from one opening to the next
   cv::Mat m_matFrame;
   cv::VideoWriter m_writer;
@@ -92,13 +102,19 @@ class CameraDlg : public CDialogEx {
   // Places the picture area: the camera's shape, as large as fits the middle
   // of the window, centred there.
   void FitPictureArea();
-  void RecordFrame();
   void ReportNoCamera();
   // The loopback devices present offered in "Share to:", which shows only
   // when there is one; the one chosen stays chosen while it is there.
   void ListShareTargets(const std::vector<VideoNode>& nodes);
   void UpdateShareTargets();
   bool Sharing() const { return m_checkShare.GetCheck() == BST_CHECKED; }
+  // The share in the chain while the switch is on, out of it and its
+  // streams ended while it is off or the window is gone.
+  void StartSharing();
+  void StopSharing();
+  // Takes the newest picture, or reports that none comes; waits for a
+  // camera's first picture without holding the window.
+  void FinishTakingPicture();
   // Some camera is listed or open, though it may give no picture.
   bool CameraFound() const;
   // Opens the writer on a new temporary file beside the recording's file.
@@ -107,6 +123,8 @@ class CameraDlg : public CDialogEx {
   // it in place of the recording's file.
   enum class Finished { Saved, Empty, Failed };
   Finished FinishRecordingFile(std::string* error);
+  // The recording gets no more pictures; its writer stays open.
+  void DetachRecording();
   // Closes the writer and throws its file away.
   void DiscardRecordingFile();
   void ReleaseRecordingLock();
@@ -117,8 +135,8 @@ class CameraDlg : public CDialogEx {
   CameraOpener m_openCamera;
   std::string m_strLiveCamera;  // identity of the camera shown; empty for none chosen
   cv::Size m_sourceSize;        // of the camera's pictures; empty until known
-  double m_sourceFps = 0;       // the camera's rate, as it says; 0 when it does not
   CameraShare m_share;
+  std::shared_ptr<ShareSink> m_shareSink;  // in the chain while sharing
   std::vector<VideoNode> m_loopbacks;  // as "Share to:" lists them after "PipeWire"
   std::string m_strShareDevice;        // the loopback device chosen; empty for PipeWire alone
   cv::Size m_liveSize;          // of the last live picture; empty until one is shown
@@ -130,7 +148,10 @@ class CameraDlg : public CDialogEx {
   std::string m_strRecordingError;   // why the last recording could not start
   bool m_bRecordingStarted = false;  // "Record" was pressed since the last "Stop"
   int m_nFramesWritten = 0;
-  std::chrono::steady_clock::time_point m_recordingStart;
+  std::shared_ptr<RecordingSink> m_recording;  // in the chain while the writer is open
   bool m_bNotOpenedReported = false;
   bool m_bNoCameraReported = false;
+  bool m_bTakePending = false;  // "Take a Picture" waits for the camera's first picture
+  // Declared last, ended first: its sinks write into the members above.
+  LiveChain m_chain;
 };

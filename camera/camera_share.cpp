@@ -54,29 +54,31 @@ std::string LoopbackSharePipeline(const std::string& device) {
   return SourceAndQueue() + " ! v4l2sink device=\"" + quoted + "\" sync=false";
 }
 
-std::unique_ptr<FrameSink> SystemShareSink(const ShareTarget& target) {
-  return GStreamerFrameSink(target.device.empty() ? PipeWireSharePipeline() : LoopbackSharePipeline(target.device));
+std::unique_ptr<ShareWriter> SystemShareWriter(const ShareTarget& target) {
+  return GStreamerShareWriter(target.device.empty() ? PipeWireSharePipeline() : LoopbackSharePipeline(target.device));
 }
 
 void CameraShare::SetTargets(std::vector<ShareTarget> targets) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (targets == targets_) return;
   targets_ = std::move(targets);
-  Stop();
+  StopLocked();
 }
 
 void CameraShare::Feed(const cv::Mat& picture, double sourceFps) {
   if (picture.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
   const ShareFormat format = SharedFormat(picture.size(), sourceFps);
   const bool sameFormat = format.size == format_.size && format.fps == format_.fps;
-  if (!sameFormat) Stop();
-  if (sinks_.empty()) {
+  if (!sameFormat) StopLocked();
+  if (writers_.empty()) {
     if (failed_ && sameFormat) return;
     format_ = format;
     for (const ShareTarget& target : targets_) {
-      std::unique_ptr<FrameSink> sink = maker_(target);
-      if (sink && sink->Open(format.size, format.fps)) sinks_.push_back(std::move(sink));
+      std::unique_ptr<ShareWriter> writer = maker_(target);
+      if (writer && writer->Open(format.size, format.fps)) writers_.push_back(std::move(writer));
     }
-    failed_ = sinks_.empty();
+    failed_ = writers_.empty();
     if (failed_) return;
   }
   cv::Mat colour;
@@ -86,11 +88,16 @@ void CameraShare::Feed(const cv::Mat& picture, double sourceFps) {
     colour = picture;
   }
   if (colour.size() != format_.size) cv::resize(colour, colour, format_.size, 0, 0, cv::INTER_AREA);
-  for (const auto& sink : sinks_) sink->Write(colour);
+  for (const auto& writer : writers_) writer->Write(colour);
 }
 
 void CameraShare::Stop() {
-  for (const auto& sink : sinks_) sink->Close();
-  sinks_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  StopLocked();
+}
+
+void CameraShare::StopLocked() {
+  for (const auto& writer : writers_) writer->Close();
+  writers_.clear();
   failed_ = false;
 }

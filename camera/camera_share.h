@@ -4,12 +4,13 @@
 // call and streaming programs read, and, where the v4l2loopback module is
 // loaded, a V4L2 device for programs that read only those.
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
-#include "camera/frame_sink.h"
+#include "camera/share_writer.h"
 
 // The shared camera's node in PipeWire: its name stays the same from one
 // run to the next, so that a program told to use it finds it again.
@@ -39,24 +40,29 @@ ShareFormat SharedFormat(cv::Size source, double sourceFps);
 std::string PipeWireSharePipeline();
 std::string LoopbackSharePipeline(const std::string& device);
 
-// A sink writing into a GStreamer pipeline that starts with
-// "appsrc name=frames"; it takes BGR pictures.
-std::unique_ptr<FrameSink> GStreamerFrameSink(const std::string& pipeline);
-// The usual sink for a target.
-std::unique_ptr<FrameSink> SystemShareSink(const ShareTarget& target);
-using ShareSinkMaker = std::function<std::unique_ptr<FrameSink>(const ShareTarget& target)>;
+// A writer into a GStreamer pipeline that starts with "appsrc
+// name=frames"; it takes BGR pictures.
+std::unique_ptr<ShareWriter> GStreamerShareWriter(const std::string& pipeline);
+// The usual writer for a target.
+std::unique_ptr<ShareWriter> SystemShareWriter(const ShareTarget& target);
+using ShareWriterMaker = std::function<std::unique_ptr<ShareWriter>(const ShareTarget& target)>;
 
 // The sharing itself: fed each processed picture at the source's size, it
-// opens a sink for each target at the first picture, and again when the
-// format changes (another camera chosen).
+// opens a writer for each target at the first picture, and again when the
+// format changes (another camera chosen). Fed on the live chain's sink
+// thread and set and stopped from the window: every call takes the lock,
+// so that Stop returns with the streams ended and no picture half-written.
 class CameraShare {
  public:
-  explicit CameraShare(ShareSinkMaker maker = SystemShareSink) : maker_(std::move(maker)) {}
+  explicit CameraShare(ShareWriterMaker maker = SystemShareWriter) : maker_(std::move(maker)) {}
   ~CameraShare() { Stop(); }
   CameraShare(const CameraShare&) = delete;
   CameraShare& operator=(const CameraShare&) = delete;
 
-  void SetSinkMaker(ShareSinkMaker maker) { maker_ = maker ? std::move(maker) : SystemShareSink; }
+  void SetWriterMaker(ShareWriterMaker maker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maker_ = maker ? std::move(maker) : SystemShareWriter;
+  }
   // PipeWire and any further target; a change takes effect with the next
   // picture.
   void SetTargets(std::vector<ShareTarget> targets);
@@ -65,12 +71,18 @@ class CameraShare {
   // Ends every stream; the next Feed starts them again.
   void Stop();
   // Whether a stream is open.
-  bool Running() const { return !sinks_.empty(); }
+  bool Running() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !writers_.empty();
+  }
 
  private:
-  ShareSinkMaker maker_;
+  void StopLocked();
+
+  mutable std::mutex mutex_;
+  ShareWriterMaker maker_;
   std::vector<ShareTarget> targets_{ShareTarget{}};
-  std::vector<std::unique_ptr<FrameSink>> sinks_;
+  std::vector<std::unique_ptr<ShareWriter>> writers_;
   ShareFormat format_;
   // No target could be opened at format_: tried again only for another
   // format or after Stop, not at every picture.

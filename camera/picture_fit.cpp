@@ -23,8 +23,17 @@ cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas) {
   if (picture.size() == canvas || picture.empty()) return picture;
   cv::Mat out(canvas, picture.type(), cv::Scalar::all(0));
   const cv::Rect place = FitCentred(picture.size(), cv::Rect(cv::Point(), canvas));
-  if (!place.empty()) cv::resize(picture, out(place), place.size(), 0, 0, cv::INTER_LINEAR);
+  if (!place.empty()) ScaleForView(picture, place.size()).copyTo(out(place));
   return out;
+}
+
+cv::Mat ScaleForView(const cv::Mat& picture, cv::Size size) {
+  if (picture.empty() || size.empty()) return {};
+  if (picture.size() == size) return picture;
+  const bool shrinks = size.width <= picture.cols && size.height <= picture.rows;
+  cv::Mat scaled;
+  cv::resize(picture, scaled, size, 0, 0, shrinks ? cv::INTER_AREA : cv::INTER_LINEAR);
+  return scaled;
 }
 
 cv::Mat ScaleLikeLive(const cv::Mat& frame, cv::Size size) {

@@ -15,6 +15,11 @@ cv::Rect FitCentred(cv::Size source, const cv::Rect& area);
 // returned as it is.
 cv::Mat FitInside(const cv::Mat& picture, cv::Size canvas);
 
+// `picture` scaled to `size` for being seen, in the window or the recording:
+// averaged when it shrinks, so that a filter's lines a pixel wide stay lines
+// rather than being sampled away; linear when it grows.
+cv::Mat ScaleForView(const cv::Mat& picture, cv::Size size);
+
 // `frame` scaled to `size` as the live picture is, before its effects: a
 // picture taken is scaled the same way, so that the main window's filters
 // see it as the live filter saw it. Empty when either is.

@@ -214,3 +214,20 @@ TEST(PictureFit, APictureOfAnotherShapeGoesInsideTheRecording) {
   const cv::Mat same(120, 120, CV_8UC3);
   EXPECT_EQ(FitInside(same, same.size()).data, same.data);
 }
+
+// A live picture shrunk for the window or the recording keeps its thin
+// lines (a filter's strokes a pixel wide) as an even grey, where sampling
+// would keep some and lose others; one that grows is not averaged.
+TEST(PictureFit, AShrunkPictureKeepsItsThinLines) {
+  cv::Mat lines(40, 400, CV_8UC3, cv::Scalar::all(0));
+  for (int x = 0; x < lines.cols; x += 4) lines.col(x).setTo(cv::Scalar::all(255));
+  const cv::Mat shrunk = ScaleForView(lines, {97, 10});
+  ASSERT_EQ(shrunk.size(), cv::Size(97, 10));
+  double low, high;
+  cv::minMaxLoc(shrunk.reshape(1), &low, &high);
+  EXPECT_LT(high - low, 60) << "lines sampled away";
+  EXPECT_NEAR(cv::mean(shrunk)[0], 255 / 4.0, 4.0);
+  const cv::Mat grown = ScaleForView(lines, {800, 80});
+  EXPECT_EQ(grown.size(), cv::Size(800, 80));
+  EXPECT_EQ(ScaleForView(lines, lines.size()).data, lines.data);
+}

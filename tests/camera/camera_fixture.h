@@ -95,10 +95,11 @@ class CameraTest : public ::testing::Test {
     testing_support::RunInDialog(main, [&] {
       testing_support::WhenModal(camera(), [&] {
         testing_support::Pump(200);  // a few ticks
-        // However slow the machine, a camera that opened has shown a
-        // picture before the test goes on.
+        // However slow the machine, a camera that gives pictures has shown
+        // one before the test goes on.
         testing_support::WaitUntil(
-            [&] { return !camera().m_matFrame.empty() || !camera().m_capture.isOpened(); }, 30000);
+            [&] { return !camera().m_matFrame.empty() || camera().LivePicture() == LiveChain::Picture::None; },
+            30000);
         body();
         if (takePicture) {
           Button(IDOK)->click();

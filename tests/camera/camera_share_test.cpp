@@ -1,15 +1,17 @@
 // "Share as a camera": what is shared (the picture as shown, at the
 // camera's own size and rate), where (PipeWire, and a v4l2loopback device
 // where one is present), and for how long (while the window is open, the
-// switch kept for the next start). Sinks of the test's own stand in for
+// switch kept for the next start). Writers of the test's own stand in for
 // PipeWire and the loopback device.
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -26,8 +28,8 @@ using testing_support::WaitUntil;
 
 namespace {
 
-// What a sink was given, kept after the sink is gone.
-struct SinkLog {
+// What a writer was given, kept after the writer is gone.
+struct WriterLog {
   ShareTarget target;
   cv::Size size;
   double fps = 0;
@@ -35,39 +37,60 @@ struct SinkLog {
   bool closed = false;
 };
 
-class RecordingSink : public FrameSink {
+// The writers write on the live chain's sink thread while the test reads
+// their logs: both under one lock.
+class LoggedWriter : public ShareWriter {
  public:
-  RecordingSink(std::shared_ptr<SinkLog> log, bool opens) : log_(std::move(log)), opens_(opens) {}
-  ~RecordingSink() override { log_->closed = true; }
+  LoggedWriter(std::shared_ptr<WriterLog> log, std::shared_ptr<std::mutex> mutex, bool opens)
+      : log_(std::move(log)), mutex_(std::move(mutex)), opens_(opens) {}
+  ~LoggedWriter() override { Close(); }
   bool Open(cv::Size size, double fps) override {
+    std::lock_guard<std::mutex> lock(*mutex_);
     log_->size = size;
     log_->fps = fps;
     return opens_;
   }
   void Write(const cv::Mat& frame) override {
-    // A still camera gives the same picture every tick: a few are enough.
+    std::lock_guard<std::mutex> lock(*mutex_);
+    // A still camera gives the same picture every time: a few are enough.
     if (log_->frames.size() < 8) log_->frames.push_back(frame.clone());
   }
-  void Close() override { log_->closed = true; }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(*mutex_);
+    log_->closed = true;
+  }
 
  private:
-  std::shared_ptr<SinkLog> log_;
+  std::shared_ptr<WriterLog> log_;
+  std::shared_ptr<std::mutex> mutex_;
   bool opens_;
 };
 
-// Every sink made, in order; targets named in `failing` cannot be opened.
-struct SinkMaker {
-  std::vector<std::shared_ptr<SinkLog>> made;
+// Every writer made, in order; targets named in `failing` cannot be opened.
+class WriterMaker {
+ public:
   std::vector<std::string> failing;
-  ShareSinkMaker Maker() {
+  ShareWriterMaker Maker() {
     return [this](const ShareTarget& target) {
-      auto log = std::make_shared<SinkLog>();
+      auto log = std::make_shared<WriterLog>();
       log->target = target;
-      made.push_back(log);
+      std::lock_guard<std::mutex> lock(*mutex_);
+      made_.push_back(log);
       const bool opens = std::find(failing.begin(), failing.end(), target.device) == failing.end();
-      return std::make_unique<RecordingSink>(log, opens);
+      return std::make_unique<LoggedWriter>(log, mutex_, opens);
     };
   }
+  // The logs as they are now.
+  std::vector<WriterLog> Made() const {
+    std::lock_guard<std::mutex> lock(*mutex_);
+    std::vector<WriterLog> logs;
+    for (const auto& log : made_) logs.push_back(*log);
+    return logs;
+  }
+
+ private:
+  std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
+  std::vector<std::shared_ptr<WriterLog>> made_;
 };
 
 cv::Mat Colour(cv::Size size) {
@@ -102,63 +125,63 @@ TEST(SharedFormat, TheSourcesOwnSizeAndRateWithinFullHdAtThirty) {
 }
 
 TEST(CameraShare, OpensEachTargetAtThePicturesFormatAndReopensWhenItChanges) {
-  SinkMaker sinks;
-  CameraShare share(sinks.Maker());
+  WriterMaker writers;
+  CameraShare share(writers.Maker());
   share.SetTargets({ShareTarget{}, ShareTarget{"/dev/video9"}});
   EXPECT_FALSE(share.Running());
   const cv::Mat picture = Colour({640, 360});
   share.Feed(picture, 25);
   share.Feed(picture, 25);
-  ASSERT_EQ(sinks.made.size(), 2u);
-  for (const auto& log : sinks.made) {
-    EXPECT_EQ(log->size, cv::Size(640, 360));
-    EXPECT_EQ(log->fps, 25);
-    ASSERT_EQ(log->frames.size(), 2u);
-    EXPECT_EQ(cv::norm(log->frames[0], picture, cv::NORM_INF), 0);
+  ASSERT_EQ(writers.Made().size(), 2u);
+  for (const WriterLog& log : writers.Made()) {
+    EXPECT_EQ(log.size, cv::Size(640, 360));
+    EXPECT_EQ(log.fps, 25);
+    ASSERT_EQ(log.frames.size(), 2u);
+    EXPECT_EQ(cv::norm(log.frames[0], picture, cv::NORM_INF), 0);
   }
-  EXPECT_EQ(sinks.made[0]->target.device, "");
-  EXPECT_EQ(sinks.made[1]->target.device, "/dev/video9");
+  EXPECT_EQ(writers.Made()[0].target.device, "");
+  EXPECT_EQ(writers.Made()[1].target.device, "/dev/video9");
 
   // Another camera: the streams end and start again at its format. A grey
   // picture (the grey filters) goes out in colour.
   cv::Mat grey(240, 320, CV_8UC1, cv::Scalar(77));
   share.Feed(grey, 30);
-  ASSERT_EQ(sinks.made.size(), 4u);
-  EXPECT_TRUE(sinks.made[0]->closed);
-  EXPECT_TRUE(sinks.made[1]->closed);
-  EXPECT_EQ(sinks.made[2]->size, cv::Size(320, 240));
-  ASSERT_EQ(sinks.made[2]->frames.size(), 1u);
-  EXPECT_EQ(sinks.made[2]->frames[0].type(), CV_8UC3);
-  EXPECT_EQ(cv::norm(sinks.made[2]->frames[0], cv::Mat(240, 320, CV_8UC3, cv::Scalar(77, 77, 77)), cv::NORM_INF), 0);
+  ASSERT_EQ(writers.Made().size(), 4u);
+  EXPECT_TRUE(writers.Made()[0].closed);
+  EXPECT_TRUE(writers.Made()[1].closed);
+  EXPECT_EQ(writers.Made()[2].size, cv::Size(320, 240));
+  ASSERT_EQ(writers.Made()[2].frames.size(), 1u);
+  EXPECT_EQ(writers.Made()[2].frames[0].type(), CV_8UC3);
+  EXPECT_EQ(cv::norm(writers.Made()[2].frames[0], cv::Mat(240, 320, CV_8UC3, cv::Scalar(77, 77, 77)), cv::NORM_INF), 0);
 
   // A larger picture is shared within 1920 x 1080.
   share.Feed(Colour({3840, 2160}), 30);
-  ASSERT_EQ(sinks.made.size(), 6u);
-  ASSERT_EQ(sinks.made[4]->frames.size(), 1u);
-  EXPECT_EQ(sinks.made[4]->frames[0].size(), cv::Size(1920, 1080));
+  ASSERT_EQ(writers.Made().size(), 6u);
+  ASSERT_EQ(writers.Made()[4].frames.size(), 1u);
+  EXPECT_EQ(writers.Made()[4].frames[0].size(), cv::Size(1920, 1080));
 
   share.Stop();
   EXPECT_FALSE(share.Running());
-  EXPECT_TRUE(sinks.made[4]->closed);
-  EXPECT_TRUE(sinks.made[5]->closed);
+  EXPECT_TRUE(writers.Made()[4].closed);
+  EXPECT_TRUE(writers.Made()[5].closed);
 }
 
 // A target that cannot be opened (no PipeWire running) is not tried again
 // at every picture, and does not keep the others from sharing.
 TEST(CameraShare, ATargetThatCannotOpenIsLeftOutAndNotRetriedEachPicture) {
-  SinkMaker sinks;
-  sinks.failing = {""};
-  CameraShare share(sinks.Maker());
+  WriterMaker writers;
+  writers.failing = {""};
+  CameraShare share(writers.Maker());
   const cv::Mat picture = Colour({320, 240});
   for (int i = 0; i < 5; ++i) share.Feed(picture, 30);
-  EXPECT_EQ(sinks.made.size(), 1u);
+  EXPECT_EQ(writers.Made().size(), 1u);
   EXPECT_FALSE(share.Running());
 
   share.SetTargets({ShareTarget{}, ShareTarget{"/dev/video9"}});
   for (int i = 0; i < 3; ++i) share.Feed(picture, 30);
-  ASSERT_EQ(sinks.made.size(), 3u);
+  ASSERT_EQ(writers.Made().size(), 3u);
   EXPECT_TRUE(share.Running());
-  EXPECT_EQ(sinks.made[2]->frames.size(), 3u);
+  EXPECT_EQ(writers.Made()[2].frames.size(), 3u);
 }
 
 TEST(LoopbackOutputs, OnlyTheLoopbackModulesOutputNodes) {
@@ -199,7 +222,7 @@ class CameraShareTest : public CameraTest {
  protected:
   void SetUp() override {
     CameraTest::SetUp();
-    camera().SetShareSinks(sinks.Maker());
+    camera().SetShareWriters(writers.Maker());
     // A still camera that lasts as long as any test: whichever picture is
     // shared, it is the same (but for the file's first, which the decoder
     // gives a little apart).
@@ -211,7 +234,7 @@ class CameraShareTest : public CameraTest {
   }
   QAbstractButton* ShareBox() { return qobject_cast<QAbstractButton*>(camera().GetDlgItem(IDC_SHARE_CAMERA)->m_hWnd); }
   QComboBox* TargetList() { return qobject_cast<QComboBox*>(camera().GetDlgItem(IDC_SHARE_TARGET)->m_hWnd); }
-  SinkMaker sinks;
+  WriterMaker writers;
   std::string still;
 };
 
@@ -230,10 +253,10 @@ TEST_F(CameraShareTest, SharesTheSmoothedPictureAtTheCamerasOwnSizeUntilClose) {
   InCamera([&] {
     // How a screen reader hears it: camera_screen_reader_test.cpp.
     EXPECT_FALSE(ShareBox()->isChecked());
-    EXPECT_TRUE(sinks.made.empty());
+    EXPECT_TRUE(writers.Made().empty());
     ShareBox()->click();
-    ASSERT_TRUE(WaitUntil([&] { return !sinks.made.empty() && !sinks.made[0]->frames.empty(); }, 30000));
-    const SinkLog& log = *sinks.made[0];
+    ASSERT_TRUE(WaitUntil([&] { return !writers.Made().empty() && !writers.Made()[0].frames.empty(); }, 30000));
+    const WriterLog log = writers.Made()[0];
     EXPECT_EQ(log.target.device, "");  // PipeWire
     EXPECT_EQ(log.size, source.size());
     EXPECT_EQ(log.fps, 20);  // the fixture video's rate
@@ -242,21 +265,21 @@ TEST_F(CameraShareTest, SharesTheSmoothedPictureAtTheCamerasOwnSizeUntilClose) {
     EXPECT_EQ(camera().LiveSize(), source.size());
     EXPECT_FALSE(log.closed);
   });
-  ASSERT_EQ(sinks.made.size(), 1u);
-  EXPECT_TRUE(sinks.made[0]->closed) << "the shared camera outlived the window";
+  ASSERT_EQ(writers.Made().size(), 1u);
+  EXPECT_TRUE(writers.Made()[0].closed) << "the shared camera outlived the window";
 }
 
 TEST_F(CameraShareTest, TheSwitchIsKeptForTheNextStartAndOffEndsTheStream) {
   InCamera([&] { ShareBox()->click(); });
-  const std::size_t before = sinks.made.size();
+  const std::size_t before = writers.Made().size();
   InCamera([&] {
     EXPECT_TRUE(ShareBox()->isChecked());
-    ASSERT_TRUE(WaitUntil([&] { return sinks.made.size() > before && !sinks.made.back()->frames.empty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return writers.Made().size() > before && !writers.Made().back().frames.empty(); }, 30000));
     ShareBox()->click();
-    EXPECT_TRUE(sinks.made.back()->closed);
-    const std::size_t made = sinks.made.size();
+    EXPECT_TRUE(writers.Made().back().closed);
+    const std::size_t made = writers.Made().size();
     testing_support::Pump(200);
-    EXPECT_EQ(sinks.made.size(), made) << "shared while off";
+    EXPECT_EQ(writers.Made().size(), made) << "shared while off";
   });
   InCamera([&] { EXPECT_FALSE(ShareBox()->isChecked()); });
 }
@@ -277,8 +300,9 @@ TEST_F(CameraShareTest, ALoopbackDeviceIsASecondTargetWhenPresent) {
     ChooseItem(IDC_SHARE_TARGET, 1);
     ASSERT_TRUE(WaitUntil(
         [&] {
-          return std::any_of(sinks.made.begin(), sinks.made.end(), [](const auto& log) {
-            return log->target.device == "/dev/video9" && !log->frames.empty();
+          const std::vector<WriterLog> made = writers.Made();
+          return std::any_of(made.begin(), made.end(), [](const WriterLog& log) {
+            return log.target.device == "/dev/video9" && !log.frames.empty();
           });
         },
         30000));
@@ -287,9 +311,9 @@ TEST_F(CameraShareTest, ALoopbackDeviceIsASecondTargetWhenPresent) {
     systemNodes->changed = true;
     ASSERT_TRUE(WaitUntil([&] { return !TargetList()->isVisible(); }, 5000));
     ASSERT_TRUE(WaitUntil(
-        [&] { return sinks.made.back()->target.device.empty() && !sinks.made.back()->frames.empty(); }, 30000));
-    ASSERT_GE(sinks.made.size(), 3u);
-    EXPECT_EQ(sinks.made[sinks.made.size() - 2]->target.device, "/dev/video9");
-    for (std::size_t i = 0; i + 1 < sinks.made.size(); ++i) EXPECT_TRUE(sinks.made[i]->closed);
+        [&] { return writers.Made().back().target.device.empty() && !writers.Made().back().frames.empty(); }, 30000));
+    ASSERT_GE(writers.Made().size(), 3u);
+    EXPECT_EQ(writers.Made()[writers.Made().size() - 2].target.device, "/dev/video9");
+    for (std::size_t i = 0; i + 1 < writers.Made().size(); ++i) EXPECT_TRUE(writers.Made()[i].closed);
   });
 }

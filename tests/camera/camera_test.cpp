@@ -62,7 +62,7 @@ TEST_F(CameraTest, TheLivePictureKeepsTheCamerasShape) {
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowTitle().toStdString(), "Camera");
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(159, 121, 238));  // the main window's
-    EXPECT_EQ(camera().TimerPeriod(1), 50u);
+    EXPECT_LT(camera().TimerPeriod(1), 1000u / 30);  // looks for pictures faster than a camera gives them
     const QSize smallest = testing_support::SmallestSize(window);
     for (QSize size : {window->size(), smallest + QSize(123, 77), smallest, QSize(smallest.width(), 900)}) {
       if (size != window->size()) {
@@ -121,7 +121,7 @@ TEST_F(CameraTest, TakeAPictureHandsAnUnsmoothedFullSizeFrameToTheMainWindow) {
   camera().m_live.smooth = true;
   InCamera([] {}, /*takePicture=*/true);
   EXPECT_EQ(camera().m_matPicture.size(), cv::Size(320, 240));  // the source's own size
-  EXPECT_FALSE(camera().m_capture.isOpened());
+  EXPECT_FALSE(camera().CameraOpened());
   // Handed over: fitted (it already fits), filter base, save size, no path.
   EXPECT_EQ(main.State().Working().size(), cv::Size(320, 240));
   EXPECT_EQ(cv::norm(main.State().Working(), camera().m_matPicture, cv::NORM_INF), 0);
@@ -139,7 +139,7 @@ TEST_F(CameraTest, CloseChangesNothingInTheMainWindow) {
   InCamera([] {});
   EXPECT_EQ(main.State().Working().data, data);
   EXPECT_EQ(main.State().Path(), "/somewhere/photo.jpg");
-  EXPECT_FALSE(camera().m_capture.isOpened());
+  EXPECT_FALSE(camera().CameraOpened());
 }
 
 TEST_F(CameraTest, RecordThenStopWritesAnMjpegFileAtTwentyFramesPerSecond) {

@@ -128,7 +128,8 @@ TEST_F(LiveCameraTest, SwitchingCamerasWhileRecordingKeepsTheFileAndTheShapes) {
 }
 
 // "Sketch" chosen in the camera window is what is shown and what Video.avi
-// holds, grey in three channels; the choice stays for the next opening.
+// holds, grey in three channels, at the picture area's size; the choice
+// stays for the next opening.
 TEST_F(LiveCameraTest, TheLiveFilterIsRecordedAsSeen) {
   camera().SetCameraSources({fourByThree});
   const int sketch = FilterItem("Sketch");
@@ -147,10 +148,11 @@ TEST_F(LiveCameraTest, TheLiveFilterIsRecordedAsSeen) {
     Button(IDC_RECORD)->click();
   });
   EXPECT_EQ(report.rfind("You video file is ", 0), 0u) << report;
-  cv::Mat fitted;
-  cv::resize(FirstFrame(fourByThree), fitted, area, 0, 0, cv::INTER_LINEAR);
-  const cv::Mat seen = AsColour(fx::FilterListEffects()[sketch - 1]->run(fitted, {}));
-  const cv::Mat plain = fitted;
+  // The filter runs on the camera's own picture; only then is it fitted to
+  // the picture area, for the window and for the file.
+  const cv::Mat source = FirstFrame(fourByThree);
+  const cv::Mat seen = FitInside(AsColour(fx::FilterListEffects()[sketch - 1]->run(source, {})), area);
+  const cv::Mat plain = FitInside(source, area);
   const cv::Mat recorded = FirstFrame(RecordingPath());
   ASSERT_EQ(recorded.size(), area);
   const double toSeen = cv::norm(recorded, seen, cv::NORM_L1) / recorded.total();

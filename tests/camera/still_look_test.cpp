@@ -8,6 +8,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "camera/camera_resource.h"
+#include "camera/picture_fit.h"
 #include "effect_table/effect_table.h"
 #include "tests/camera/camera_fixture.h"
 #include "tests/support/modal.h"
@@ -103,15 +104,13 @@ TEST_P(StillLookTest, AsSeenLiveInTheWindowAndTheSavedFile) {
       cv::Mat live;
       testing_support::WhenModal(camera(), [&] {
         ChooseItem(IDC_LIVE_FILTER, item);
-        // The live picture with the filter on, at the picture area's size.
+        // The live picture: the filter on the camera's own frame, then
+        // scaled to the picture area.
+        const cv::Mat filtered = filter->run(frame, {});
         cv::Mat expected;
         const bool shown = WaitUntil(
             [&] {
-              if (expected.size() != AreaSize()) {
-                cv::Mat fitted;
-                cv::resize(frame, fitted, AreaSize(), 0, 0, cv::INTER_LINEAR);
-                expected = filter->run(fitted, {});
-              }
+              if (expected.size() != AreaSize()) expected = ScaleForView(filtered, AreaSize());
               const cv::Mat& picture = camera().m_matFrame;
               return picture.size() == expected.size() && picture.type() == expected.type() &&
                      cv::norm(picture, expected, cv::NORM_INF) == 0;

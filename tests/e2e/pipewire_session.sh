@@ -144,9 +144,9 @@ choose_until_read() {
 }
 check "the camera plugged in meanwhile is listed and read once chosen" \
   until_holds choose_until_read 1 orlena-second-camera orlena-test-camera
-# Back to the portrait, the first in the list, before the second goes: a
-# PipeWire camera that ends while it is shown can hold the window's
-# reading up (the threaded live chain is what mends that).
+# Back to the portrait, the first in the list, before the second goes: the
+# checks below read the portrait (a camera that ends while shown gives the
+# no-picture message, stalled_camera_test.cpp).
 check "the portrait is read again" until_holds choose_until_read 0 orlena-test-camera orlena-second-camera
 kill "$second_pid" 2>/dev/null
 wait "$second_pid" 2>/dev/null
@@ -177,11 +177,26 @@ to_source=$(psnr "$work/shared-07.png" "$work/source.png")
 check "the shared picture is the smoothing of the source ($to_smoothed dB to it, $to_source dB to the source)" \
   awk -v s="$to_smoothed" -v o="$to_source" 'BEGIN { exit !(s > 45 && s > o + 5) }'
 
-# The pace another process gets: 40 pictures, timed.
-read_camera "$shared" 40 pace
-rate=$(awk -v t="$(cat "$work/pace.time")" 'BEGIN { printf "%.1f", 40 / t }')
-echo "    a reader got 40 pictures in $(cat "$work/pace.time") s: $rate a second"
-check "a reader is never stalled: 40 pictures come" test -s "$work/pace-39.png"
+check "a reader is never stalled: 40 pictures come" read_camera "$shared" 40 pace
+check "... the 40th among them" test -s "$work/pace-39.png"
+
+# The pictures a second a reader gets from camera $1: the times $2
+# pictures reach it, those of its first second left out (the stream
+# starting), counted over the rest. The source's own rate is what the
+# shared stream keeps, whatever the window does.
+reader_rate() {
+  timeout 30 gst-launch-1.0 -v pipewiresrc target-object="$1" num-buffers="$2" ! video/x-raw ! \
+    identity silent=false ! fakesink sync=false 2>/dev/null | python3 -c '
+import sys, time
+times = [time.monotonic() for line in sys.stdin if "identity0: last-message" in line]
+late = [t for t in times if times and t - times[0] >= 1.0]
+print("%.1f" % ((len(late) - 1) / (late[-1] - late[0])) if len(late) > 10 else "0")'
+}
+rate=$(reader_rate "$shared" 120)
+echo "    a reader gets $rate pictures a second of the shared camera"
+# How fast it comes is a matter of the machine and its load: the pace goal
+# is the benchmark's (bench/camera_rows.cpp), never a check here; the rate
+# is printed for whoever reads the log.
 
 # A reader that takes 5 pictures a second, with no queue of its own to
 # drop the rest, gets all it asks for (40: a stalled stream stops sooner),

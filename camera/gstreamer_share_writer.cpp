@@ -1,4 +1,4 @@
-// A FrameSink writing into a GStreamer pipeline that starts with
+// A ShareWriter writing into a GStreamer pipeline that starts with
 // "appsrc name=frames". GStreamer is used itself rather than through
 // OpenCV's writer, which, when it is released, waits for the end of the
 // stream to pass through the whole pipeline: pipewiresink does not always
@@ -17,12 +17,12 @@ namespace {
 // How long the end of the stream is given to reach the readers.
 constexpr GstClockTime kEndWait = 300 * GST_MSECOND;
 
-class GStreamerSink : public FrameSink {
+class GStreamerWriter : public ShareWriter {
  public:
-  explicit GStreamerSink(std::string pipeline) : description_(std::move(pipeline)) {}
-  ~GStreamerSink() override { Close(); }
-  GStreamerSink(const GStreamerSink&) = delete;
-  GStreamerSink& operator=(const GStreamerSink&) = delete;
+  explicit GStreamerWriter(std::string pipeline) : description_(std::move(pipeline)) {}
+  ~GStreamerWriter() override { Close(); }
+  GStreamerWriter(const GStreamerWriter&) = delete;
+  GStreamerWriter& operator=(const GStreamerWriter&) = delete;
 
   bool Open(cv::Size size, double fps) override {
     Close();
@@ -102,6 +102,6 @@ class GStreamerSink : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> GStreamerFrameSink(const std::string& pipeline) {
-  return std::make_unique<GStreamerSink>(pipeline);
+std::unique_ptr<ShareWriter> GStreamerShareWriter(const std::string& pipeline) {
+  return std::make_unique<GStreamerWriter>(pipeline);
 }
