@@ -43,7 +43,7 @@ void LiveFaceTracker::StartSearch(const cv::Mat& bgr) {
   } else {
     small = bgr.clone();  // the frame's buffer is the camera's to reuse
   }
-  m_search = std::async(std::launch::async, [this, small, scale] {
+  m_search = std::async(std::launch::async, [this, small, scale, gate = m_gate] {
     Search s;
     try {
       s.model = &LandmarkModel(m_modelPath);
@@ -57,10 +57,13 @@ void LiveFaceTracker::StartSearch(const cv::Mat& bgr) {
     } catch (...) {
       s.failure = std::current_exception();
     }
+    if (gate) gate();
     return s;
   });
   m_framesSinceSearch = 0;
   m_searched = true;
+  m_followedAtSearch = m_hasFace;
+  if (m_hasFace) m_centreAtSearch = dlib::center(m_box);
 }
 
 void LiveFaceTracker::TakeSearch() {
@@ -71,11 +74,15 @@ void LiveFaceTracker::TakeSearch() {
     std::rethrow_exception(s.failure);
   }
   m_model = s.model;
+  // The face found is where it was in the frame searched; one followed all
+  // along has moved on since, by as much as it was followed.
+  dlib::dpoint movedSince(0, 0);
+  if (m_followedAtSearch && m_hasFace) movedSince = dlib::center(m_box) - m_centreAtSearch;
   // A face the detector no longer sees is gone: following it would follow
   // whatever came into its place.
   m_hasFace = !s.faces.empty();
   if (m_hasFace) {
-    m_box = dlib::drectangle(s.faces.front());
+    m_box = dlib::translate_rect(dlib::drectangle(s.faces.front()), movedSince);
     m_boxAnchored = false;
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A face followed from one live picture to the next: the face detector is
 // too slow for every frame of a camera, the landmark model is not.
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -30,6 +32,14 @@ class LiveFaceTracker {
   // load) when the model cannot be loaded.
   std::vector<cv::Point2f> Track(const cv::Mat& bgr);
 
+  // For tests: each search calls `gate` in the background before it ends,
+  // so a test can hold one while frames go by, as a busy machine does.
+  void SetSearchGate(std::function<void()> gate) { m_gate = std::move(gate); }
+  // A search was started and has not ended yet.
+  bool Searching() const {
+    return m_search.valid() && m_search.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  }
+
  private:
   struct Search {
     const dlib::shape_predictor* model = nullptr;
@@ -45,11 +55,16 @@ class LiveFaceTracker {
   int m_detectEvery, m_detectionWidth;
   dlib::frontal_face_detector m_detector;
   std::future<Search> m_search;
+  std::function<void()> m_gate;
   const dlib::shape_predictor* m_model = nullptr;
   int m_framesSinceSearch = 0;
   bool m_searched = false;
   bool m_hasFace = false;
   dlib::drectangle m_box;  // where the model fits the face in the next frame
+  // Where the face followed was when the running search took its frame: a
+  // search finishes frames later, and its face has moved as far since.
+  bool m_followedAtSearch = false;
+  dlib::dpoint m_centreAtSearch;
   // The box as the detector placed it, relative to the landmarks' centre
   // and spread: moved and scaled with them from frame to frame.
   cv::Point2d m_boxOffset;
