@@ -258,10 +258,12 @@ std::vector<PhotoFixture> MakeTable() {
     HeifOf(bgra, p);
   }, cv::Size(500, 756), true);
   // Valid files that OpenCV's codecs refuse, read by our own means.
-  opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
+  PhotoFixture* animated = opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
     const std::vector<uchar> webp = AnimatedWebpOf({Mona(), Pattern(500, 756)});
     WriteBytes(p, std::string(webp.begin(), webp.end()));
-  }, cv::Size(500, 756), true)->shows = [] { return Mona(); };  // the first frame, lossless
+  }, cv::Size(500, 756), true);
+  animated->shows = [] { return Mona(); };  // the first frame, lossless
+  animated->openNote = " is an animated WebP: its first frame is kept, its other 1 is not";
   opens("BmpWith444BitFields", "bitfields.bmp", [](const std::string& p) {
     const std::vector<uchar> bmp = Bmp444Of(Pattern(41, 30));
     WriteBytes(p, std::string(bmp.begin(), bmp.end()));
