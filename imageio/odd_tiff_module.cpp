@@ -1,7 +1,7 @@
 // TIFFs of the sample depths OpenCV's codec refuses (2, 4, 12 bits ...) or
-// misreads (floating point, whose colour it gives as garbage; alpha in a
-// plane of its own), read with libtiff and widened here; LogLuv colour,
-// which OpenCV reads right as samples only, made colour from those.
+// misreads (floating point, whose colour it gives as garbage; separate
+// planes; premultiplied alpha), read with libtiff and widened here; LogLuv
+// colour, which OpenCV reads right as samples only, made colour from those.
 #include <tiffio.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -91,16 +91,20 @@ bool LogLuv(const Layout& l) {
   return l.photometric == PHOTOMETRIC_LOGLUV || l.photometric == PHOTOMETRIC_LOGL;
 }
 
-// Colour or grey with alpha that OpenCV's codec misreads: in separate
-// planes, read as if they were one (16-bit RGBA comes out as noise), or
-// multiplied by its alpha, given as it is stored (too dark).
-bool AlphaOpenCvMisreads(const Layout& l) {
-  return (l.planar == PLANARCONFIG_SEPARATE || l.premultiplied) && (l.samples == 2 || l.samples == 4) &&
-         (l.bits == 8 || l.bits == 16) && l.format == SAMPLEFORMAT_UINT;
+// Layouts of 8- and 16-bit samples that OpenCV's codec misreads: separate
+// planes, read as if they were one (16-bit RGB comes out shifted, RGBA as
+// noise), and colour multiplied by its alpha, given as it is stored (too
+// dark).
+bool LayoutOpenCvMisreads(const Layout& l) {
+  const bool greyOrRgb = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
+                        l.photometric == PHOTOMETRIC_RGB;
+  if (!greyOrRgb || l.format != SAMPLEFORMAT_UINT || (l.bits != 8 && l.bits != 16)) return false;
+  if (l.planar == PLANARCONFIG_SEPARATE) return l.samples >= 1 && l.samples <= 4;
+  return l.premultiplied && (l.samples == 2 || l.samples == 4);
 }
 
 bool Odd(const Layout& l) {
-  if (LogLuv(l) || AlphaOpenCvMisreads(l)) return true;
+  if (LogLuv(l) || LayoutOpenCvMisreads(l)) return true;
   if (l.format == SAMPLEFORMAT_IEEEFP) return l.bits == 32;
   if (l.format != SAMPLEFORMAT_UINT && l.format != SAMPLEFORMAT_INT) return false;
   return l.bits >= 2 && l.bits <= 32 && l.bits != 8 && l.bits != 16;
@@ -310,7 +314,7 @@ int DecodeOddTiff(const std::vector<uchar>& bytes, int flags, cv::Mat* image, st
   const Layout l = LayoutOf(t.tif);
   const bool palette = l.photometric == PHOTOMETRIC_PALETTE && l.samples == 1 && l.bits <= 8 &&
                        l.format == SAMPLEFORMAT_UINT;
-  const bool laidOut = AlphaOpenCvMisreads(l) || (l.planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t.tif));
+  const bool laidOut = LayoutOpenCvMisreads(l) || (l.planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t.tif));
   const bool readable = laidOut && l.samples >= 1 && l.samples <= 4 &&
                         (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
                          (l.photometric == PHOTOMETRIC_RGB && l.samples >= 3) || palette);
