@@ -105,6 +105,8 @@ bool LayoutOpenCvMisreads(const Layout& l) {
 
 bool Odd(const Layout& l) {
   if (LogLuv(l) || LayoutOpenCvMisreads(l)) return true;
+  // 16-bit CMYK, which OpenCV's codec fails on: refused, named for what it is.
+  if (l.photometric == PHOTOMETRIC_SEPARATED && l.bits == 16) return true;
   if (l.format == SAMPLEFORMAT_IEEEFP) return l.bits == 32;
   if (l.format != SAMPLEFORMAT_UINT && l.format != SAMPLEFORMAT_INT) return false;
   return l.bits >= 2 && l.bits <= 32 && l.bits != 8 && l.bits != 16;

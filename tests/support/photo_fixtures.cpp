@@ -278,6 +278,13 @@ std::vector<PhotoFixture> MakeTable() {
     const std::vector<uchar> tiff = CmykTiffOf4Bits();
     WriteBytes(p, std::string(tiff.begin(), tiff.end()));
   }, "CMYK TIFF image of 4-bit");
+  refused("CmykTiffOf16Bits", "cmyk16.tif", [](const std::string& p) {
+    // 4 x 2 pixels of four 16-bit samples, which OpenCV's codec fails on.
+    const std::vector<uchar> tiff = Tiff(
+        {{256, 3, 4}, {257, 3, 2}, {258, 3, 16}, {259, 3, 1}, {262, 3, 5}, {277, 3, 4}, {278, 3, 2}},
+        std::vector<uchar>(4 * 2 * 4 * 2, 0x5A));
+    WriteBytes(p, std::string(tiff.begin(), tiff.end()));
+  }, "CMYK TIFF image of 16-bit");
   refused("JpegOf12BitSamples", "twelve.jpg", [](const std::string& p) {
     const std::vector<uchar> jpeg = JpegOf12BitSamples();
     WriteBytes(p, std::string(jpeg.begin(), jpeg.end()));
