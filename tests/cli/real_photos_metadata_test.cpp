@@ -174,6 +174,25 @@ TEST_F(OrlenaFx, GreyProfileStaysWithAGreyPicture) {
   }
 }
 
+// A PNG's gAMA and sRGB chunks say how its samples map to colours; the edit
+// keeps the photo's colour space, so a PNG written from it keeps them (a
+// linear photo without its gAMA would look darker).
+TEST_F(OrlenaFx, PngColourChunksStayWithThePicture) {
+  const struct {
+    const char* source;
+    const char* tag;
+  } kPhotos[] = {{"linear-gamma-16bit.png", "Gamma: 1\n"}, {"grey-srgb-chunk.png", "SRGBRendering: 3\n"}};
+  for (const auto& photo : kPhotos) {
+    SCOPED_TRACE(photo.source);
+    const std::string source = std::string(ORLENA_TEST_DATA "/") + photo.source;
+    const std::string read = "exiftool -n -S -PNG:Gamma -PNG:SRGBRendering ";
+    ASSERT_EQ(RunCommand(read + Quoted(source), true), photo.tag);
+    ASSERT_EQ(Tool({"dark", source, Path("out.png")}).status, 0);
+    EXPECT_EQ(RunCommand(read + Quoted(Path("out.png")), true), photo.tag);
+    EXPECT_EQ(RunCommand("exiftool -S -Warning " + Quoted(Path("out.png")), false), "");
+  }
+}
+
 // A camera's maker notes come back as the camera wrote them, byte for byte:
 // their offsets may point anywhere in the EXIF block, so the block is
 // updated where it stands rather than laid out anew. The values that went
