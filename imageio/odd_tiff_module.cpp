@@ -177,15 +177,21 @@ bool ReadInterleaved(TIFF* tif, const Layout& l, std::vector<uchar>* whole) {
     blockHeight = std::min(blockHeight, l.height);
   }
   if (blockWidth == 0 || blockHeight == 0) return false;
+  // A block as the tags lay it out; libtiff's own size of one must be no smaller.
   const std::size_t blockSize = std::size_t{blockWidth} * blockHeight * perPixel * bytes;
   if (static_cast<std::size_t>(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif)) < blockSize) return false;
+  // Tiles far larger than the picture are a broken file's, not worth their memory.
+  if (blockSize > std::max(whole->size(), std::size_t{1} << 24) * 16) return false;
   std::vector<uchar> block(blockSize);
   for (std::size_t plane = 0; plane < planes; ++plane) {
     for (uint32_t y0 = 0; y0 < l.height; y0 += blockHeight) {
       for (uint32_t x0 = 0; x0 < l.width; x0 += blockWidth) {
+        // No more than the block's size is decoded into it, whatever the file says.
+        const uint16_t sample = static_cast<uint16_t>(plane);
         const tmsize_t got =
-            tiled ? TIFFReadTile(tif, block.data(), x0, y0, 0, static_cast<uint16_t>(plane))
-                  : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, static_cast<uint16_t>(plane)), block.data(),
+            tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, sample), block.data(),
+                                        static_cast<tmsize_t>(blockSize))
+                  : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, sample), block.data(),
                                          static_cast<tmsize_t>(blockSize));
         if (got < 0) return false;
         for (uint32_t y = y0; y < std::min(l.height, y0 + blockHeight); ++y) {
