@@ -41,12 +41,13 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
   struct Read {
     cv::Mat photo, samples;
     PhotoMetadata metadata;
-    std::string error;
+    std::string error, note;
   };
   const WorkOutcome<Read> read = RunWithProgress(*this, Doing("Opening", path), Cancel::kOffered,
                                                  [path](const CancelCheck&) {
                                                    Read r;
-                                                   r.photo = ReadPhoto(path, &r.error, &r.metadata, &r.samples);
+                                                   r.photo =
+                                                       ReadPhoto(path, &r.error, &r.metadata, &r.samples, &r.note);
                                                    return r;
                                                  });
   // Cancelled: the photo on screen stays, as if none had been chosen.
@@ -64,6 +65,8 @@ bool COrlenaDlg::OpenPhoto(const std::string& path) {
   StartPhoto(ImageState::Opened(read.result.photo, path, read.result.metadata));
   m_original.Remember(path);
   m_nSavedEdit = m_state.EditId();
+  // Said once, over the photo it is about: a save of it keeps no more.
+  if (!read.result.note.empty()) MessageBox("\"" + path + "\" is " + read.result.note);
   return true;
 }
 

@@ -17,6 +17,7 @@ cv::Mat EightBitColourOrGrey(const cv::Mat& picture) {
   if (picture.depth() == CV_16U) picture.convertTo(eight, CV_8U, 1.0 / 257);
   else if (picture.depth() != CV_8U) picture.convertTo(eight, CV_8U, 255);
   if (eight.channels() == 4) cv::cvtColor(eight, eight, cv::COLOR_BGRA2BGR);
+  if (eight.channels() == 2) cv::extractChannel(eight, eight, 0);  // grey with alpha: its grey
   return eight;
 }
 
@@ -35,8 +36,7 @@ cv::Mat Shrunk(const cv::Mat& picture, int side) {
 
 ExifThumbnail MakeExifThumbnail(const cv::Mat& picture, std::size_t budget) {
   ExifThumbnail unfitting;
-  if (picture.empty() || (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4))
-    return unfitting;
+  if (picture.empty() || picture.channels() > 4) return unfitting;
   // Shrunk before anything else, so that a large photo costs one resize.
   cv::Mat small = EightBitColourOrGrey(Shrunk(picture, 160));
   for (int side = 160; side >= 40; side /= 2) {

@@ -34,8 +34,9 @@ struct Contents {
   // The XMP packet as it was, when Exiv2 cannot parse it: written back
   // untouched rather than lost.
   std::string xmpPacket;
-  // A JPEG's Photoshop image resources (APP13) but for the thumbnails; the
-  // IPTC among them is written from `iptc`.
+  // A JPEG's Photoshop image resources (APP13) but for the thumbnails, the
+  // IPTC among them; into a JPEG they go as they are, into other formats the
+  // IPTC goes from `iptc`.
   std::vector<uchar> photoshop;
   std::vector<uchar> iccProfile;
   std::string comment;
@@ -202,7 +203,7 @@ bool ProfileFits(const std::vector<uchar>& profile, int channels) {
                                  (std::uint32_t{profile[2]} << 8) | profile[3];
   if (declared != profile.size()) return false;
   const std::string space(profile.begin() + 16, profile.begin() + 20);
-  if (channels == 1) return space == "GRAY";
+  if (channels == 1 || channels == 2) return space == "GRAY";  // grey, with or without alpha
   return (channels == 3 || channels == 4) && space == "RGB ";
 }
 
@@ -366,12 +367,23 @@ std::vector<uchar> WithStoredExif(const std::vector<uchar>& jpeg, const std::vec
   return result;
 }
 
-// The encoder's JPEG with `resources` in APP13 segments after its JFIF
-// header, where Exiv2 finds them as it writes and puts the IPTC in among
-// them. Split as Exiv2 splits them, never at a resource's boundary, which
-// would end the reading early.
+// Where APP13 goes in a JPEG that Exiv2 wrote: after the JFIF header and
+// the metadata segments that follow it, where Exiv2 itself would put it.
+std::size_t AfterLeadingMetadata(const std::vector<uchar>& jpeg) {
+  std::size_t at = AfterJfifHeader(jpeg);
+  for (const imageio::MetadataPart& part : imageio::MetadataParts(jpeg))
+    if (part.offset == at) at += part.size;
+  return at;
+}
+
+// The JPEG Exiv2 wrote with `resources` in APP13 segments, the IPTC among
+// them as the source stored it: Exiv2 would encode the IPTC anew from its
+// values, which changes a time without its zone ("132723" comes back
+// "132723+0000") and loses the IPTC of a second APP13 segment. Split as
+// Exiv2 splits them, never at a resource's boundary, which would end the
+// reading early.
 std::vector<uchar> WithPhotoshopResources(const std::vector<uchar>& jpeg, const std::vector<uchar>& resources) {
-  const std::size_t at = AfterJfifHeader(jpeg);
+  const std::size_t at = AfterLeadingMetadata(jpeg);
   if (at > jpeg.size()) return jpeg;
   std::vector<uchar> segments;
   const std::size_t most = 0xFFFF - 16;
@@ -453,7 +465,6 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
     const bool exifWritten = !c.exif.empty() && Writable(type, Exiv2::mdExif);
     if (exifWritten && type == Exiv2::ImageType::jpeg && !c.storedExif.empty())
       start = WithStoredExif(start, c.storedExif);
-    if (photoshop) start = WithPhotoshopResources(start, c.photoshop);
     auto image = Exiv2::ImageFactory::open(BytesOf(start), static_cast<long>(start.size()));
     image->readMetadata();
     bool any = false;
@@ -465,7 +476,7 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
       image->setExifData(png ? AdjustedExif(c.exif, written, nullptr) : exif);
       any = true;
     }
-    if ((!c.iptc.empty() || photoshop) && Writable(type, Exiv2::mdIptc)) {
+    if (!c.iptc.empty() && !photoshop && Writable(type, Exiv2::mdIptc)) {
       image->setIptcData(c.iptc);
       any = true;
     }
@@ -487,15 +498,20 @@ extern "C" __attribute__((visibility("default"))) void orlena_metadata_embed(con
       image->setIccProfile(icc);
       any = true;
     }
-    if (!any) return;
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    if (io.open() != 0) throw std::runtime_error("the written image cannot be read back");
-    result.resize(io.size());
-    const long got = io.read(result.data(), static_cast<long>(result.size()));
-    io.close();
-    if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
+    if (!any && !photoshop) return;
+    if (any) {
+      image->writeMetadata();
+      Exiv2::BasicIo& io = image->io();
+      if (io.open() != 0) throw std::runtime_error("the written image cannot be read back");
+      result.resize(io.size());
+      const long got = io.read(result.data(), static_cast<long>(result.size()));
+      io.close();
+      if (got != static_cast<long>(result.size())) throw std::runtime_error("the written image cannot be read back");
+    } else {
+      result = start;
+    }
     if (png && !exif.empty()) result = WithExifChunk(result, EncodedExif(c, exif));
+    if (photoshop) result = WithPhotoshopResources(result, c.photoshop);
   });
   if (problem->empty() && !result.empty()) encoded->swap(result);
 }

@@ -127,6 +127,22 @@ std::vector<MetadataPart> PngParts(const Bytes& b) {
 
 }  // namespace
 
+Bytes PngColourChunks(const Bytes& bytes) {
+  Bytes chunks;
+  if (!StartsWith(bytes, "\x89PNG\r\n\x1A\n", 8)) return chunks;
+  bool beforePixels = true;  // where they belong; one after IDAT is no colour of these pixels
+  WalkPng(bytes, [&](std::size_t type, std::size_t start, std::size_t end) {
+    if (std::memcmp(&bytes[type], "IDAT", 4) == 0) beforePixels = false;
+    if (!beforePixels) return;
+    for (const char* kind : {"gAMA", "cHRM", "sRGB"}) {
+      if (std::memcmp(&bytes[type], kind, 4) == 0)
+        chunks.insert(chunks.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+  });
+  return chunks;
+}
+
 bool MayCarryMetadata(const Bytes& bytes) {
   bool any = false;
   if (StartsWith(bytes, "\xFF\xD8", 2)) {

@@ -30,6 +30,11 @@ struct MetadataPart {
 // turns odd. None for any other format.
 std::vector<MetadataPart> MetadataParts(const std::vector<unsigned char>& bytes);
 
+// The chunks of a PNG that say how its samples map to colours without a
+// profile (gAMA, cHRM, sRGB), as stored, one after another; none for any
+// other format.
+std::vector<unsigned char> PngColourChunks(const std::vector<unsigned char>& bytes);
+
 // `bytes` without `part`.
 std::vector<unsigned char> Without(const std::vector<unsigned char>& bytes, const MetadataPart& part);
 

@@ -1,14 +1,16 @@
 // TIFFs of the sample depths OpenCV's codec refuses (2, 4, 12 bits ...) or
-// misreads (floating point, whose colour it gives as garbage), read with
-// libtiff's scanlines and widened here; LogLuv colour, which OpenCV reads
-// right as samples only, made colour from those.
+// misreads (floating point, whose colour it gives as garbage; separate
+// planes; premultiplied alpha), read with libtiff and widened here; LogLuv
+// colour, which OpenCV reads right as samples only, made colour from those.
 #include <tiffio.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "imageio/module_decoders.h"
@@ -62,6 +64,7 @@ struct Layout {
   uint32_t width = 0, height = 0;
   uint16_t bits = 0, samples = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
   uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+  bool premultiplied = false;  // the last sample is associated alpha
 };
 
 Layout LayoutOf(TIFF* tif) {
@@ -73,6 +76,10 @@ Layout LayoutOf(TIFF* tif) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+  uint16_t extras = 0;
+  uint16_t* kinds = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras == 1 && kinds)
+    l.premultiplied = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
   // A grey picture often says nothing of its photometric interpretation.
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
     l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
@@ -84,8 +91,22 @@ bool LogLuv(const Layout& l) {
   return l.photometric == PHOTOMETRIC_LOGLUV || l.photometric == PHOTOMETRIC_LOGL;
 }
 
+// Layouts of 8- and 16-bit samples that OpenCV's codec misreads: separate
+// planes, read as if they were one (16-bit RGB comes out shifted, RGBA as
+// noise), and colour multiplied by its alpha, given as it is stored (too
+// dark).
+bool LayoutOpenCvMisreads(const Layout& l) {
+  const bool greyOrRgb = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
+                        l.photometric == PHOTOMETRIC_RGB;
+  if (!greyOrRgb || l.format != SAMPLEFORMAT_UINT || (l.bits != 8 && l.bits != 16)) return false;
+  if (l.planar == PLANARCONFIG_SEPARATE) return l.samples >= 1 && l.samples <= 4;
+  return l.premultiplied && (l.samples == 2 || l.samples == 4);
+}
+
 bool Odd(const Layout& l) {
-  if (LogLuv(l)) return true;
+  if (LogLuv(l) || LayoutOpenCvMisreads(l)) return true;
+  // 16-bit CMYK, which OpenCV's codec fails on: refused, named for what it is.
+  if (l.photometric == PHOTOMETRIC_SEPARATED && l.bits == 16) return true;
   if (l.format == SAMPLEFORMAT_IEEEFP) return l.bits == 32;
   if (l.format != SAMPLEFORMAT_UINT && l.format != SAMPLEFORMAT_INT) return false;
   return l.bits >= 2 && l.bits <= 32 && l.bits != 8 && l.bits != 16;
@@ -138,20 +159,93 @@ bool RowFits(TIFF* tif, const Layout& l) {
   return TIFFScanlineSize64(tif) >= static_cast<uint64_t>((bits + 7) / 8);
 }
 
+// The whole picture of whole-byte samples, pixel after pixel as one strip of
+// contiguous samples would hold it, from strips or tiles, in one plane or
+// one for each sample.
+bool ReadInterleaved(TIFF* tif, const Layout& l, std::vector<uchar>* whole) {
+  const std::size_t bytes = l.bits / 8, samples = l.samples, width = l.width, height = l.height;
+  const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+  const std::size_t planes = separate ? samples : 1, perPixel = separate ? 1 : samples;
+  whole->assign(width * height * samples * bytes, 0);
+  uint32_t blockWidth = l.width, blockHeight = 0;
+  const bool tiled = TIFFIsTiled(tif);
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+    blockHeight = std::min(blockHeight, l.height);
+  }
+  if (blockWidth == 0 || blockHeight == 0) return false;
+  // A block as the tags lay it out; libtiff's own size of one must be no smaller.
+  const std::size_t blockSize = std::size_t{blockWidth} * blockHeight * perPixel * bytes;
+  if (static_cast<std::size_t>(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif)) < blockSize) return false;
+  // Tiles far larger than the picture are a broken file's, not worth their memory.
+  if (blockSize > std::max(whole->size(), std::size_t{1} << 24) * 16) return false;
+  std::vector<uchar> block(blockSize);
+  for (std::size_t plane = 0; plane < planes; ++plane) {
+    for (uint32_t y0 = 0; y0 < l.height; y0 += blockHeight) {
+      for (uint32_t x0 = 0; x0 < l.width; x0 += blockWidth) {
+        // No more than the block's size is decoded into it, whatever the file says.
+        const uint16_t sample = static_cast<uint16_t>(plane);
+        const tmsize_t got =
+            tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, sample), block.data(),
+                                        static_cast<tmsize_t>(blockSize))
+                  : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, sample), block.data(),
+                                         static_cast<tmsize_t>(blockSize));
+        if (got < 0) return false;
+        for (uint32_t y = y0; y < std::min(l.height, y0 + blockHeight); ++y) {
+          for (uint32_t x = x0; x < std::min(l.width, x0 + blockWidth); ++x) {
+            const uchar* from = block.data() + ((std::size_t{y - y0} * blockWidth + (x - x0)) * perPixel) * bytes;
+            uchar* to = whole->data() + ((std::size_t{y} * width + x) * samples + (separate ? plane : 0)) * bytes;
+            std::memcpy(to, from, perPixel * bytes);
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Colour stored multiplied by its alpha made straight again, as the rest of
+// the program keeps it: the alpha itself stays as it was.
+template <typename T>
+void Unpremultiplied(cv::Mat& image) {
+  const int colours = image.channels() - 1;
+  const double top = static_cast<double>(std::numeric_limits<T>::max());
+  for (int y = 0; y < image.rows; ++y) {
+    T* p = image.ptr<T>(y);
+    for (int x = 0; x < image.cols; ++x, p += image.channels()) {
+      const double alpha = p[colours];
+      for (int c = 0; c < colours; ++c)
+        p[c] = alpha == 0 ? 0 : static_cast<T>(std::min(top, std::floor(p[c] * top / alpha + 0.5)));
+    }
+  }
+}
+
 // The rows as samples: up to 8 bits widened to 8, up to 32 to 16, floating
 // point as it is; grey as one channel (two with alpha), colour as BGR(A).
 bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
-  if (!RowFits(tif, l)) return false;
+  // Contiguous strips come a scanline at a time; planes and tiles whole.
+  const bool wholePicture = l.planar == PLANARCONFIG_SEPARATE || TIFFIsTiled(tif);
+  if (!wholePicture && !RowFits(tif, l)) return false;
   const int channels = l.samples;
   const int depth = l.format == SAMPLEFORMAT_IEEEFP ? CV_32F : l.bits <= 8 ? CV_8U : CV_16U;
   cv::Mat image(static_cast<int>(l.height), static_cast<int>(l.width), CV_MAKETYPE(depth, channels));
-  std::vector<uchar> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  std::vector<uchar> interleaved;
+  if (wholePicture && !ReadInterleaved(tif, l, &interleaved)) return false;
+  const std::size_t rowBytes = std::size_t{l.width} * l.samples * l.bits / 8;
+  std::vector<uchar> row(wholePicture ? rowBytes : static_cast<std::size_t>(TIFFScanlineSize(tif)));
   const double top = l.bits >= 32 ? 4294967295.0 : static_cast<double>((1ull << l.bits) - 1);
   const double range = depth == CV_8U ? 255.0 : 65535.0;
   const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
   const bool rgb = l.photometric == PHOTOMETRIC_RGB && channels >= 3;
   for (uint32_t y = 0; y < l.height; ++y) {
-    if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
+    if (wholePicture) {
+      std::memcpy(row.data(), interleaved.data() + y * rowBytes, rowBytes);
+    } else if (TIFFReadScanline(tif, row.data(), y, 0) < 0) {
+      return false;
+    }
     for (uint32_t x = 0; x < l.width; ++x) {
       for (int c = 0; c < channels; ++c) {
         // Blue before red, as OpenCV keeps colour.
@@ -167,6 +261,10 @@ bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
         uint32_t whole;
         if (l.bits == 32) {
           std::memcpy(&whole, row.data() + 4 * i, 4);  // libtiff gives them in the machine's order
+        } else if (l.bits == 16) {
+          uint16_t sample;
+          std::memcpy(&sample, row.data() + 2 * i, 2);
+          whole = sample;
         } else {
           whole = PackedSample(row.data(), i, l.bits);
         }
@@ -179,6 +277,10 @@ bool ReadSamples(TIFF* tif, const Layout& l, cv::Mat* out) {
           image.ptr<ushort>(static_cast<int>(y))[x * channels + to] = static_cast<ushort>(scaled);
       }
     }
+  }
+  if (l.premultiplied && (channels == 2 || channels == 4)) {
+    if (depth == CV_8U) Unpremultiplied<uchar>(image);
+    if (depth == CV_16U) Unpremultiplied<ushort>(image);
   }
   Turn(l.orientation, image);
   *out = image;
@@ -220,7 +322,8 @@ int DecodeOddTiff(const std::vector<uchar>& bytes, int flags, cv::Mat* image, st
   const Layout l = LayoutOf(t.tif);
   const bool palette = l.photometric == PHOTOMETRIC_PALETTE && l.samples == 1 && l.bits <= 8 &&
                        l.format == SAMPLEFORMAT_UINT;
-  const bool readable = l.planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t.tif) && l.samples >= 1 && l.samples <= 4 &&
+  const bool laidOut = LayoutOpenCvMisreads(l) || (l.planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t.tif));
+  const bool readable = laidOut && l.samples >= 1 && l.samples <= 4 &&
                         (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
                          (l.photometric == PHOTOMETRIC_RGB && l.samples >= 3) || palette);
   if (!readable && !LogLuv(l)) {

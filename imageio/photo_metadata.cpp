@@ -104,6 +104,14 @@ bool HasJfifHeader(const std::vector<uchar>& b) {
          std::equal(b.begin() + 6, b.begin() + 11, "JFIF");  // with its terminating zero
 }
 
+// A PNG's signature and its IHDR chunk, always first and of fixed length.
+constexpr std::size_t kPngHeaderSize = 8 + 12 + 13;
+
+bool HasPngHeader(const std::vector<uchar>& b) {
+  static const uchar kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  return b.size() > kPngHeaderSize && std::equal(kStart, kStart + 16, b.begin());
+}
+
 std::vector<uchar> JfifDensityOf(const std::vector<uchar>& b) {
   static const uchar kEncoders[kJfifDensitySize] = {0, 0, 1, 0, 1};  // no unit, 1:1
   if (!HasJfifHeader(b)) return {};
@@ -137,6 +145,7 @@ struct PhotoMetadata::Contents {
 PhotoMetadata PhotoMetadata::Read(const std::vector<uchar>& bytes) {
   PhotoMetadata metadata = ReadThroughModule(bytes);
   metadata.m_jfifDensity = JfifDensityOf(bytes);
+  metadata.m_pngColour = imageio::PngColourChunks(bytes);
   return metadata;
 }
 
@@ -184,7 +193,9 @@ PhotoMetadata PhotoMetadata::ReadThroughModule(const std::vector<uchar>& bytes) 
   return metadata;
 }
 
-bool PhotoMetadata::Empty() const { return (!m_contents || !m_contents->read) && m_jfifDensity.empty(); }
+bool PhotoMetadata::Empty() const {
+  return (!m_contents || !m_contents->read) && m_jfifDensity.empty() && m_pngColour.empty();
+}
 
 std::string PhotoMetadata::Problem() const { return m_contents ? m_contents->problem : std::string(); }
 
@@ -204,6 +215,9 @@ std::string PhotoMetadata::EmbedInto(std::vector<uchar>* encoded, const cv::Mat&
   // pixels are edited, and the encoder's JFIF header has its place.
   if (!m_jfifDensity.empty() && HasJfifHeader(*encoded))
     std::copy(m_jfifDensity.begin(), m_jfifDensity.end(), encoded->begin() + kJfifDensityAt);
+  // Right after the header, before the pixels, where the encoder writes none.
+  if (!m_pngColour.empty() && HasPngHeader(*encoded))
+    encoded->insert(encoded->begin() + kPngHeaderSize, m_pngColour.begin(), m_pngColour.end());
   if (!m_contents || !m_contents->read) return "";
   std::string problem;
   const imageio::ExifThumbnail thumbnail = ThumbnailFor(m_contents->read, written);

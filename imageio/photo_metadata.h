@@ -71,4 +71,7 @@ class PhotoMetadata {
   // A JPEG's JFIF pixel density (unit, then horizontal and vertical, as the
   // header stores them); empty when it has none or the encoder's own 1:1.
   std::vector<uchar> m_jfifDensity;
+  // A PNG's gAMA, cHRM and sRGB chunks as stored: the edit keeps the
+  // photo's colour space, so they stay true of a PNG written from it.
+  std::vector<uchar> m_pngColour;
 };

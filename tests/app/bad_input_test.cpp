@@ -139,11 +139,16 @@ TEST_P(BadInput, Open) {
     ChooseFixture();
     dlg.OnOpen();
     if (fixture.opens) {
-      EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+      // Said once, on opening; the effects after it say nothing more.
+      const std::vector<std::string> said = fixture.openNote.empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"\"" + path + "\"" + fixture.openNote};
+      EXPECT_EQ(boxes.texts, said);
       EXPECT_EQ(dlg.State().Path(), path);
       EXPECT_EQ(dlg.State().Working().type(), CV_8UC3);
       EXPECT_EQ(cv::Size(dlg.State().SaveSize().width, dlg.State().SaveSize().height), fixture.size);
       RunEveryEffect();
+      EXPECT_EQ(boxes.texts, said);
     } else {
       ExpectRefusal(boxes.texts);
       EXPECT_EQ(dlg.State().Path(), good);

@@ -44,6 +44,10 @@ const RealPhotoCase kCases[] = {
      "is kept"},
     {"PhotoshopResourcesToJpeg", "reagan-photoshop.jpg", "out.jpg",
      {"Photoshop", "IPTC", "ICC_Profile", "EXIF:ExifIFD", "EXIF:GPS"}, ""},
+    // IPTC as stored: Exiv2 would write a time without its zone anew, and
+    // lose the IPTC of a second APP13 segment.
+    {"IptcTimeWithoutZone", "iptc-time-without-zone.jpg", "out.jpg", {"IPTC"}, ""},
+    {"IptcInSecondApp13", "iptc-in-second-app13.jpg", "out.jpg", {"IPTC"}, ""},
     {"CanonMakerNotes", "canon-powershot-s40.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD", "JFIF"}, ""},
     {"NikonMakerNotes", "nikon-e950.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
     {"OlympusMakerNotes", "olympus-c8080wz.jpg", "out.jpg", {"MakerNotes", "EXIF:ExifIFD"}, ""},
@@ -140,18 +144,53 @@ TEST_F(OrlenaFx, CutExifIsWrittenAnewWhole) {
 }
 
 // A grey photo's grey profile stays with a grey result in every format
-// that holds a profile; a colour result gets none, as it would not fit.
+// that holds a profile, grey with alpha included; a colour result gets
+// none, as it would not fit (TIFF writes grey with alpha as colour).
 TEST_F(OrlenaFx, GreyProfileStaysWithAGreyPicture) {
-  const std::string source = ORLENA_TEST_DATA "/grey-with-profile.jpg";
-  const std::string profile = RunCommand("exiftool -b -ICC_Profile " + Quoted(source), true);
-  ASSERT_EQ(RunCommand("exiftool -S -ColorSpaceData " + Quoted(source), true), "ColorSpaceData: GRAY\n");
-  for (const char* output : {"grey.jpg", "grey.png", "grey.tif"}) {
-    SCOPED_TRACE(output);
-    ASSERT_EQ(Tool({"sketch", source, Path(output)}).status, 0);
-    EXPECT_TRUE(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path(output)), true) == profile);
+  const struct {
+    const char* source;
+    std::vector<const char*> grey, colour;
+  } kPhotos[] = {
+      {"grey-with-profile.jpg", {"grey.jpg", "grey.png", "grey.tif"}, {}},
+      {"grey-alpha-with-profile.png", {"grey.png", "grey.jpg"}, {"colour-alpha.tif"}},
+  };
+  for (const auto& photo : kPhotos) {
+    SCOPED_TRACE(photo.source);
+    const std::string source = std::string(ORLENA_TEST_DATA "/") + photo.source;
+    const std::string profile = RunCommand("exiftool -b -ICC_Profile " + Quoted(source), true);
+    ASSERT_EQ(RunCommand("exiftool -S -ColorSpaceData " + Quoted(source), true), "ColorSpaceData: GRAY\n");
+    for (const char* output : photo.grey) {
+      SCOPED_TRACE(output);
+      ASSERT_EQ(Tool({"sketch", source, Path(output)}).status, 0);
+      EXPECT_TRUE(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path(output)), true) == profile);
+    }
+    for (const char* output : photo.colour) {
+      SCOPED_TRACE(output);
+      ASSERT_EQ(Tool({"sketch", source, Path(output)}).status, 0);
+      EXPECT_EQ(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path(output)), false), "");
+    }
+    ASSERT_EQ(Tool({"nostalgic", source, Path("colour.jpg")}).status, 0);
+    EXPECT_EQ(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path("colour.jpg")), false), "");
   }
-  ASSERT_EQ(Tool({"nostalgic", source, Path("colour.jpg")}).status, 0);
-  EXPECT_EQ(RunCommand("exiftool -b -ICC_Profile " + Quoted(Path("colour.jpg")), false), "");
+}
+
+// A PNG's gAMA and sRGB chunks say how its samples map to colours; the edit
+// keeps the photo's colour space, so a PNG written from it keeps them (a
+// linear photo without its gAMA would look darker).
+TEST_F(OrlenaFx, PngColourChunksStayWithThePicture) {
+  const struct {
+    const char* source;
+    const char* tag;
+  } kPhotos[] = {{"linear-gamma-16bit.png", "Gamma: 1\n"}, {"grey-srgb-chunk.png", "SRGBRendering: 3\n"}};
+  for (const auto& photo : kPhotos) {
+    SCOPED_TRACE(photo.source);
+    const std::string source = std::string(ORLENA_TEST_DATA "/") + photo.source;
+    const std::string read = "exiftool -n -S -PNG:Gamma -PNG:SRGBRendering ";
+    ASSERT_EQ(RunCommand(read + Quoted(source), true), photo.tag);
+    ASSERT_EQ(Tool({"dark", source, Path("out.png")}).status, 0);
+    EXPECT_EQ(RunCommand(read + Quoted(Path("out.png")), true), photo.tag);
+    EXPECT_EQ(RunCommand("exiftool -S -Warning " + Quoted(Path("out.png")), false), "");
+  }
 }
 
 // A camera's maker notes come back as the camera wrote them, byte for byte:

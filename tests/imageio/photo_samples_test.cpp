@@ -80,6 +80,12 @@ const SamplesCase kCases[] = {
     {"RgbaTiff", ".tif", [] { return Encoded(".tif", Rgba()); }, CV_8UC4},
     {"Colour16Tiff", ".tif", [] { return Encoded(".tif", Noise(CV_16UC3)); }, CV_16UC3},
     {"GreyTiff", ".tif", [] { return Encoded(".tif", Noise(CV_8UC1)); }, CV_8UC1},
+    // OpenCV reads these wrong: planes as if they were one, colour still
+    // multiplied by its alpha (pinned below).
+    {"Rgba16TiffInPlanes", ".tif", [] { return DataFile("rgba16-planes.tif"); }, CV_16UC4, false},
+    {"Rgba16TiffInPlanesAndTiles", ".tif", [] { return DataFile("rgba16-planes-tiled.tif"); }, CV_16UC4, false},
+    {"PremultipliedRgba16Tiff", ".tif", [] { return DataFile("rgba16-premultiplied.tif"); }, CV_16UC4, false},
+    {"Rgb16TiffInPlanes", ".tif", [] { return DataFile("rgb16-planes.tif"); }, CV_16UC3, false},
 };
 
 class PhotoSamples : public testing_support::ScratchFolder, public ::testing::WithParamInterface<SamplesCase> {};
@@ -123,6 +129,30 @@ TEST_P(PhotoSamples, ComeBackByteForByteWithNothingApplied) {
 
 INSTANTIATE_TEST_SUITE_P(, PhotoSamples, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// One picture stored three ways: in strips of separate planes, in tiles of
+// them, and pixel after pixel, each with its colour multiplied by its alpha.
+// All three read as the same straight colour beside the alpha as stored;
+// the same colour as stored, in planes without alpha, reads as it is.
+TEST(PhotoSamplesOfTiff, AlphaInPlanesAndPremultipliedReadAlike) {
+  std::string error;
+  cv::Mat planes, tiles, chunky;
+  ASSERT_FALSE(ReadPhoto(ORLENA_TEST_DATA "/rgba16-planes.tif", &error, nullptr, &planes).empty()) << error;
+  ASSERT_FALSE(ReadPhoto(ORLENA_TEST_DATA "/rgba16-planes-tiled.tif", &error, nullptr, &tiles).empty()) << error;
+  ASSERT_FALSE(ReadPhoto(ORLENA_TEST_DATA "/rgba16-premultiplied.tif", &error, nullptr, &chunky).empty()) << error;
+  ASSERT_EQ(planes.type(), CV_16UC4);
+  EXPECT_TRUE(SameSamples(planes, tiles));
+  EXPECT_TRUE(SameSamples(planes, chunky));
+  // Stored as 152, 77, 41 with alpha 193; as ImageMagick and libtiff's
+  // RGBA reader give it, blue first.
+  EXPECT_EQ(planes.at<cv::Vec4w>(0, 1), cv::Vec4w(13922, 26146, 51613, 193));
+  EXPECT_EQ(planes.at<cv::Vec4w>(0, 0), cv::Vec4w(0, 0, 0, 0)) << "nothing to divide by";
+  // The colour as stored, in planes without alpha.
+  cv::Mat colour;
+  ASSERT_FALSE(ReadPhoto(ORLENA_TEST_DATA "/rgb16-planes.tif", &error, nullptr, &colour).empty()) << error;
+  ASSERT_EQ(colour.type(), CV_16UC3);
+  EXPECT_EQ(colour.at<cv::Vec3w>(0, 1), cv::Vec3w(41, 77, 152));
+}
 
 // After an edit, 16 bits stay where the edit can be carried onto them: a
 // pixel it left alone keeps its samples exactly, a changed one moves by the

@@ -258,10 +258,12 @@ std::vector<PhotoFixture> MakeTable() {
     HeifOf(bgra, p);
   }, cv::Size(500, 756), true);
   // Valid files that OpenCV's codecs refuse, read by our own means.
-  opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
+  PhotoFixture* animated = opens("AnimatedWebp", "animated.webp", [](const std::string& p) {
     const std::vector<uchar> webp = AnimatedWebpOf({Mona(), Pattern(500, 756)});
     WriteBytes(p, std::string(webp.begin(), webp.end()));
-  }, cv::Size(500, 756), true)->shows = [] { return Mona(); };  // the first frame, lossless
+  }, cv::Size(500, 756), true);
+  animated->shows = [] { return Mona(); };  // the first frame, lossless
+  animated->openNote = " is an animated WebP: its first frame is kept, its other 1 is not";
   opens("BmpWith444BitFields", "bitfields.bmp", [](const std::string& p) {
     const std::vector<uchar> bmp = Bmp444Of(Pattern(41, 30));
     WriteBytes(p, std::string(bmp.begin(), bmp.end()));
@@ -276,6 +278,13 @@ std::vector<PhotoFixture> MakeTable() {
     const std::vector<uchar> tiff = CmykTiffOf4Bits();
     WriteBytes(p, std::string(tiff.begin(), tiff.end()));
   }, "CMYK TIFF image of 4-bit");
+  refused("CmykTiffOf16Bits", "cmyk16.tif", [](const std::string& p) {
+    // 4 x 2 pixels of four 16-bit samples, which OpenCV's codec fails on.
+    const std::vector<uchar> tiff = Tiff(
+        {{256, 3, 4}, {257, 3, 2}, {258, 3, 16}, {259, 3, 1}, {262, 3, 5}, {277, 3, 4}, {278, 3, 2}},
+        std::vector<uchar>(4 * 2 * 4 * 2, 0x5A));
+    WriteBytes(p, std::string(tiff.begin(), tiff.end()));
+  }, "CMYK TIFF image of 16-bit");
   refused("JpegOf12BitSamples", "twelve.jpg", [](const std::string& p) {
     const std::vector<uchar> jpeg = JpegOf12BitSamples();
     WriteBytes(p, std::string(jpeg.begin(), jpeg.end()));

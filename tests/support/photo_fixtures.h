@@ -34,6 +34,9 @@ struct PhotoFixture {
   // For a photo that OpenCV's codecs refuse: the picture it shows, known
   // from how the fixture was made, as another reader would show it.
   std::function<cv::Mat()> shows;
+  // For a photo of which not all is kept: what the window says once it is
+  // open, after the quoted path ("is an animated WebP: ...").
+  std::string openNote;
 };
 
 // The table, in a fixed order.
