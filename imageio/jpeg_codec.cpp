@@ -10,6 +10,7 @@
 
 #include "imageio/codec_parts.h"
 #include "imageio/colour_profile.h"
+#include "imageio/jpeg_parts.h"
 
 namespace imageio {
 namespace {
@@ -25,26 +26,6 @@ void ErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-// The whole file is in memory. Asking for more suspends the decoder instead
-// of inventing an end of image, which is what makes a file cut short fail.
-struct MemorySource {
-  jpeg_source_mgr pub;
-};
-
-void InitSource(j_decompress_ptr) {}
-boolean FillInputBuffer(j_decompress_ptr) { return FALSE; }
-void SkipInputData(j_decompress_ptr info, long count) {
-  jpeg_source_mgr* src = info->src;
-  if (count > static_cast<long>(src->bytes_in_buffer)) {
-    src->next_input_byte += src->bytes_in_buffer;
-    src->bytes_in_buffer = 0;
-  } else if (count > 0) {
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= static_cast<size_t>(count);
-  }
-}
-void TermSource(j_decompress_ptr) {}
-
 // libjpeg's own CMYK output is inverted for the Adobe files it meets;
 // OpenCV folds the K in with this integer formula.
 void CmykRowToBgr(const uchar* cmyk, uchar* bgr, int width) {
@@ -54,19 +35,6 @@ void CmykRowToBgr(const uchar* cmyk, uchar* bgr, int width) {
     bgr[1] = static_cast<uchar>(k - ((255 - cmyk[1]) * k >> 8));
     bgr[0] = static_cast<uchar>(k - ((255 - cmyk[2]) * k >> 8));
   }
-}
-
-const int kApp1 = JPEG_APP0 + 1;
-
-// The Exif orientation of the first APP1 segment, which OpenCV reads whether
-// it holds Exif or not.
-int OrientationOf(j_decompress_ptr info) {
-  for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
-    if (m->marker != kApp1) continue;
-    const unsigned skip = 6;  // "Exif\0\0"
-    return m->data_length > skip ? ExifOrientation(m->data + skip, m->data_length - skip) : 0;
-  }
-  return 0;
 }
 
 // The ICC profile of the APP2 segments; empty when there is none.
@@ -82,7 +50,7 @@ std::vector<uchar> ProfileOf(j_decompress_ptr info) {
 struct Decompressor {
   jpeg_decompress_struct info;
   ErrorManager error;
-  MemorySource source;
+  jpeg_source_mgr source;
   ~Decompressor() { jpeg_destroy_decompress(&info); }
 };
 
@@ -122,16 +90,9 @@ bool ReadRows(Decompressor& d, cv::Mat& image, cv::Mat* cmykSamples) {
 bool ReadHeader(Decompressor& d, const std::vector<uchar>& bytes) {
   j_decompress_ptr info = &d.info;
   if (setjmp(d.error.jump)) return false;
-  jpeg_save_markers(info, kApp1, 0xffff);
+  jpeg_save_markers(info, kJpegApp1, 0xffff);
   jpeg_save_markers(info, JPEG_APP0 + 2, 0xffff);  // the colour profile
-  d.source.pub.init_source = InitSource;
-  d.source.pub.fill_input_buffer = FillInputBuffer;
-  d.source.pub.skip_input_data = SkipInputData;
-  d.source.pub.resync_to_restart = jpeg_resync_to_restart;
-  d.source.pub.term_source = TermSource;
-  d.source.pub.next_input_byte = bytes.data();
-  d.source.pub.bytes_in_buffer = bytes.size();
-  info->src = &d.source.pub;
+  ReadJpegFromMemory(info, &d.source, bytes);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   jpeg_calc_output_dimensions(info);
   return true;
@@ -154,7 +115,7 @@ Decoded DecodeJpeg(const std::vector<uchar>& bytes, bool applyOrientation) {
     return result;
   }
   // Read now: the saved segments go with the decompression's memory.
-  const int orientation = OrientationOf(&d.info);
+  const int orientation = FirstApp1Orientation(&d.info);
   cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC3);
   const std::vector<uchar> profile = d.info.num_components == 4 ? ProfileOf(&d.info) : std::vector<uchar>();
   cv::Mat cmyk;
@@ -203,14 +164,7 @@ struct Compressor {
 bool WriteRows(Compressor& c, const cv::Mat& image, int quality) {
   j_compress_ptr info = &c.info;
   if (setjmp(c.error.jump)) return false;
-  info->image_width = static_cast<JDIMENSION>(image.cols);
-  info->image_height = static_cast<JDIMENSION>(image.rows);
-  const bool grey = image.channels() == 1;
-  info->input_components = grey ? 1 : 3;
-  info->in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(info);
-  info->restart_interval = 0;
-  jpeg_set_quality(info, quality, TRUE /* baseline tables */);
+  SetJpegEncoding(info, image.size(), image.channels() == 1, quality);
   jpeg_start_compress(info, TRUE);
   for (int y = 0; y < image.rows; ++y) {
     JSAMPROW row = const_cast<uchar*>(image.ptr<uchar>(y));

@@ -1,7 +1,7 @@
 // The libjpeg calls are jpeg_codec.cpp's, in the same order and with the
-// same settings, so that the same library makes the same pixels and the
-// same file; only the number of rows each call takes differs, which
-// changes neither. tests/imageio compares the two byte for byte.
+// same settings (jpeg_parts.h), so that the same library makes the same
+// pixels and the same file; only the number of rows each call takes
+// differs, which changes neither. tests/cli compares the two byte for byte.
 #include "imageio/jpeg_stream.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include <jpeglib.h>
 
+#include "imageio/jpeg_parts.h"
 #include "imageio/native_codecs.h"
 
 namespace imageio {
@@ -50,34 +51,6 @@ void UseErrorManager(j_common_ptr info, ErrorManager& error) {
   error.pub.output_message = KeepMessage;
 }
 
-// The whole file is in memory; asking for more suspends the decoder, which
-// is how a file cut short fails, as in jpeg_codec.cpp.
-void InitSource(j_decompress_ptr) {}
-boolean FillInputBuffer(j_decompress_ptr) { return FALSE; }
-void SkipInputData(j_decompress_ptr info, long count) {
-  jpeg_source_mgr* src = info->src;
-  if (count > static_cast<long>(src->bytes_in_buffer)) {
-    src->next_input_byte += src->bytes_in_buffer;
-    src->bytes_in_buffer = 0;
-  } else if (count > 0) {
-    src->next_input_byte += count;
-    src->bytes_in_buffer -= static_cast<size_t>(count);
-  }
-}
-void TermSource(j_decompress_ptr) {}
-
-const int kApp1 = JPEG_APP0 + 1;
-
-// As jpeg_codec.cpp reads it: the first APP1 segment, Exif or not.
-int OrientationOf(j_decompress_ptr info) {
-  for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
-    if (m->marker != kApp1) continue;
-    const unsigned skip = 6;  // "Exif\0\0"
-    return m->data_length > skip ? ExifOrientation(m->data + skip, m->data_length - skip) : 0;
-  }
-  return 0;
-}
-
 struct Decompressor {
   jpeg_decompress_struct info;
   ErrorManager error;
@@ -94,21 +67,14 @@ struct Decompressor {
 bool StartDecoding(Decompressor& d, const std::vector<uchar>& bytes) {
   j_decompress_ptr info = &d.info;
   if (setjmp(d.error.jump)) return false;
-  jpeg_save_markers(info, kApp1, 0xffff);
-  d.source.init_source = InitSource;
-  d.source.fill_input_buffer = FillInputBuffer;
-  d.source.skip_input_data = SkipInputData;
-  d.source.resync_to_restart = jpeg_resync_to_restart;
-  d.source.term_source = TermSource;
-  d.source.next_input_byte = bytes.data();
-  d.source.bytes_in_buffer = bytes.size();
-  info->src = &d.source;
+  jpeg_save_markers(info, kJpegApp1, 0xffff);
+  ReadJpegFromMemory(info, &d.source, bytes);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   jpeg_calc_output_dimensions(info);
   const long width = info->output_width, height = info->output_height;
   if (width <= 0 || height <= 0 || !WithinSizeLimit(width, height)) return false;
   if (info->num_components == 4) return false;  // CMYK: folded by hand on the whole photo
-  const int orientation = OrientationOf(info);
+  const int orientation = FirstApp1Orientation(info);
   if (orientation > 1) return false;  // turned or mirrored: the whole photo moves
   info->out_color_space = JCS_EXT_BGR;
   info->out_color_components = 3;
@@ -174,13 +140,7 @@ struct Compressor {
 bool StartEncoding(Compressor& c, cv::Size size) {
   j_compress_ptr info = &c.info;
   if (setjmp(c.error.jump)) return false;
-  info->image_width = static_cast<JDIMENSION>(size.width);
-  info->image_height = static_cast<JDIMENSION>(size.height);
-  info->input_components = 3;
-  info->in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(info);
-  info->restart_interval = 0;
-  jpeg_set_quality(info, 95, TRUE /* baseline tables */);
+  SetJpegEncoding(info, size, false, 95);
   jpeg_start_compress(info, TRUE);
   return true;
 }
