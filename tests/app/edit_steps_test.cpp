@@ -16,31 +16,17 @@
 #include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
+#include "tests/app/edit_actions.h"
 
 namespace {
+
+using namespace edit_actions;
 
 cv::Mat Photo() {
   cv::Mat photo;
   cv::resize(cv::imread(std::string(ORLENA_TEST_DATA) + "/baboon.jpg"), photo, cv::Size(1200, 900), 0, 0,
              cv::INTER_CUBIC);
   return photo;
-}
-
-void Choose(ImageState& s, int item) {
-  const fx::Effect* filter = item == 0 ? nullptr : fx::FilterListEffects()[item - 1];
-  s.ApplyFilter(item, filter, filter ? filter->run(s.FilterInput(*filter), {}) : cv::Mat());
-}
-
-void Smooth(ImageState& s) {
-  const fx::Effect& smooth = fx::NamedEffect(fx::EffectName::Smooth);
-  s.ApplyEffect(smooth, {}, smooth.run(s.Working(), {}));
-}
-
-void Oil(ImageState& s) {
-  fx::EffectArgs args;
-  args.Set(fx::kOilBrushSize, 3);
-  const fx::Effect& oil = fx::NamedEffect(fx::EffectName::Oil);
-  s.ApplyEffect(oil, args, oil.run(s.FilterBase(), args));
 }
 
 // A stroke across the picture, with the brush taken up first unless it is.
@@ -52,11 +38,6 @@ void Stroke(ImageState& s) {
   for (int x = 3; x < size.width; x += 7)
     tool.Paint(s, fx::MosaicBrushRect(x, size.height / 3 + x % 29, size.width, size.height, fx::kMosaicBrushHalfWidth));
 }
-
-struct Chain {
-  std::string name;
-  std::function<void(ImageState&)> edit;
-};
 
 std::vector<Chain> Chains() {
   std::vector<Chain> chains;

@@ -15,8 +15,11 @@
 #include "effect_table/effect_table.h"
 #include "effects/mosaic.h"
 #include "effects/oil_paint.h"
+#include "tests/app/edit_actions.h"
 
 namespace {
+
+using namespace edit_actions;
 
 // Odd sides, so that no scale between the fit and the photo is whole.
 cv::Mat Photo() {
@@ -28,23 +31,6 @@ cv::Mat Photo() {
 
 const cv::Size kArea(340, 255);
 
-void Choose(ImageState& s, int item) {
-  const fx::Effect* filter = item == 0 ? nullptr : fx::FilterListEffects()[item - 1];
-  s.ApplyFilter(item, filter, filter ? filter->run(s.FilterInput(*filter), {}) : cv::Mat());
-}
-
-void RunRow(ImageState& s, const fx::Effect& effect, const fx::EffectArgs& args = {}) {
-  s.ApplyEffect(effect, args, effect.run(s.InputOf(effect), args));
-}
-
-void Smooth(ImageState& s) { RunRow(s, fx::NamedEffect(fx::EffectName::Smooth)); }
-
-void Oil(ImageState& s) {
-  fx::EffectArgs args;
-  args.Set(fx::kOilBrushSize, 3);
-  RunRow(s, fx::NamedEffect(fx::EffectName::Oil), args);
-}
-
 void Stroke(ImageState& s) {
   if (!s.MosaicActive()) s.TakeUpBrush(fx::kMosaicCellSize);
   MosaicTool tool = *MosaicTool::For(s);
@@ -54,19 +40,6 @@ void Stroke(ImageState& s) {
     tool.Paint(s, fx::MosaicBrushRect(x, x * size.height / size.width, size.width, size.height,
                                       fx::kMosaicBrushHalfWidth));
 }
-
-int Item(const char* name) {
-  const auto& list = fx::FilterListEffects();
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (std::string(list[i]->listItem) == name) return static_cast<int>(i) + 1;
-  ADD_FAILURE() << name << " is not in the list";
-  return 0;
-}
-
-struct Chain {
-  std::string name;
-  std::function<void(ImageState&)> edit;
-};
 
 std::vector<Chain> Chains() {
   std::vector<Chain> chains;
