@@ -44,11 +44,17 @@ TEST(LiveFaceTracker, ASearchThatEndsLateDoesNotPullTheFaceBack) {
   ASSERT_TRUE(Until([&] { points = tracker.Track(photo); }, [&] { return !points.empty(); }));
   const cv::Point2f start = Centre(points);
 
-  // The next search is held while the face moves 4 pixels right and 2 down
-  // a frame, for twenty frames.
+  // Every search from now on is held until released (or until the promise
+  // goes, first of all at the end of the test, so the tracker can end); one
+  // started already is let finish first, however slow the machine.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(Until([] { std::this_thread::yield(); }, [&] { return !tracker.Searching(); }));
   tracker.SetSearchGate([released] { released.wait(); });
+  ASSERT_FALSE(tracker.Track(photo).empty());
+
+  // The face moves 4 pixels right and 2 down a frame, for twenty frames,
+  // while the next search waits.
   cv::Mat frame;
   for (int i = 1; i <= 20; ++i) {
     frame = Moved(photo, 4 * i, 2 * i);
